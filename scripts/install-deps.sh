@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages and npm modules the suite needs; does nothing for what is already there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libbrotli-dev nlohmann-json3-dev libgtest-dev
+  xvfb xauth webkit2gtk-driver fonts-noto-cjk desktop-file-utils
+  nodejs npm
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if [ "$package" = nodejs ] || [ "$package" = npm ]; then
+    command -v "${package/nodejs/node}" >/dev/null 2>&1 && continue
+  fi
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+mkdir -p .stamps
+if [ ! -d node_modules ] || [ package-lock.json -nt .stamps/npm ]; then
+  npm ci --no-audit --no-fund
+  touch .stamps/npm
+fi
