@@ -1,0 +1,44 @@
+#pragma once
+// One running copy per program and user session: a lock file held with flock and a Unix-domain socket, both in
+// a private (0700) folder under $XDG_RUNTIME_DIR, named from the program's identifier.
+#include <frame/handover.hpp>
+#include <frame/result.hpp>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace frame {
+
+enum class InstanceRole {
+    Primary,     // we hold the lock and listen for hand-overs
+    HandedOver,  // a running copy took our arguments: exit with code 0
+    FurtherCopy, // the lock is held but nobody answered: go on without a listener
+};
+
+class SingleInstance {
+public:
+    // Takes the lock, or hands working_folder and arguments to the running copy and waits at most `wait` for
+    // its answer.
+    static Result<std::unique_ptr<SingleInstance>> start(const std::string& identifier,
+                                                         const std::string& working_folder,
+                                                         const std::vector<std::string>& arguments,
+                                                         std::chrono::milliseconds wait = std::chrono::seconds(10));
+    ~SingleInstance();
+
+    InstanceRole role() const;
+    // Primary only: the listening socket, for the event loop to watch (readable = a connection waits).
+    int listen_fd() const;
+    // Primary only: accepts one waiting connection, checks the peer's user id, reads the message with a bounded
+    // wait, calls on_handover on this thread for a well-formed tag-1542 message, then answers 1. Bad input is
+    // dropped; never throws.
+    void serve_one(const std::function<void(const Handover&)>& on_handover);
+
+    struct State;
+
+private:
+    explicit SingleInstance(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace frame
