@@ -1,1 +1,20 @@
-export {};
+// The window-chrome kit that the suite's front ends bundle: opening further windows, the title strip's drag,
+// pin and window buttons, and the reload-key and context-menu guards.
+export { WINDOW_OPTION_FIELDS, windowOptionProblems, checkWindowOptions } from './windowOptions.js'
+export {
+  openWindow,
+  openWindowHandle,
+  SHOW_REPEAT_DELAY_MS,
+  WINDOW_CREATED_EVENT,
+  WINDOW_ERROR_EVENT,
+} from './openWindow.js'
+export { createDragWindow, startsWindowDrag, isInsideClass } from './dragWindow.js'
+export { windowButtons, usePin } from './windowButtons.js'
+export {
+  reloadKeyGuard,
+  contextMenuGuard,
+  markedContextMenuGuard,
+  installGuards,
+  ALLOW_CONTEXT_MENU_ATTRIBUTE,
+} from './guards.js'
+export { quietly } from './quietly.js'

@@ -1,0 +1,13 @@
+import { defineConfig } from 'vitest/config'
+import vue from '@vitejs/plugin-vue'
+
+// One vitest run for the front ends of every program; tests that need a DOM say so with
+// `// @vitest-environment jsdom` at their top.
+export default defineConfig({
+  plugins: [vue()],
+  test: {
+    include: ['**/*.test.js'],
+    exclude: ['**/node_modules/**', '**/dist/**', 'build*/**', 'e2e/**'],
+    environment: 'node',
+  },
+})
