@@ -1,0 +1,249 @@
+#include "temporary_folder.hpp"
+
+#include <frame/single_instance.hpp>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <optional>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<unsigned char>;
+
+constexpr const char* identifier = "org.larkspur.test";
+
+// Every test gets its own session folder.
+class SingleInstanceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* previous = std::getenv("XDG_RUNTIME_DIR"))
+            m_previous = previous;
+        ::setenv("XDG_RUNTIME_DIR", m_session.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (m_previous)
+            ::setenv("XDG_RUNTIME_DIR", m_previous->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+    }
+
+    std::string folder() const { return (m_session.path() / "larkspur").string(); }
+    std::string lock_path() const { return folder() + "/" + identifier + ".instance.lock"; }
+    std::string socket_path() const { return folder() + "/" + identifier + ".handover.sock"; }
+
+    static std::unique_ptr<frame::SingleInstance> start(std::chrono::milliseconds wait = 5s,
+                                                        const std::string& working_folder = "/work",
+                                                        const std::vector<std::string>& arguments = {"/bin/p"}) {
+        auto instance = frame::SingleInstance::start(identifier, working_folder, arguments, wait);
+        EXPECT_TRUE(instance.has_value()) << instance.error();
+        return instance ? std::move(*instance) : nullptr;
+    }
+
+    sockaddr_un address() const {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path().c_str());
+        return address;
+    }
+
+    // Connects as a raw client, sends the bytes and closes its sending side.
+    int send_raw(const Bytes& bytes) const {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un to = address();
+        EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+        if (!bytes.empty()) {
+            EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+        }
+        ::shutdown(fd, SHUT_WR);
+        return fd;
+    }
+
+    // The answer byte the raw client got, or -1 for none.
+    static int read_answer(int fd) {
+        pollfd entry{fd, POLLIN, 0};
+        unsigned char answer = 0;
+        const int result = ::poll(&entry, 1, 3000) == 1 && ::recv(fd, &answer, 1, 0) == 1 ? answer : -1;
+        ::close(fd);
+        return result;
+    }
+
+private:
+    TemporaryFolder m_session;
+    std::optional<std::string> m_previous;
+};
+
+// Serves one hand-over on another thread, as the running copy's event loop does.
+struct BackgroundServer {
+    std::mutex mutex;
+    std::optional<frame::Handover> received;
+    std::thread thread;
+
+    explicit BackgroundServer(frame::SingleInstance& primary) {
+        thread = std::thread([this, &primary] {
+            pollfd entry{primary.listen_fd(), POLLIN, 0};
+            if (::poll(&entry, 1, 5000) == 1) {
+                primary.serve_one([this](const frame::Handover& handover) {
+                    std::lock_guard lock(mutex);
+                    received = handover;
+                });
+            }
+        });
+    }
+    ~BackgroundServer() { thread.join(); }
+    std::optional<frame::Handover> taken() {
+        std::lock_guard lock(mutex);
+        return received;
+    }
+};
+
+TEST_F(SingleInstanceTest, SecondStartHandsItsFolderAndArgumentsToTheRunningCopy) {
+    const auto primary = start();
+    ASSERT_EQ(primary->role(), frame::InstanceRole::Primary);
+    EXPECT_GE(primary->listen_fd(), 0);
+
+    BackgroundServer server(*primary);
+    const auto second = start(5s, "/home/me/文档", {"/usr/bin/larkspurtool", "--flag", "笔记.md"});
+    ASSERT_EQ(second->role(), frame::InstanceRole::HandedOver);
+    EXPECT_EQ(second->listen_fd(), -1);
+
+    // The answer comes only after the callback has run.
+    const std::optional<frame::Handover> handover = server.taken();
+    ASSERT_TRUE(handover.has_value());
+    EXPECT_EQ(handover->working_folder, "/home/me/文档");
+    EXPECT_EQ(handover->arguments, (std::vector<std::string>{"/usr/bin/larkspurtool", "--flag", "笔记.md"}));
+}
+
+TEST_F(SingleInstanceTest, WhenTheRunningCopyEndsTheNextStartRunsAndTheSocketIsGone) {
+    auto primary = start();
+    ASSERT_EQ(primary->role(), frame::InstanceRole::Primary);
+    primary.reset();
+    EXPECT_FALSE(std::filesystem::exists(socket_path()));
+    EXPECT_EQ(start()->role(), frame::InstanceRole::Primary);
+}
+
+TEST_F(SingleInstanceTest, ASocketLeftByADeadCopyIsReplaced) {
+    std::filesystem::create_directory(folder());
+    ::chmod(folder().c_str(), 0700);
+    {
+        const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un to = address();
+        ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+        ::close(stale);
+    }
+    const auto primary = start();
+    ASSERT_EQ(primary->role(), frame::InstanceRole::Primary);
+    BackgroundServer server(*primary);
+    EXPECT_EQ(start()->role(), frame::InstanceRole::HandedOver);
+}
+
+TEST_F(SingleInstanceTest, LockHeldWithoutAListenerStartsAFurtherCopy) {
+    std::filesystem::create_directory(folder());
+    ::chmod(folder().c_str(), 0700);
+    const int holder = ::open(lock_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    for (bool stale_socket : {false, true}) {
+        if (stale_socket) {
+            const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            const sockaddr_un to = address();
+            ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+            ::close(stale);
+        }
+        const auto began = Clock::now();
+        const auto copy = start(5s);
+        EXPECT_EQ(copy->role(), frame::InstanceRole::FurtherCopy) << "stale socket: " << stale_socket;
+        EXPECT_EQ(copy->listen_fd(), -1);
+        EXPECT_LT(Clock::now() - began, 2s);
+    }
+    ::close(holder);
+}
+
+TEST_F(SingleInstanceTest, ARunningCopyThatNeverAnswersIsGivenUpAfterTheWait) {
+    const auto primary = start();
+    ASSERT_EQ(primary->role(), frame::InstanceRole::Primary);
+
+    const auto began = Clock::now();
+    const auto copy = start(300ms);
+    const auto waited = Clock::now() - began;
+    EXPECT_EQ(copy->role(), frame::InstanceRole::FurtherCopy);
+    EXPECT_GE(waited, 250ms);
+    EXPECT_LT(waited, 2s);
+}
+
+TEST_F(SingleInstanceTest, BadInputNeverReachesTheCallbackNorStopsTheRunningCopy) {
+    const auto primary = start();
+    ASSERT_EQ(primary->role(), frame::InstanceRole::Primary);
+
+    const auto frame_with = [](std::uint32_t tag, std::uint32_t length, const std::string& payload) {
+        Bytes out;
+        for (std::uint32_t value : {tag, length})
+            for (int shift = 0; shift < 32; shift += 8)
+                out.push_back(static_cast<unsigned char>(value >> shift));
+        out.insert(out.end(), payload.begin(), payload.end());
+        return out;
+    };
+    const struct {
+        const char* name;
+        Bytes bytes;
+        int answer;
+    } cases[] = {
+        {"nothing", {}, -1},
+        {"garbage", Bytes{'G', 'E', 'T', ' ', '/', 0xFF, 0x00, 0x13, 0x37, 0x42, 0x99}, -1},
+        {"short header", Bytes{0x06, 0x06, 0x00}, -1},
+        {"other tag", frame::encode_handover("/w", {"/bin/p"}, 74), 1},
+        {"oversized", frame_with(1542, frame::handover_max_bytes + 1, "/w"), -1},
+        {"no terminator", frame_with(1542, 5, "/w|ab"), -1},
+        {"truncated", frame_with(1542, 50, "/w|/bin/p"), -1},
+    };
+    int calls = 0;
+    const auto count_call = [&](const frame::Handover&) { ++calls; };
+    for (const auto& c : cases) {
+        const int client = send_raw(c.bytes);
+        primary->serve_one(count_call);
+        EXPECT_EQ(read_answer(client), c.answer) << c.name;
+        EXPECT_EQ(calls, 0) << c.name;
+    }
+
+    // A client that connects and stays silent holds the running copy no longer than its bounded wait.
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un to = address();
+    ASSERT_EQ(::connect(silent, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+    const auto began = Clock::now();
+    primary->serve_one(count_call);
+    EXPECT_LT(Clock::now() - began, 4s);
+    ::close(silent);
+
+    // Invalid UTF-8 arrives replaced, and a normal hand-over still works afterwards.
+    std::optional<frame::Handover> received;
+    const int client = send_raw(frame::encode_handover("/w\xFF", {"/bin/p"}));
+    primary->serve_one([&](const frame::Handover& handover) { received = handover; });
+    EXPECT_EQ(read_answer(client), 1);
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(received->working_folder, "/w\uFFFD");
+
+    BackgroundServer server(*primary);
+    EXPECT_EQ(start()->role(), frame::InstanceRole::HandedOver);
+}
+
+TEST_F(SingleInstanceTest, ServeOneWithoutAWaitingConnectionReturnsAtOnce) {
+    const auto primary = start();
+    const auto began = Clock::now();
+    primary->serve_one([](const frame::Handover&) { FAIL() << "no hand-over was sent"; });
+    EXPECT_LT(Clock::now() - began, 100ms);
+}
+
+TEST_F(SingleInstanceTest, RefusesIdentifiersThatCannotNameAFile) {
+    for (const char* bad : {"", ".", "..", "a/b"})
+        EXPECT_FALSE(frame::SingleInstance::start(bad, "/w", {}).has_value()) << bad;
+}
+
+} // namespace
