@@ -1,0 +1,114 @@
+#include "output_file.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace larkspur::tools {
+namespace {
+
+struct Descriptor {
+    int value = -1;
+    ~Descriptor() {
+        if (value >= 0) {
+            ::close(value);
+        }
+    }
+};
+
+} // namespace
+
+frame::Result<OutputFile> OutputFile::create(const std::filesystem::path& path, mode_t mode) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (descriptor < 0) {
+        return frame::fail(frame::system_error_text(errno));
+    }
+    return OutputFile(descriptor);
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept : m_descriptor(std::exchange(other.m_descriptor, -1)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        if (m_descriptor >= 0) {
+            ::close(m_descriptor);
+        }
+        m_descriptor = std::exchange(other.m_descriptor, -1);
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() {
+    if (m_descriptor >= 0) {
+        ::close(m_descriptor);
+    }
+}
+
+frame::Result<void> OutputFile::write_all(std::span<const char> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(m_descriptor, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return frame::fail(frame::system_error_text(errno));
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+frame::Result<void> OutputFile::append_file(const std::filesystem::path& path) {
+    Descriptor input{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (input.value < 0) {
+        return frame::fail(frame::system_error_text(errno));
+    }
+    bool kernel_copy = true;
+    char buffer[65536];
+    while (true) {
+        if (kernel_copy) {
+            const ssize_t copied = ::copy_file_range(input.value, nullptr, m_descriptor, nullptr, 1 << 30, 0);
+            if (copied > 0) {
+                continue;
+            }
+            if (copied == 0) {
+                return {};
+            }
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+                return frame::fail(frame::system_error_text(errno));
+            }
+            kernel_copy = false; // the file systems cannot copy in the kernel: copy through a buffer
+        }
+        const ssize_t read_count = ::read(input.value, buffer, sizeof buffer);
+        if (read_count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return frame::fail(frame::system_error_text(errno));
+        }
+        if (read_count == 0) {
+            return {};
+        }
+        if (auto written = write_all({buffer, static_cast<std::size_t>(read_count)}); !written) {
+            return written;
+        }
+    }
+}
+
+void remove_file_quietly(const std::filesystem::path& path) { ::unlink(path.c_str()); }
+
+frame::Result<void> test_writable(const std::filesystem::path& path) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return frame::fail(frame::system_error_text(errno));
+    }
+    ::close(descriptor);
+    return {};
+}
+
+} // namespace larkspur::tools

@@ -1,0 +1,155 @@
+#include "range_transfer.hpp"
+
+#include "output_file.hpp"
+#include "progress_reporting.hpp"
+#include "single_stream_transfer.hpp"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace larkspur::tools {
+namespace {
+
+// Made afresh for every ranged attempt; the attempt's range threads share it and nothing else.
+struct RangeAttemptState {
+    std::atomic<std::uint64_t> shared_downloaded{0};
+    std::atomic<bool> segment_failed{false};
+};
+
+struct RangeJob {
+    const HttpClient* client = nullptr;
+    const ProgressSink* emit_progress = nullptr;
+    std::string_view tool_id;
+    std::string_view address;
+    std::filesystem::path part_file;
+    Segment segment;
+    std::uint64_t total = 0;
+    RangeAttemptState* state = nullptr;
+};
+
+frame::Result<void> download_segment(const RangeJob& job) {
+    HttpRequest request(*job.client, job.address);
+    request.set_range(job.segment.start, job.segment.end);
+    request.set_stop_test([&] { return job.state->segment_failed.load(); });
+    std::optional<OutputFile> file;
+    std::uint64_t written = 0;
+    std::uint64_t last_bucket = 0;
+    std::string failure;
+
+    const auto open_part = [&](const ResponseHead& head) {
+        if (head.status != 206) {
+            failure = http_status_text(head.status);
+            return false;
+        }
+        auto created = OutputFile::create(job.part_file, 0644);
+        if (!created) {
+            failure = std::move(created.error());
+            return false;
+        }
+        file.emplace(std::move(*created));
+        return true;
+    };
+    const auto write_chunk = [&](std::span<const char> chunk) {
+        if (auto result = file->write_all(chunk); !result) {
+            failure = std::move(result.error());
+            return false;
+        }
+        written = saturating_add(written, chunk.size());
+        const std::uint64_t now = job.state->shared_downloaded.fetch_add(chunk.size()) + chunk.size();
+        const std::uint64_t bucket = now / RANGE_PROGRESS_BUCKET;
+        if (bucket != last_bucket) {
+            last_bucket = bucket;
+            emit_progress_capped(*job.emit_progress, job.tool_id, now, job.total);
+        }
+        return true;
+    };
+
+    const HttpRequest::Outcome outcome = request.send(open_part, write_chunk);
+    file.reset();
+    switch (outcome.ending) {
+    case HttpRequest::Ending::refused_by_handler:
+        return frame::fail(std::move(failure));
+    case HttpRequest::Ending::stopped_by_test:
+        return frame::fail(std::string(RANGE_CANCELLED_TEXT));
+    case HttpRequest::Ending::failed:
+        return frame::fail(outcome.error_text);
+    case HttpRequest::Ending::complete:
+        break;
+    }
+    if (written != job.segment.length()) {
+        return frame::fail(std::string(INCOMPLETE_CONTENT_TEXT));
+    }
+    return {};
+}
+
+} // namespace
+
+std::filesystem::path part_file_path(const std::filesystem::path& temporary_file, std::size_t index) {
+    std::filesystem::path part = temporary_file;
+    part += ".part" + std::to_string(index);
+    return part;
+}
+
+frame::Result<std::uint64_t> download_segmented(const HttpClient& client, const ProgressSink& emit_progress,
+                                                std::string_view tool_id, std::string_view address,
+                                                const std::filesystem::path& temporary_file, std::uint64_t total) {
+    const std::vector<Segment> plan = plan_segments(total);
+    RangeAttemptState state;
+    std::vector<std::filesystem::path> part_files;
+    std::vector<frame::Result<void>> results(plan.size());
+    std::vector<std::thread> threads;
+    threads.reserve(plan.size());
+
+    for (std::size_t index = 0; index < plan.size(); ++index) {
+        part_files.push_back(part_file_path(temporary_file, index));
+        remove_file_quietly(part_files.back());
+        RangeJob job{&client, &emit_progress, tool_id, address, part_files.back(), plan[index], total, &state};
+        try {
+            threads.emplace_back([job = std::move(job), &result = results[index], &state] {
+                result = download_segment(job);
+                if (!result) {
+                    state.segment_failed.store(true);
+                }
+            });
+        } catch (const std::exception& error) {
+            // A thread that cannot be started is an internal fault.
+            std::fprintf(stderr, "unable to start a download range thread: %s\n", error.what());
+            std::abort();
+        }
+    }
+
+    // Threads stop one another through segment_failed; each notices it within about a second, also while it
+    // waits for data, so joining all of them is quick after a failure.
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const frame::Result<void>& result : results) {
+        if (!result) {
+            for (const std::filesystem::path& part : part_files) {
+                remove_file_quietly(part);
+            }
+            return frame::fail(result.error());
+        }
+    }
+
+    auto joined = OutputFile::create(temporary_file, 0755);
+    if (!joined) {
+        return frame::fail(std::move(joined.error()));
+    }
+    for (const std::filesystem::path& part : part_files) {
+        if (auto appended = joined->append_file(part); !appended) {
+            return frame::fail(std::move(appended.error()));
+        }
+        remove_file_quietly(part);
+    }
+    if (state.shared_downloaded.load() != total) {
+        return frame::fail(std::string(INCOMPLETE_CONTENT_TEXT));
+    }
+    return total;
+}
+
+} // namespace larkspur::tools

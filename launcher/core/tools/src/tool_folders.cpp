@@ -1,0 +1,22 @@
+#include <larkspur/tools/tool_commands.hpp>
+
+#include <system_error>
+
+namespace larkspur::tools {
+
+ToolFolders current_tool_folders() {
+    ToolFolders folders;
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || !program.has_parent_path()) {
+        return folders;
+    }
+    folders.launcher_folder = program.parent_path();
+    const std::filesystem::path canonical_program = std::filesystem::canonical("/proc/self/exe", error);
+    if (!error && canonical_program.has_parent_path()) {
+        folders.resource_folder = canonical_program.parent_path();
+    }
+    return folders;
+}
+
+} // namespace larkspur::tools
