@@ -1,0 +1,5 @@
+import 'animate.css/animate.compat.css'
+import './styles/global.css'
+import { mountAppShell } from './shell/mountAppShell.js'
+
+mountAppShell()
