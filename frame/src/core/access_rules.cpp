@@ -6,8 +6,8 @@ namespace frame {
 
 namespace {
 
-// Every operation the suite's pages may call, "<area>|<operation>". The areas' default sets come first, then the
-// window and webview actions that the window chrome needs.
+// Every operation the suite's pages may call, "<area>|<operation>". The areas' default sets come first, then
+// the window and webview actions that the window chrome needs.
 constexpr std::array<std::string_view, 102> suite_grants = {
     // application (8)
     "app|name",

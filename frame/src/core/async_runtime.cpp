@@ -15,10 +15,11 @@ namespace {
 
 constexpr std::size_t blocking_thread_limit = 512;
 
-// The pool for blocking work. Threads start when work arrives and no thread is idle, up to the limit; past it the
-// work waits in the queue. Idle threads wait for work and never end: the pool lives as long as the process.
+// The pool for blocking work. Threads start when work arrives and no thread is idle, up to the limit; past it
+// the work waits in the queue. Idle threads wait for work and never end: the pool lives as long as the
+// process.
 class BlockingPool {
-public:
+  public:
     void submit(std::function<void()> work) {
         std::lock_guard lock(m_mutex);
         m_queue.push_back(std::move(work));
@@ -28,12 +29,13 @@ public:
             m_work_ready.notify_one();
     }
 
-private:
+  private:
     void start_thread() {
         pthread_t thread;
         const int error = pthread_create(&thread, nullptr, &BlockingPool::thread_main, this);
         if (error != 0) {
-            std::fprintf(stderr, "unable to start a thread for blocking work: %s\n", system_error_text(error).c_str());
+            std::fprintf(stderr, "unable to start a thread for blocking work: %s\n",
+                         system_error_text(error).c_str());
             std::abort();
         }
         pthread_detach(thread);
@@ -77,6 +79,8 @@ BlockingPool& blocking_pool() {
 
 } // namespace
 
-void spawn_blocking(std::function<void()> work) { blocking_pool().submit(std::move(work)); }
+void spawn_blocking(std::function<void()> work) {
+    blocking_pool().submit(std::move(work));
+}
 
 } // namespace frame

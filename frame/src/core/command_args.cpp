@@ -37,7 +37,8 @@ std::string invalid_argument_text(std::string_view key, std::string_view command
 
 } // namespace
 
-Result<std::string> read_string_arg(const nlohmann::json& args, std::string_view key, std::string_view command) {
+Result<std::string> read_string_arg(const nlohmann::json& args, std::string_view key,
+                                    std::string_view command) {
     const auto found = args.is_object() ? args.find(key) : args.end();
     if (!args.is_object() || found == args.end()) {
         std::string detail = "command ";

@@ -15,8 +15,8 @@ std::optional<std::vector<unsigned char>> EmbeddedFiles::read(std::string_view k
         Result<std::vector<unsigned char>> bytes = brotli_decompress(file.compressed, file.original_size);
         if (!bytes) {
             // The table is built into the program: a file that does not unpack is a broken build.
-            std::fprintf(stderr, "embedded file %.*s is damaged: %s\n", static_cast<int>(key.size()), key.data(),
-                         bytes.error().c_str());
+            std::fprintf(stderr, "embedded file %.*s is damaged: %s\n", static_cast<int>(key.size()),
+                         key.data(), bytes.error().c_str());
             std::abort();
         }
         return std::move(*bytes);
@@ -37,31 +37,18 @@ std::string_view content_type_for(std::string_view path) {
         return "application/octet-stream";
 
     std::string extension(name.substr(dot + 1));
-    std::ranges::transform(extension, extension.begin(),
-                           [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    std::ranges::transform(extension, extension.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    });
 
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 21> types = {{
-        {"html", "text/html"},
-        {"htm", "text/html"},
-        {"js", "text/javascript"},
-        {"mjs", "text/javascript"},
-        {"cjs", "text/javascript"},
-        {"css", "text/css"},
-        {"json", "application/json"},
-        {"map", "application/json"},
-        {"png", "image/png"},
-        {"jpg", "image/jpeg"},
-        {"jpeg", "image/jpeg"},
-        {"jfif", "image/jpeg"},
-        {"svg", "image/svg+xml"},
-        {"gif", "image/gif"},
-        {"webp", "image/webp"},
-        {"ico", "image/x-icon"},
-        {"woff", "font/woff"},
-        {"woff2", "font/woff2"},
-        {"ttf", "font/ttf"},
-        {"wasm", "application/wasm"},
-        {"txt", "text/plain"},
+        {"html", "text/html"},        {"htm", "text/html"},         {"js", "text/javascript"},
+        {"mjs", "text/javascript"},   {"cjs", "text/javascript"},   {"css", "text/css"},
+        {"json", "application/json"}, {"map", "application/json"},  {"png", "image/png"},
+        {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},       {"jfif", "image/jpeg"},
+        {"svg", "image/svg+xml"},     {"gif", "image/gif"},         {"webp", "image/webp"},
+        {"ico", "image/x-icon"},      {"woff", "font/woff"},        {"woff2", "font/woff2"},
+        {"ttf", "font/ttf"},          {"wasm", "application/wasm"}, {"txt", "text/plain"},
     }};
     for (const auto& [known, type] : types) {
         if (known == extension)

@@ -93,8 +93,8 @@ std::string replace_invalid_utf8(std::span<const unsigned char> bytes) {
 
 } // namespace
 
-std::vector<unsigned char> encode_handover(const std::string& working_folder, const std::vector<std::string>& arguments,
-                                           std::uint32_t tag) {
+std::vector<unsigned char> encode_handover(const std::string& working_folder,
+                                           const std::vector<std::string>& arguments, std::uint32_t tag) {
     std::string text = working_folder;
     for (const std::string& argument : arguments)
         text.append("|").append(argument);
@@ -132,7 +132,8 @@ std::optional<Handover> decode_handover(std::span<const unsigned char> frame_byt
     while (bar != std::string::npos) {
         start = bar + 1;
         bar = text.find('|', start);
-        handover.arguments.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        handover.arguments.push_back(
+            text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
     }
     return handover;
 }

@@ -18,11 +18,13 @@ Result<void> ensure_private_folder(const std::string& path) {
     if (!S_ISDIR(status.st_mode))
         return fail("refusing to use " + path + ": it is not a folder");
     if (status.st_uid != ::getuid())
-        return fail("refusing to use the folder " + path + ": it belongs to user " + std::to_string(status.st_uid));
+        return fail("refusing to use the folder " + path + ": it belongs to user " +
+                    std::to_string(status.st_uid));
     if ((status.st_mode & 077) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
-        return fail("refusing to use the folder " + path + ": other users have access to it (mode " + mode + ")");
+        return fail("refusing to use the folder " + path + ": other users have access to it (mode " + mode +
+                    ")");
     }
     return {};
 }

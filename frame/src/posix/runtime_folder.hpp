@@ -6,8 +6,8 @@
 namespace frame::posix {
 
 // "<xdg_runtime_dir>/larkspur" when xdg_runtime_dir is an absolute path, otherwise "<fallback_prefix>-<uid>".
-// The folder is created 0700 when missing; an existing one must be a real folder (not a link) owned by this user
-// and closed to everyone else, or it is refused.
+// The folder is created 0700 when missing; an existing one must be a real folder (not a link) owned by this
+// user and closed to everyone else, or it is refused.
 Result<std::string> private_runtime_folder(const char* xdg_runtime_dir,
                                            const std::string& fallback_prefix = "/tmp/larkspur");
 

@@ -23,7 +23,8 @@ namespace {
 
 // How long the running copy waits for a connected second start to send its message.
 constexpr auto serve_read_wait = std::chrono::seconds(2);
-// How long a second start retries a socket that is not there yet (the running copy binds it right after locking).
+// How long a second start retries a socket that is not there yet (the running copy binds it right after
+// locking).
 constexpr auto missing_listener_grace = std::chrono::milliseconds(250);
 
 constexpr unsigned char handover_answer = 1;
@@ -99,7 +100,8 @@ bool valid_identifier(const std::string& identifier) {
 }
 
 // Connects to the running copy, sends the message and waits for its answer until the deadline.
-bool hand_over(const sockaddr_un& address, const std::vector<unsigned char>& message, Clock::time_point deadline) {
+bool hand_over(const sockaddr_un& address, const std::vector<unsigned char>& message,
+               Clock::time_point deadline) {
     UniqueFd connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!connection)
         return false;
@@ -114,13 +116,16 @@ bool hand_over(const sockaddr_un& address, const std::vector<unsigned char>& mes
             int socket_error = 0;
             socklen_t length = sizeof socket_error;
             if (!wait_ready(connection.get(), POLLOUT, deadline) ||
-                ::getsockopt(connection.get(), SOL_SOCKET, SO_ERROR, &socket_error, &length) != 0 || socket_error)
+                ::getsockopt(connection.get(), SOL_SOCKET, SO_ERROR, &socket_error, &length) != 0 ||
+                socket_error)
                 return false;
             break;
         }
-        // A full backlog, or a running copy that has taken the lock but not yet bound its socket: retry shortly.
-        const bool retry = error == EAGAIN ? Clock::now() < deadline
-                                           : (error == ENOENT || error == ECONNREFUSED) && Clock::now() < grace_end;
+        // A full backlog, or a running copy that has taken the lock but not yet bound its socket: retry
+        // shortly.
+        const bool retry = error == EAGAIN
+                               ? Clock::now() < deadline
+                               : (error == ENOENT || error == ECONNREFUSED) && Clock::now() < grace_end;
         if (!retry)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -151,9 +156,13 @@ struct SingleInstance::State {
 SingleInstance::SingleInstance(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 SingleInstance::~SingleInstance() = default;
 
-InstanceRole SingleInstance::role() const { return m_state->role; }
+InstanceRole SingleInstance::role() const {
+    return m_state->role;
+}
 
-int SingleInstance::listen_fd() const { return m_state->listener.get(); }
+int SingleInstance::listen_fd() const {
+    return m_state->listener.get();
+}
 
 Result<std::unique_ptr<SingleInstance>> SingleInstance::start(const std::string& identifier,
                                                               const std::string& working_folder,
@@ -193,15 +202,18 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::start(const std::string&
 
     // We are the running copy. A socket left by a copy that died is ours to replace.
     if (::unlink(state->socket_path.c_str()) != 0 && errno != ENOENT)
-        return fail("cannot remove the old hand-over socket " + state->socket_path + ": " + system_error_text(errno));
+        return fail("cannot remove the old hand-over socket " + state->socket_path + ": " +
+                    system_error_text(errno));
     UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!listener)
         return fail("cannot create the hand-over socket: " + system_error_text(errno));
     if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
-        return fail("cannot bind the hand-over socket " + state->socket_path + ": " + system_error_text(errno));
+        return fail("cannot bind the hand-over socket " + state->socket_path + ": " +
+                    system_error_text(errno));
     state->listener = std::move(listener);
     if (::listen(state->listener.get(), 16) != 0)
-        return fail("cannot listen on the hand-over socket " + state->socket_path + ": " + system_error_text(errno));
+        return fail("cannot listen on the hand-over socket " + state->socket_path + ": " +
+                    system_error_text(errno));
     state->role = InstanceRole::Primary;
     return std::unique_ptr<SingleInstance>(new SingleInstance(std::move(state)));
 }
@@ -220,7 +232,8 @@ void SingleInstance::serve_one(const std::function<void(const Handover&)>& on_ha
 
     ucred peer{};
     socklen_t peer_size = sizeof peer;
-    if (::getsockopt(connection.get(), SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0 || peer.uid != ::getuid())
+    if (::getsockopt(connection.get(), SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0 ||
+        peer.uid != ::getuid())
         return;
 
     const Clock::time_point deadline = Clock::now() + serve_read_wait;

@@ -62,7 +62,8 @@ TEST(SpawnBlocking, GrowsTo512ThreadsThenQueuesAndReusesIdleThreads) {
         frame::spawn_blocking([&] { gate.enter(); });
 
     ASSERT_TRUE(gate.wait_for([&] { return gate.running == 512; })) << "running: " << gate.running;
-    EXPECT_FALSE(gate.wait_for([&] { return gate.running > 512; }, 200ms)) << "the pool went past 512 threads";
+    EXPECT_FALSE(gate.wait_for([&] { return gate.running > 512; }, 200ms))
+        << "the pool went past 512 threads";
     gate.release();
     ASSERT_TRUE(gate.wait_for([&] { return gate.finished == submitted; }));
 

@@ -13,7 +13,9 @@ struct ArgumentCase {
     bool accepted;
 };
 
-void PrintTo(const ArgumentCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ArgumentCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ReadStringArgTest : public testing::TestWithParam<ArgumentCase> {};
 
@@ -34,8 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ArgumentCase{"text", json{{"toolId", "editor"}}, "editor", true},
         ArgumentCase{"empty_text", json{{"toolId", ""}}, "", true},
-        ArgumentCase{"extra_keys_ignored", json{{"toolId", "apitest"}, {"other", 5}, {"more", nullptr}}, "apitest",
-                     true},
+        ArgumentCase{"extra_keys_ignored", json{{"toolId", "apitest"}, {"other", 5}, {"more", nullptr}},
+                     "apitest", true},
         ArgumentCase{"missing", json::object(),
                      "invalid argument toolId for command launch_tool: command launch_tool is missing the "
                      "required key toolId",
@@ -51,15 +53,20 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"null", json{{"toolId", nullptr}},
                      "invalid argument toolId for command launch_tool: expected a string, found null", false},
         ArgumentCase{"number", json{{"toolId", 42}},
-                     "invalid argument toolId for command launch_tool: expected a string, found a number", false},
+                     "invalid argument toolId for command launch_tool: expected a string, found a number",
+                     false},
         ArgumentCase{"float", json{{"toolId", 1.5}},
-                     "invalid argument toolId for command launch_tool: expected a string, found a number", false},
+                     "invalid argument toolId for command launch_tool: expected a string, found a number",
+                     false},
         ArgumentCase{"object", json{{"toolId", json{{"id", "editor"}}}},
-                     "invalid argument toolId for command launch_tool: expected a string, found an object", false},
+                     "invalid argument toolId for command launch_tool: expected a string, found an object",
+                     false},
         ArgumentCase{"array", json{{"toolId", json::array({"editor"})}},
-                     "invalid argument toolId for command launch_tool: expected a string, found an array", false},
+                     "invalid argument toolId for command launch_tool: expected a string, found an array",
+                     false},
         ArgumentCase{"bool", json{{"toolId", true}},
-                     "invalid argument toolId for command launch_tool: expected a string, found a boolean", false}),
+                     "invalid argument toolId for command launch_tool: expected a string, found a boolean",
+                     false}),
     [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
 
 // How a command with two arguments reads them: in order, stopping at the first that fails.
@@ -81,8 +88,9 @@ TEST(ReadStringArg, NamesTheFirstFailingKeyInReadingOrder) {
 
     const auto second_missing = read_shortcut_args(json{{"toolId", "editor"}});
     ASSERT_FALSE(second_missing);
-    EXPECT_EQ(second_missing.error(), "invalid argument shortcutName for command create_tool_shortcut: command "
-                                      "create_tool_shortcut is missing the required key shortcutName");
+    EXPECT_EQ(second_missing.error(),
+              "invalid argument shortcutName for command create_tool_shortcut: command "
+              "create_tool_shortcut is missing the required key shortcutName");
 
     const auto second_wrong = read_shortcut_args(json{{"toolId", "editor"}, {"shortcutName", nullptr}});
     ASSERT_FALSE(second_wrong);

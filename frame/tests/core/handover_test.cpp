@@ -1,3 +1,5 @@
+#include "../raw_handover_frame.hpp"
+
 #include <frame/handover.hpp>
 
 #include <gtest/gtest.h>
@@ -6,19 +8,10 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes frame_with(std::uint32_t tag, std::uint32_t length, const std::string& payload) {
-    Bytes out;
-    for (std::uint32_t value : {tag, length})
-        for (int shift = 0; shift < 32; shift += 8)
-            out.push_back(static_cast<unsigned char>(value >> shift));
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
-}
-
 TEST(Handover, EncodesTagLengthAndZeroTerminatedText) {
     const Bytes bytes = frame::encode_handover("/home/me", {"/usr/bin/larkspurtool", "--x"});
     const std::string text = "/home/me|/usr/bin/larkspurtool|--x";
-    EXPECT_EQ(bytes, frame_with(1542, text.size() + 1, text + std::string(1, '\0')));
+    EXPECT_EQ(bytes, raw_handover_frame(1542, text.size() + 1, text + std::string(1, '\0')));
 }
 
 TEST(Handover, RoundTripsFolderAndArguments) {
@@ -48,7 +41,8 @@ TEST(Handover, AnArgumentHoldingABarArrivesSplit) {
 
 TEST(Handover, ReadsUpToTheFirstZeroAndIgnoresTrailingBytes) {
     const std::string payload = std::string("/w|a\0|ignored", 13);
-    auto decoded = frame::decode_handover(frame_with(1542, payload.size() + 1, payload + std::string(1, '\0')));
+    auto decoded =
+        frame::decode_handover(raw_handover_frame(1542, payload.size() + 1, payload + std::string(1, '\0')));
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->arguments, std::vector<std::string>{"a"});
 
@@ -67,10 +61,10 @@ TEST(Handover, ReplacesInvalidUtf8) {
         {"a\xFF"
          "b",
          "a\uFFFDb"},
-        {"\xC0\xAF", "\uFFFD\uFFFD"},                  // overlong form of "/"
-        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},         // a surrogate
+        {"\xC0\xAF", "\uFFFD\uFFFD"},                     // overlong form of "/"
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},           // a surrogate
         {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"}, // past U+10FFFF
-        {"\xE6\x96", "\uFFFD"},                         // truncated sequence: one replacement
+        {"\xE6\x96", "\uFFFD"},                           // truncated sequence: one replacement
         {"\xE6\x96x", "\uFFFDx"},
         {"\xF0\x9F\x98\x80 \xE4\xBD\xA0", "\U0001F600 你"},
     };
@@ -84,7 +78,7 @@ TEST(Handover, ReplacesInvalidUtf8) {
 TEST(Handover, RefusesBadFrames) {
     const std::string text = "/w|/bin/p";
     const std::string terminated = text + std::string(1, '\0');
-    const Bytes good = frame_with(1542, terminated.size(), terminated);
+    const Bytes good = raw_handover_frame(1542, terminated.size(), terminated);
     ASSERT_TRUE(frame::decode_handover(good).has_value());
 
     const struct {
@@ -94,13 +88,13 @@ TEST(Handover, RefusesBadFrames) {
         {"empty", {}},
         {"short header", Bytes(good.begin(), good.begin() + 7)},
         {"wrong tag", frame::encode_handover("/w", {"/bin/p"}, 1543)},
-        {"tag zero", frame_with(0, terminated.size(), terminated)},
-        {"no terminator", frame_with(1542, text.size(), text)},
-        {"zero length", frame_with(1542, 0, "")},
+        {"tag zero", raw_handover_frame(0, terminated.size(), terminated)},
+        {"no terminator", raw_handover_frame(1542, text.size(), text)},
+        {"zero length", raw_handover_frame(1542, 0, "")},
         {"truncated", Bytes(good.begin(), good.end() - 1)},
-        {"length past the frame", frame_with(1542, 4000, terminated)},
-        {"oversized length", frame_with(1542, frame::handover_max_bytes + 1, terminated)},
-        {"largest length", frame_with(1542, 0xFFFFFFFF, terminated)},
+        {"length past the frame", raw_handover_frame(1542, 4000, terminated)},
+        {"oversized length", raw_handover_frame(1542, frame::handover_max_bytes + 1, terminated)},
+        {"largest length", raw_handover_frame(1542, 0xFFFFFFFF, terminated)},
     };
     for (const auto& c : cases)
         EXPECT_FALSE(frame::decode_handover(c.bytes).has_value()) << c.name;

@@ -72,7 +72,8 @@ TEST(PrivateRuntimeFolder, RefusesAFolderOthersCanReach) {
 TEST(PrivateRuntimeFolder, ReportsAMissingSessionFolder) {
     const auto folder = frame::posix::private_runtime_folder("/nonexistent/run/user", "/unused");
     ASSERT_FALSE(folder.has_value());
-    EXPECT_NE(folder.error().find("No such file or directory (os error 2)"), std::string::npos) << folder.error();
+    EXPECT_NE(folder.error().find("No such file or directory (os error 2)"), std::string::npos)
+        << folder.error();
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "../raw_handover_frame.hpp"
 #include "temporary_folder.hpp"
 
 #include <frame/single_instance.hpp>
@@ -23,7 +24,7 @@ constexpr const char* identifier = "org.larkspur.test";
 
 // Every test gets its own session folder.
 class SingleInstanceTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (const char* previous = std::getenv("XDG_RUNTIME_DIR"))
             m_previous = previous;
@@ -40,9 +41,9 @@ protected:
     std::string lock_path() const { return folder() + "/" + identifier + ".instance.lock"; }
     std::string socket_path() const { return folder() + "/" + identifier + ".handover.sock"; }
 
-    static std::unique_ptr<frame::SingleInstance> start(std::chrono::milliseconds wait = 5s,
-                                                        const std::string& working_folder = "/work",
-                                                        const std::vector<std::string>& arguments = {"/bin/p"}) {
+    static std::unique_ptr<frame::SingleInstance>
+    start(std::chrono::milliseconds wait = 5s, const std::string& working_folder = "/work",
+          const std::vector<std::string>& arguments = {"/bin/p"}) {
         auto instance = frame::SingleInstance::start(identifier, working_folder, arguments, wait);
         EXPECT_TRUE(instance.has_value()) << instance.error();
         return instance ? std::move(*instance) : nullptr;
@@ -61,7 +62,8 @@ protected:
         const sockaddr_un to = address();
         EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
         if (!bytes.empty()) {
-            EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+            EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+                      static_cast<ssize_t>(bytes.size()));
         }
         ::shutdown(fd, SHUT_WR);
         return fd;
@@ -76,7 +78,7 @@ protected:
         return result;
     }
 
-private:
+  private:
     TemporaryFolder m_session;
     std::optional<std::string> m_previous;
 };
@@ -183,14 +185,6 @@ TEST_F(SingleInstanceTest, BadInputNeverReachesTheCallbackNorStopsTheRunningCopy
     const auto primary = start();
     ASSERT_EQ(primary->role(), frame::InstanceRole::Primary);
 
-    const auto frame_with = [](std::uint32_t tag, std::uint32_t length, const std::string& payload) {
-        Bytes out;
-        for (std::uint32_t value : {tag, length})
-            for (int shift = 0; shift < 32; shift += 8)
-                out.push_back(static_cast<unsigned char>(value >> shift));
-        out.insert(out.end(), payload.begin(), payload.end());
-        return out;
-    };
     const struct {
         const char* name;
         Bytes bytes;
@@ -200,9 +194,9 @@ TEST_F(SingleInstanceTest, BadInputNeverReachesTheCallbackNorStopsTheRunningCopy
         {"garbage", Bytes{'G', 'E', 'T', ' ', '/', 0xFF, 0x00, 0x13, 0x37, 0x42, 0x99}, -1},
         {"short header", Bytes{0x06, 0x06, 0x00}, -1},
         {"other tag", frame::encode_handover("/w", {"/bin/p"}, 74), 1},
-        {"oversized", frame_with(1542, frame::handover_max_bytes + 1, "/w"), -1},
-        {"no terminator", frame_with(1542, 5, "/w|ab"), -1},
-        {"truncated", frame_with(1542, 50, "/w|/bin/p"), -1},
+        {"oversized", raw_handover_frame(1542, frame::handover_max_bytes + 1, "/w"), -1},
+        {"no terminator", raw_handover_frame(1542, 5, "/w|ab"), -1},
+        {"truncated", raw_handover_frame(1542, 50, "/w|/bin/p"), -1},
     };
     int calls = 0;
     const auto count_call = [&](const frame::Handover&) { ++calls; };

@@ -5,7 +5,7 @@
 #include <string>
 
 class TemporaryFolder {
-public:
+  public:
     TemporaryFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "frame-test-XXXXXX").string();
         m_path = ::mkdtemp(pattern.data());
@@ -19,6 +19,6 @@ public:
 
     const std::filesystem::path& path() const { return m_path; }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
