@@ -1,0 +1,162 @@
+#pragma once
+// The application layer of the frame: the application context a program hands over, the builder with its add-on
+// modules, command handler and setup hook, command calls, the running application and its window handles.
+// Nothing here names a platform type; the backend lives behind App::Impl.
+#include <frame/access_rules.hpp>
+#include <frame/embedded_files.hpp>
+#include <frame/result.hpp>
+#include <frame/window_options.hpp>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace frame {
+
+struct Identity {
+    std::string product_name;
+    std::string version;
+    std::string identifier; // reverse-domain name; names the data folder and the single-instance lock
+    std::string package_name;
+};
+
+// Everything the frame needs to start a program, built once at start and never changed.
+struct AppContext {
+    Identity identity;
+    std::vector<WindowOptions> windows; // created, in order, when the event loop is ready
+    AccessRules access_rules;
+    EmbeddedFiles embedded_files;
+    std::string scheme = "larkspur";   // pages are served at <scheme>://<host>/
+    std::string host = "localhost";
+    // Loaded in place of the embedded files when the environment variable LARKSPUR_DEV_SERVER is "1".
+    std::string development_url = "http://localhost:1420";
+};
+
+// One call of a program command by a page. Answered exactly once: resolve or reject; a call dropped without an
+// answer is rejected with a text that says so. May be moved to and answered from any thread.
+class CommandCall {
+public:
+    using Responder = std::function<void(Result<nlohmann::json>)>;
+
+    CommandCall(std::string command, nlohmann::json args, std::string window_label, Responder responder);
+    CommandCall(CommandCall&&) noexcept;
+    CommandCall& operator=(CommandCall&&) noexcept;
+    CommandCall(const CommandCall&) = delete;
+    CommandCall& operator=(const CommandCall&) = delete;
+    ~CommandCall();
+
+    const std::string& command() const { return m_command; }
+    const nlohmann::json& args() const { return m_args; }
+    // The label of the window whose page made the call.
+    const std::string& window_label() const { return m_window_label; }
+
+    void resolve(nlohmann::json value);
+    void reject(std::string text);
+    void answer(Result<nlohmann::json> outcome);
+    bool answered() const { return !m_responder; }
+
+private:
+    std::string m_command;
+    nlohmann::json m_args;
+    std::string m_window_label;
+    Responder m_responder;
+};
+
+class Window;
+
+// The running application, handed to the setup hook, the command handler and the add-ons.
+class App {
+public:
+    struct Impl;
+    explicit App(Impl& impl) : m_impl(&impl) {}
+
+    const AppContext& context() const;
+    const std::vector<std::string>& arguments() const; // program path first
+    const std::string& working_folder() const;
+
+    // Main thread only.
+    std::optional<Window> window(std::string_view label);
+    Result<void> create_window(const WindowOptions& options);
+
+    // Any thread: delivered on the main thread to the listeners registered at that moment.
+    Result<void> emit(std::string_view event, const nlohmann::json& payload);
+    Result<void> emit_to(std::string_view window_label, std::string_view event, const nlohmann::json& payload);
+
+    // Any thread: asks the event loop to end with this exit code. Fails when the loop has ended already.
+    Result<void> exit(int code);
+
+    // Main thread only: calls on_readable on the main thread whenever fd is readable, while the loop runs.
+    void watch_readable(int fd, std::function<void()> on_readable);
+
+    Impl& impl() { return *m_impl; }
+
+private:
+    Impl* m_impl;
+};
+
+// A handle to a window by its label. Every operation looks the window up again and fails with a text when it is
+// gone. Main thread only.
+class Window {
+public:
+    const std::string& label() const { return m_label; }
+
+    Result<void> show();
+    Result<void> hide();
+    Result<void> set_focus();
+    Result<void> minimize();
+    Result<void> unminimize();
+    Result<bool> is_minimized();
+    Result<bool> is_visible();
+    Result<void> toggle_maximize();
+    Result<void> set_always_on_top(bool on_top);
+    Result<void> start_dragging();
+    Result<void> close();
+
+private:
+    friend class App;
+    Window(App app, std::string label);
+    App m_app;
+    std::string m_label;
+};
+
+enum class StartDecision {
+    Continue, // go on starting
+    ExitNow,  // end the process with exit code 0 before any window is created
+};
+
+// An add-on module: runs, in registration order, while the application is built, before the event loop starts.
+struct AddOn {
+    std::string name;
+    std::function<Result<StartDecision>(App&)> on_build;
+};
+
+using CommandHandler = std::function<bool(App&, CommandCall&)>; // true: the call is handled (answered now or later)
+using SetupHook = std::function<Result<void>(App&)>;
+
+class Builder {
+public:
+    Builder();
+    ~Builder();
+    Builder(Builder&&) noexcept;
+    Builder& operator=(Builder&&) noexcept;
+
+    Builder& add_on(AddOn add_on);
+    Builder& command_handler(CommandHandler handler);
+    Builder& setup(SetupHook hook);
+    // The program's arguments, program path first. By default the process's own command line.
+    Builder& arguments(std::vector<std::string> arguments);
+
+    // Builds the application (add-ons included), runs the event loop on this thread and answers its exit code.
+    // An add-on that asks to end answers 0 without a window. Errors: the application could not be built.
+    Result<int> run(AppContext context);
+
+    struct Parts;
+
+private:
+    std::unique_ptr<Parts> m_parts;
+};
+
+} // namespace frame

@@ -1,0 +1,316 @@
+#include "application.hpp"
+#include "../app/bridge_messages.hpp"
+#include "window_host.hpp"
+#include <cstdlib>
+#include <fstream>
+#include <glib-unix.h>
+#include <unistd.h>
+
+namespace frame {
+
+struct Builder::Parts {
+    std::vector<AddOn> add_ons;
+    CommandHandler command_handler;
+    SetupHook setup_hook;
+    std::optional<std::vector<std::string>> arguments;
+};
+
+namespace {
+
+std::vector<std::string> process_arguments()
+{
+    std::vector<std::string> arguments;
+    std::ifstream command_line("/proc/self/cmdline", std::ios::binary);
+    std::string argument;
+    while (std::getline(command_line, argument, '\0'))
+        arguments.push_back(argument);
+    return arguments;
+}
+
+std::string current_folder()
+{
+    std::string folder(4096, '\0');
+    while (::getcwd(folder.data(), folder.size()) == nullptr) {
+        if (errno != ERANGE)
+            return {};
+        folder.resize(folder.size() * 2);
+    }
+    folder.resize(std::char_traits<char>::length(folder.c_str()));
+    return folder;
+}
+
+gboolean run_work(gpointer data)
+{
+    (*static_cast<std::function<void()>*>(data))();
+    return G_SOURCE_REMOVE;
+}
+
+void delete_work(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+struct Watch {
+    std::function<void()> on_readable;
+};
+
+gboolean on_watch_readable(gint, GIOCondition, gpointer data)
+{
+    static_cast<Watch*>(data)->on_readable();
+    return G_SOURCE_CONTINUE;
+}
+
+void delete_watch(gpointer data) { delete static_cast<Watch*>(data); }
+
+// The process has one application; threads that outlive the loop (downloads) may still hold App handles, so the
+// application's state stays until the process ends.
+App::Impl* create_impl() { return new App::Impl(); }
+
+} // namespace
+
+void run_on_main_thread(std::function<void()> work)
+{
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_work, new std::function<void()>(std::move(work)),
+                               delete_work);
+}
+
+// ---- Builder -------------------------------------------------------------------------------------------------
+
+Builder::Builder() : m_parts(std::make_unique<Parts>()) {}
+Builder::~Builder() = default;
+Builder::Builder(Builder&&) noexcept = default;
+Builder& Builder::operator=(Builder&&) noexcept = default;
+
+Builder& Builder::add_on(AddOn add_on)
+{
+    m_parts->add_ons.push_back(std::move(add_on));
+    return *this;
+}
+
+Builder& Builder::command_handler(CommandHandler handler)
+{
+    m_parts->command_handler = std::move(handler);
+    return *this;
+}
+
+Builder& Builder::setup(SetupHook hook)
+{
+    m_parts->setup_hook = std::move(hook);
+    return *this;
+}
+
+Builder& Builder::arguments(std::vector<std::string> arguments)
+{
+    m_parts->arguments = std::move(arguments);
+    return *this;
+}
+
+Result<int> Builder::run(AppContext context)
+{
+    auto& impl = *create_impl();
+    impl.context = std::move(context);
+    impl.arguments = m_parts->arguments ? std::move(*m_parts->arguments) : process_arguments();
+    impl.working_folder = current_folder();
+    impl.add_ons = std::move(m_parts->add_ons);
+    impl.command_handler = std::move(m_parts->command_handler);
+    impl.setup_hook = std::move(m_parts->setup_hook);
+    for (std::size_t index = 1; index < impl.arguments.size(); ++index) {
+        if (impl.arguments[index] == "--automation")
+            impl.automation = true;
+    }
+    const char* development = std::getenv("LARKSPUR_DEV_SERVER");
+    impl.development = development && std::string_view(development) == "1";
+    if (impl.development) {
+        impl.origin = impl.context.development_url;
+        while (!impl.origin.empty() && impl.origin.back() == '/')
+            impl.origin.pop_back();
+    } else {
+        impl.origin = impl.context.scheme + "://" + impl.context.host;
+    }
+    if (impl.context.identity.identifier.empty())
+        return fail("the application has no identifier");
+
+    // Add-ons run in registration order before anything is shown; the single-instance facility comes first.
+    App app(impl);
+    for (auto& add_on : impl.add_ons) {
+        if (!add_on.on_build)
+            continue;
+        auto decision = add_on.on_build(app);
+        if (!decision)
+            return fail(add_on.name + ": " + decision.error());
+        if (*decision == StartDecision::ExitNow) {
+            impl.add_ons.clear();
+            return 0;
+        }
+    }
+
+    if (!gtk_init_check(nullptr, nullptr))
+        return fail("cannot open the display");
+    impl.web_context = create_web_context(impl);
+    impl.loop = g_main_loop_new(nullptr, FALSE);
+
+    // When the loop is ready: the configured windows, then the setup hook. Failures there end the process.
+    std::string startup_failure;
+    std::function<void()> when_ready = [&impl, &startup_failure] {
+        for (const auto& options : impl.context.windows) {
+            auto opened = impl.open_window(options);
+            if (!opened) {
+                startup_failure = "creating window " + options.label + " failed: " + opened.error();
+                impl.quit(1);
+                return;
+            }
+        }
+        if (impl.setup_hook) {
+            App running(impl);
+            if (auto setup = impl.setup_hook(running); !setup) {
+                startup_failure = "the setup hook failed: " + setup.error();
+                impl.quit(1);
+            }
+        }
+    };
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_work, &when_ready, nullptr);
+    g_main_loop_run(impl.loop);
+    impl.loop_ended = true;
+    impl.shut_down();
+    if (!startup_failure.empty())
+        return fail(startup_failure);
+    return impl.exit_code;
+}
+
+// ---- App -----------------------------------------------------------------------------------------------------
+
+const AppContext& App::context() const { return m_impl->context; }
+const std::vector<std::string>& App::arguments() const { return m_impl->arguments; }
+const std::string& App::working_folder() const { return m_impl->working_folder; }
+
+std::optional<Window> App::window(std::string_view label)
+{
+    if (!m_impl->find_window(label))
+        return std::nullopt;
+    return Window(*this, std::string(label));
+}
+
+Result<void> App::create_window(const WindowOptions& options)
+{
+    auto opened = m_impl->open_window(options);
+    if (!opened)
+        return fail(opened.error());
+    return {};
+}
+
+Result<void> App::emit(std::string_view event, const nlohmann::json& payload)
+{
+    if (m_impl->loop_ended)
+        return fail("the application has ended");
+    run_on_main_thread([impl = m_impl, event = std::string(event), payload] {
+        impl->deliver_event(event, payload, std::nullopt);
+    });
+    return {};
+}
+
+Result<void> App::emit_to(std::string_view window_label, std::string_view event, const nlohmann::json& payload)
+{
+    if (m_impl->loop_ended)
+        return fail("the application has ended");
+    run_on_main_thread([impl = m_impl, label = std::string(window_label), event = std::string(event), payload] {
+        impl->deliver_event(event, payload, label);
+    });
+    return {};
+}
+
+Result<void> App::exit(int code)
+{
+    if (m_impl->loop_ended || !m_impl->loop)
+        return fail("the event loop has ended");
+    run_on_main_thread([impl = m_impl, code] { impl->quit(code); });
+    return {};
+}
+
+void App::watch_readable(int fd, std::function<void()> on_readable)
+{
+    auto id = g_unix_fd_add_full(G_PRIORITY_DEFAULT, fd, G_IO_IN, on_watch_readable,
+                                 new Watch{std::move(on_readable)}, delete_watch);
+    m_impl->watches.push_back(id);
+}
+
+// ---- Impl ----------------------------------------------------------------------------------------------------
+
+WindowHost* App::Impl::find_window(std::string_view label)
+{
+    auto found = windows.find(label);
+    return found == windows.end() ? nullptr : found->second.get();
+}
+
+std::string App::Impl::page_address(std::string_view url) const
+{
+    if (url.find("://") != std::string_view::npos || url.starts_with("about:") || url.starts_with("data:"))
+        return std::string(url);
+    std::string address = origin;
+    if (!url.starts_with("/"))
+        address.push_back('/');
+    address.append(url);
+    return address;
+}
+
+bool App::Impl::is_own_page(std::string_view uri) const
+{
+    return uri.size() > origin.size() && uri.starts_with(origin) && (uri[origin.size()] == '/');
+}
+
+Result<WindowHost*> App::Impl::open_window(const WindowOptions& options)
+{
+    if (!is_valid_window_label(options.label))
+        return fail("window label \"" + options.label + "\" is not valid");
+    if (windows.contains(options.label))
+        return fail("a window with label " + options.label + " already exists");
+    auto host = std::make_unique<WindowHost>(*this, options);
+    auto* opened = host.get();
+    windows.emplace(options.label, std::move(host));
+    opened->load(page_address(options.url));
+    return opened;
+}
+
+void App::Impl::window_destroyed(const std::string& label)
+{
+    listeners.forget_window(label);
+    auto found = windows.find(label);
+    if (found == windows.end())
+        return;
+    auto host = std::move(found->second);
+    windows.erase(found);
+    host.reset();
+    if (windows.empty() && !shutting_down)
+        quit(0); // the last window closed: the program ends with code 0
+}
+
+void App::Impl::quit(int code)
+{
+    if (!loop || loop_ended)
+        return;
+    exit_code = code;
+    g_main_loop_quit(loop);
+}
+
+void App::Impl::shut_down()
+{
+    shutting_down = true;
+    for (auto id : watches)
+        g_source_remove(id);
+    watches.clear();
+    windows.clear();   // closes every window
+    add_ons.clear();   // releases the single-instance lock and socket
+}
+
+void App::Impl::deliver_event(const std::string& event, const nlohmann::json& payload,
+                              const std::optional<std::string>& source_window)
+{
+    std::optional<std::string_view> source;
+    if (source_window)
+        source = *source_window;
+    for (const auto& listener : listeners.matching(event, source)) {
+        auto* host = find_window(listener.window_label);
+        if (!host || host->document() != listener.document)
+            continue;
+        auto detail = event_detail(event, payload, source, listener.handler_id);
+        host->run_bridge_script(delivery_script("frame:event", detail));
+    }
+}
+
+} // namespace frame

@@ -1,0 +1,69 @@
+#pragma once
+// The GTK backend's side of the application: App::Impl owns the web context, the windows and the listeners.
+#include "../app/listener_registry.hpp"
+#include <atomic>
+#include <frame/app.hpp>
+#include <gtk/gtk.h>
+#include <map>
+#include <memory>
+#include <thread>
+#include <webkit2/webkit2.h>
+
+namespace frame {
+
+class WindowHost;
+
+struct App::Impl {
+    AppContext context;
+    std::vector<std::string> arguments;
+    std::string working_folder;
+    std::vector<AddOn> add_ons;
+    CommandHandler command_handler;
+    SetupHook setup_hook;
+
+    bool automation = false;          // started with --automation: drivable by WebKitWebDriver
+    bool development = false;         // pages come from context.development_url
+    std::string origin;               // "larkspur://localhost" or the development server's origin
+    WebKitWebContext* web_context = nullptr;
+    GMainLoop* loop = nullptr;
+    std::atomic<bool> loop_ended{false};
+    int exit_code = 0;
+    bool shutting_down = false;
+    bool automation_has_main_view = false;
+    std::uint64_t next_document = 1;
+    unsigned automation_windows = 0;
+
+    std::map<std::string, std::unique_ptr<WindowHost>, std::less<>> windows;
+    ListenerRegistry listeners;
+    std::vector<guint> watches;
+
+    App handle() { return App(*this); }
+    WindowHost* find_window(std::string_view label);
+
+    Result<WindowHost*> open_window(const WindowOptions& options);
+    void window_destroyed(const std::string& label);
+    void quit(int code);
+    void shut_down();
+
+    // Main thread: hands detail to every listener of event (of one window when source_window is set).
+    void deliver_event(const std::string& event, const nlohmann::json& payload,
+                       const std::optional<std::string>& source_window);
+    // A page address for a window's url: complete addresses as they are, paths under the program's origin.
+    std::string page_address(std::string_view url) const;
+    bool is_own_page(std::string_view uri) const;
+};
+
+// Runs work on the main thread: at once when called there while the loop runs, else queued to the loop.
+void run_on_main_thread(std::function<void()> work);
+
+// The shared web context: persistent data folder, the program's scheme, automation.
+WebKitWebContext* create_web_context(App::Impl& impl);
+
+// A command call or operation arriving from a page.
+void handle_bridge_message(App::Impl& impl, WindowHost& caller, std::string_view text);
+
+// Framework operations ("<area>|<operation>") that passed the access rules.
+Result<nlohmann::json> run_operation(App::Impl& impl, WindowHost& caller, std::string_view operation,
+                                     const nlohmann::json& args);
+
+} // namespace frame

@@ -1,0 +1,113 @@
+#include "../app/path_resolver.hpp"
+#include "application.hpp"
+#include "window_host.hpp"
+#include <filesystem>
+
+namespace frame {
+namespace {
+
+// Serves the embedded files at <scheme>://<host>/<key>; "/" is the index page; anything else is a 404.
+void serve_embedded_file(WebKitURISchemeRequest* request, gpointer data)
+{
+    auto& impl = *static_cast<App::Impl*>(data);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    std::string key;
+    bool own_host = false;
+    if (GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr)) {
+        const char* host = g_uri_get_host(parsed);
+        own_host = host && impl.context.host == host;
+        key = g_uri_get_path(parsed); // decoded
+        g_uri_unref(parsed);
+    }
+    if (key.empty() || key == "/")
+        key = "/index.html";
+
+    std::optional<std::vector<unsigned char>> bytes;
+    if (own_host)
+        bytes = impl.context.embedded_files.read(key);
+
+    GBytes* body;
+    int status;
+    std::string content_type;
+    if (bytes) {
+        status = 200;
+        content_type = std::string(content_type_for(key));
+        auto* moved = new std::vector<unsigned char>(std::move(*bytes));
+        body = g_bytes_new_with_free_func(moved->data(), moved->size(),
+                                          [](gpointer owned) { delete static_cast<std::vector<unsigned char>*>(owned); },
+                                          moved);
+    } else {
+        status = 404;
+        content_type = "text/plain";
+        static constexpr char not_found[] = "Not Found";
+        body = g_bytes_new_static(not_found, sizeof not_found - 1);
+    }
+    auto size = static_cast<gint64>(g_bytes_get_size(body));
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+    g_bytes_unref(body);
+    auto* response = webkit_uri_scheme_response_new(stream, size);
+    g_object_unref(stream);
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status),
+                                          status == 200 ? "OK" : "Not Found");
+    webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+}
+
+// WebKitWebDriver asks for a web view: the first time the configured main window's, later a new window.
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data)
+{
+    auto& impl = *static_cast<App::Impl*>(data);
+    if (!impl.automation_has_main_view && !impl.context.windows.empty()) {
+        if (auto* main = impl.find_window(impl.context.windows.front().label)) {
+            impl.automation_has_main_view = true;
+            return main->view();
+        }
+    }
+    WindowOptions options;
+    options.label = "automation-" + std::to_string(++impl.automation_windows);
+    options.url = "about:blank";
+    auto opened = impl.open_window(options);
+    return opened ? (*opened)->view() : nullptr;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data)
+{
+    auto& impl = *static_cast<App::Impl*>(data);
+    auto* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, impl.context.identity.product_name.c_str());
+    webkit_application_info_set_version(info, 2, 0, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
+}
+
+} // namespace
+
+WebKitWebContext* create_web_context(App::Impl& impl)
+{
+    // One context and one persistent data store per program: web storage survives restarts and all windows
+    // of the program share it.
+    auto data_folder = program_data_folder(impl.context.identity);
+    auto cache_folder = data_folder + "/cache";
+    std::error_code ignored;
+    std::filesystem::create_directories(data_folder, ignored);
+    auto* data_manager = webkit_website_data_manager_new("base-data-directory", data_folder.c_str(),
+                                                         "base-cache-directory", cache_folder.c_str(), nullptr);
+    auto* context = webkit_web_context_new_with_website_data_manager(data_manager);
+    g_object_unref(data_manager);
+
+    webkit_web_context_register_uri_scheme(context, impl.context.scheme.c_str(), serve_embedded_file, &impl,
+                                           nullptr);
+    auto* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, impl.context.scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, impl.context.scheme.c_str());
+
+    if (impl.automation) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &impl);
+    }
+    return context;
+}
+
+} // namespace frame

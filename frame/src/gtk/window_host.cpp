@@ -1,0 +1,259 @@
+#include "window_host.hpp"
+#include "../app/bridge_messages.hpp"
+#include "browser_keys.hpp"
+
+namespace frame {
+namespace {
+
+WebKitUserContentManager* create_bridge_content(const App::Impl& impl, const std::string& label)
+{
+    auto* manager = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_in_world(manager, bridge_handler_name,
+                                                                         bridge_world_name);
+    // Only the top frame of the program's own pages gets the bridge. The pattern has no port: the origin check
+    // on each message compares the whole origin.
+    std::string pattern;
+    if (impl.development) {
+        auto address = impl.origin;
+        auto port = address.find(':', address.find("://") + 3);
+        pattern = (port == std::string::npos ? address : address.substr(0, port)) + "/*";
+    } else {
+        pattern = impl.origin + "/*";
+    }
+    const char* allow_list[] = {pattern.c_str(), nullptr};
+    auto source = bridge_script(label);
+    auto* script = webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world_name,
+                                                    allow_list, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+    return manager;
+}
+
+} // namespace
+
+WindowHost::WindowHost(App::Impl& impl, WindowOptions options) : m_impl(impl), m_options(std::move(options))
+{
+    auto* manager = create_bridge_content(impl, m_options.label);
+    auto* settings = webkit_settings_new_with_settings("enable-javascript", TRUE, "enable-developer-extras",
+                                                       impl.development ? TRUE : FALSE, nullptr);
+    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl.web_context,
+                                          "user-content-manager", manager, "settings", settings,
+                                          "is-controlled-by-automation", impl.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(settings);
+    g_signal_connect(manager, "script-message-received::larkspur", G_CALLBACK(on_script_message), this);
+    g_object_unref(manager); // the view keeps it
+
+    m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(m_window, m_options.title.c_str());
+    int width = static_cast<int>(m_options.width);
+    int height = static_cast<int>(m_options.height);
+    // A window that cannot be resized takes its size from its content's request; one that can starts at the
+    // given size and keeps at least the minimum.
+    if (m_options.resizable) {
+        gtk_window_set_default_size(m_window, width, height);
+        gtk_widget_set_size_request(GTK_WIDGET(m_view), static_cast<int>(m_options.min_width),
+                                    static_cast<int>(m_options.min_height));
+    } else {
+        gtk_widget_set_size_request(GTK_WIDGET(m_view), width, height);
+    }
+    gtk_window_set_resizable(m_window, m_options.resizable);
+    gtk_window_set_decorated(m_window, m_options.decorations);
+    if (m_options.center)
+        gtk_window_set_position(m_window, GTK_WIN_POS_CENTER);
+    if (m_options.transparent) {
+        auto* screen = gtk_widget_get_screen(GTK_WIDGET(m_window));
+        if (auto* visual = gdk_screen_get_rgba_visual(screen))
+            gtk_widget_set_visual(GTK_WIDGET(m_window), visual);
+        gtk_widget_set_app_paintable(GTK_WIDGET(m_window), TRUE);
+        GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(m_view, &clear);
+    }
+    // Native file drop: when off, drags reach the page as in a browser; when on, the frame would report them.
+    // Neither program's window reports drops yet, so both forms leave the web view's own handling in place.
+
+    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+    g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(m_window, "window-state-event", G_CALLBACK(on_window_state), this);
+    g_signal_connect(m_window, "focus-in-event", G_CALLBACK(on_focus_in), this);
+    g_signal_connect(m_window, "focus-out-event", G_CALLBACK(on_focus_out), this);
+    g_signal_connect(m_window, "realize", G_CALLBACK(on_realize), this);
+    g_signal_connect(m_view, "button-press-event", G_CALLBACK(on_button_press), this);
+    g_signal_connect_after(m_view, "key-press-event", G_CALLBACK(on_key_press_after_page), this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(m_view, "close", G_CALLBACK(on_view_close), this);
+
+    gtk_widget_show(GTK_WIDGET(m_view));
+    if (m_options.visible)
+        gtk_widget_show(GTK_WIDGET(m_window));
+    else
+        gtk_widget_realize(GTK_WIDGET(m_window));
+}
+
+WindowHost::~WindowHost()
+{
+    if (m_window) {
+        g_signal_handlers_disconnect_by_data(m_window, this);
+        g_signal_handlers_disconnect_by_data(m_view, this);
+        if (auto* manager = webkit_web_view_get_user_content_manager(m_view))
+            g_signal_handlers_disconnect_by_data(manager, this);
+        gtk_widget_destroy(GTK_WIDGET(m_window));
+    }
+}
+
+void WindowHost::load(const std::string& address) { webkit_web_view_load_uri(m_view, address.c_str()); }
+
+void WindowHost::run_bridge_script(const std::string& script)
+{
+    if (!m_view)
+        return;
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()),
+                                        bridge_world_name, nullptr, nullptr, nullptr, nullptr);
+}
+
+void WindowHost::show() { gtk_widget_show(GTK_WIDGET(m_window)); }
+
+void WindowHost::hide() { gtk_widget_hide(GTK_WIDGET(m_window)); }
+
+void WindowHost::set_focus()
+{
+    // Asking for the focus does not make a hidden window visible.
+    if (!gtk_widget_get_visible(GTK_WIDGET(m_window)))
+        return;
+    gtk_window_present_with_time(m_window, gtk_get_current_event_time());
+    gtk_widget_grab_focus(GTK_WIDGET(m_view));
+}
+
+void WindowHost::minimize() { gtk_window_iconify(m_window); }
+
+void WindowHost::unminimize() { gtk_window_deiconify(m_window); }
+
+bool WindowHost::is_minimized() const { return (m_state & GDK_WINDOW_STATE_ICONIFIED) != 0; }
+
+bool WindowHost::is_maximized() const { return (m_state & GDK_WINDOW_STATE_MAXIMIZED) != 0; }
+
+bool WindowHost::is_visible() const { return gtk_widget_get_visible(GTK_WIDGET(m_window)); }
+
+bool WindowHost::is_focused() const { return gtk_window_is_active(m_window); }
+
+void WindowHost::toggle_maximize()
+{
+    if (is_maximized())
+        gtk_window_unmaximize(m_window);
+    else if (m_options.maximizable && m_options.resizable)
+        gtk_window_maximize(m_window);
+}
+
+void WindowHost::set_always_on_top(bool on_top)
+{
+    m_always_on_top = on_top;
+    gtk_window_set_keep_above(m_window, on_top);
+}
+
+Result<void> WindowHost::start_dragging()
+{
+    if (!m_has_press)
+        return fail("no mouse button has been pressed in the window");
+    gtk_window_begin_move_drag(m_window, static_cast<gint>(m_press_button), m_press_x, m_press_y, m_press_time);
+    return {};
+}
+
+void WindowHost::close()
+{
+    // As the system's close: the window goes, and with the last one the event loop ends.
+    gtk_widget_destroy(GTK_WIDGET(m_window));
+}
+
+void WindowHost::on_destroy(GtkWidget*, WindowHost* host)
+{
+    host->m_window = nullptr;
+    host->m_view = nullptr;
+    auto label = host->label();
+    host->m_impl.window_destroyed(label); // deletes host
+}
+
+gboolean WindowHost::on_window_state(GtkWidget*, GdkEventWindowState* event, WindowHost* host)
+{
+    host->m_state = event->new_window_state;
+    return FALSE;
+}
+
+gboolean WindowHost::on_focus_in(GtkWidget*, GdkEvent*, WindowHost* host)
+{
+    host->m_impl.deliver_event("frame://focus", nullptr, host->label());
+    return FALSE;
+}
+
+gboolean WindowHost::on_focus_out(GtkWidget*, GdkEvent*, WindowHost* host)
+{
+    host->m_impl.deliver_event("frame://blur", nullptr, host->label());
+    return FALSE;
+}
+
+void WindowHost::on_realize(GtkWidget* widget, WindowHost* host)
+{
+    // Tell the window manager which actions the window offers: no maximize, no resize when they are off.
+    auto functions = GDK_FUNC_ALL;
+    if (!host->m_options.maximizable || !host->m_options.resizable)
+        functions = GdkWMFunction(functions | GDK_FUNC_MAXIMIZE);
+    if (!host->m_options.resizable)
+        functions = GdkWMFunction(functions | GDK_FUNC_RESIZE);
+    if (functions != GDK_FUNC_ALL)
+        gdk_window_set_functions(gtk_widget_get_window(widget), functions);
+}
+
+gboolean WindowHost::on_button_press(GtkWidget*, GdkEventButton* event, WindowHost* host)
+{
+    if (event->type == GDK_BUTTON_PRESS) {
+        host->m_has_press = true;
+        host->m_press_button = event->button;
+        host->m_press_x = static_cast<gint>(event->x_root);
+        host->m_press_y = static_cast<gint>(event->y_root);
+        host->m_press_time = event->time;
+    }
+    return FALSE;
+}
+
+gboolean WindowHost::on_key_press_after_page(GtkWidget*, GdkEventKey* event, WindowHost* host)
+{
+    // Runs only for keys the page did not cancel: the web view answers a key itself when its page handled it.
+    switch (browser_key_action(event->keyval, event->state)) {
+    case BrowserKeyAction::Reload:
+        webkit_web_view_reload(host->m_view);
+        return TRUE;
+    case BrowserKeyAction::ReloadBypassingCache:
+        webkit_web_view_reload_bypass_cache(host->m_view);
+        return TRUE;
+    case BrowserKeyAction::None:
+        break;
+    }
+    return FALSE;
+}
+
+void WindowHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, WindowHost* host)
+{
+    if (event != WEBKIT_LOAD_COMMITTED)
+        return;
+    // A new document: the old page's listeners and pending answers are gone with it.
+    host->m_document = host->m_impl.next_document++;
+    host->m_impl.listeners.forget_older_documents(host->label(), host->m_document);
+}
+
+void WindowHost::on_view_close(WebKitWebView*, WindowHost* host)
+{
+    if (host->m_window)
+        gtk_widget_destroy(GTK_WIDGET(host->m_window));
+}
+
+void WindowHost::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, WindowHost* host)
+{
+    auto* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value))
+        return;
+    char* text = jsc_value_to_string(value);
+    std::string message(text ? text : "");
+    g_free(text);
+    handle_bridge_message(host->m_impl, *host, message);
+}
+
+} // namespace frame

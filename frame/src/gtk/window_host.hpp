@@ -1,0 +1,66 @@
+#pragma once
+// One top-level window with its web view.
+#include "application.hpp"
+
+namespace frame {
+
+class WindowHost {
+public:
+    WindowHost(App::Impl& impl, WindowOptions options);
+    ~WindowHost();
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    const std::string& label() const { return m_options.label; }
+    const WindowOptions& options() const { return m_options; }
+    WebKitWebView* view() const { return m_view; }
+    GtkWindow* window() const { return m_window; }
+    std::uint64_t document() const { return m_document; }
+
+    void load(const std::string& address);
+    // Runs script in the bridge's world of the current document.
+    void run_bridge_script(const std::string& script);
+
+    void show();
+    void hide();
+    void set_focus();
+    void minimize();
+    void unminimize();
+    bool is_minimized() const;
+    bool is_maximized() const;
+    bool is_visible() const;
+    bool is_focused() const;
+    void toggle_maximize();
+    void set_always_on_top(bool on_top);
+    bool is_always_on_top() const { return m_always_on_top; }
+    Result<void> start_dragging();
+    void close();
+
+private:
+    static void on_destroy(GtkWidget* widget, WindowHost* host);
+    static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, WindowHost* host);
+    static gboolean on_focus_in(GtkWidget* widget, GdkEvent* event, WindowHost* host);
+    static gboolean on_focus_out(GtkWidget* widget, GdkEvent* event, WindowHost* host);
+    static void on_realize(GtkWidget* widget, WindowHost* host);
+    static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, WindowHost* host);
+    static gboolean on_key_press_after_page(GtkWidget* widget, GdkEventKey* event, WindowHost* host);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WindowHost* host);
+    static void on_view_close(WebKitWebView* view, WindowHost* host);
+    static void on_script_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
+                                  WindowHost* host);
+
+    App::Impl& m_impl;
+    WindowOptions m_options;
+    GtkWindow* m_window = nullptr;
+    WebKitWebView* m_view = nullptr;
+    std::uint64_t m_document = 0;
+    GdkWindowState m_state = GdkWindowState(0);
+    bool m_always_on_top = false;
+    bool m_has_press = false;
+    guint m_press_button = 0;
+    gint m_press_x = 0;
+    gint m_press_y = 0;
+    guint32 m_press_time = 0;
+};
+
+} // namespace frame

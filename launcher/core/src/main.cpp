@@ -1,0 +1,3 @@
+#include "launcher.hpp"
+
+int main() { larkspur::run(); }
