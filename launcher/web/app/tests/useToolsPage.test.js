@@ -178,7 +178,8 @@ describe('download', () => {
     return () => (installed = true)
   }
 
-  it('downloads a missing program with a live progress row, then tells, starts it and shows "已下载"', async () => {
+  // Clicks a missing program on a started page; its download runs until the test answers it.
+  async function clickMissingProgram() {
     const markInstalled = missingUntilDownloaded()
     const download = deferred()
     frame.state.answers.download_tool = () => download.promise
@@ -187,6 +188,11 @@ describe('download', () => {
     await page.start()
     const click = page.onToolClick(jsonformat)
     await settle()
+    return { page, click, download, markInstalled }
+  }
+
+  it('downloads a missing program with a live progress row, then tells, starts it and shows "已下载"', async () => {
+    const { page, click, download, markInstalled } = await clickMissingProgram()
 
     expect(callsOf('download_tool')).toEqual([['download_tool', { toolId: 'jsonformat', downloadUrl: expect.stringMatching(/\/LarkspurTool\/download-tools\/larkspur_jsonformat\.exe$/) }]])
     expect(page.isDownloadShown(jsonformat)).toBe(true)
@@ -240,14 +246,7 @@ describe('download', () => {
   })
 
   it('still tells and starts the program when the page was left during the download', async () => {
-    const markInstalled = missingUntilDownloaded()
-    const download = deferred()
-    frame.state.answers.download_tool = () => download.promise
-    frame.state.answers.launch_tool = () => null
-    const page = makePage()
-    await page.start()
-    const click = page.onToolClick(jsonformat)
-    await settle()
+    const { page, click, download, markInstalled } = await clickMissingProgram()
     page.stop()
 
     const again = makePage()

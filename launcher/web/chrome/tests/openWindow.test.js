@@ -45,24 +45,8 @@ const frame = vi.hoisted(() => {
 vi.mock('@larkspur/frame', () => ({ WebviewWindow: frame.FakeWindow }))
 
 const { openWindow, openWindowHandle, SHOW_REPEAT_DELAY_MS } = await import('../src/openWindow.js')
+const { updateWindowOptions: options } = await import('./updateWindowOptions.js')
 
-const options = {
-  label: 'larkspurToolUpdate',
-  title: 'LarkspurTool Update',
-  url: '#/update',
-  width: 900,
-  height: 650,
-  minWidth: 500,
-  minHeight: 500,
-  center: true,
-  decorations: false,
-  shadow: false,
-  transparent: true,
-  dragDropEnabled: true,
-  visible: false,
-  maximizable: true,
-  resizable: true,
-}
 
 const settle = async () => {
   for (let i = 0; i < 5; i += 1) await Promise.resolve()

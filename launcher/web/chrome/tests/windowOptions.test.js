@@ -1,23 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { WINDOW_OPTION_FIELDS, checkWindowOptions, windowOptionProblems } from '../src/windowOptions.js'
+import { updateWindowOptions as complete } from './updateWindowOptions.js'
 
-const complete = {
-  label: 'larkspurToolUpdate',
-  title: 'LarkspurTool Update',
-  url: '#/update',
-  width: 900,
-  height: 650,
-  minWidth: 500,
-  minHeight: 500,
-  center: true,
-  decorations: false,
-  shadow: false,
-  transparent: true,
-  dragDropEnabled: true,
-  visible: false,
-  maximizable: true,
-  resizable: true,
-}
 
 describe('window options', () => {
   it('lists the fifteen fields in order', () => {
