@@ -1,0 +1,49 @@
+// Talking to the frame from the page's own world, exactly as @larkspur/frame does: DOM events with JSON texts.
+
+// Calls a command or "plugin:<area>|<operation>"; resolves with the reply {id, ok, value | error}.
+export function frameCall(session, cmd, args = {}, timeoutMs = 10_000) {
+  return session.executeAsyncScript(
+    `const [cmd, args, timeoutMs, done] = arguments;
+     const id = 'e2e-' + Math.random().toString(36).slice(2);
+     const timer = setTimeout(() => done({ id, timedOut: true }), timeoutMs);
+     const onReply = (event) => {
+       const reply = JSON.parse(event.detail);
+       if (reply.id !== id) return;
+       document.removeEventListener('frame:reply', onReply);
+       clearTimeout(timer);
+       done(reply);
+     };
+     document.addEventListener('frame:reply', onReply);
+     document.dispatchEvent(new CustomEvent('frame:call', { detail: JSON.stringify({ id, cmd, args }) }));`,
+    [cmd, args, timeoutMs],
+    timeoutMs,
+  )
+}
+
+// Registers a page listener for event; deliveries are collected in window.__e2eEvents[event].
+export async function listenInPage(session, event) {
+  await session.executeScript(
+    `const [event] = arguments;
+     window.__e2eEvents = window.__e2eEvents || {};
+     window.__e2eHandlers = window.__e2eHandlers || {};
+     window.__e2eEvents[event] = [];
+     if (!window.__e2eWired) {
+       window.__e2eWired = true;
+       document.addEventListener('frame:event', (e) => {
+         const message = JSON.parse(e.detail);
+         const name = window.__e2eHandlers[message.handlerId];
+         if (name !== undefined) window.__e2eEvents[name].push(message);
+       });
+     }`,
+    [event],
+  )
+  const handlerId = 900_000 + Math.floor(Math.random() * 100_000)
+  await session.executeScript('window.__e2eHandlers[arguments[0]] = arguments[1]', [handlerId, event])
+  const reply = await frameCall(session, 'plugin:event|listen', { event, handlerId })
+  if (!reply.ok) throw new Error(`listen ${event} failed: ${reply.error}`)
+  return handlerId
+}
+
+export function eventsInPage(session, event) {
+  return session.executeScript('return (window.__e2eEvents && window.__e2eEvents[arguments[0]]) || []', [event])
+}

@@ -1,0 +1,37 @@
+// The X display of a test: a window manager when a test needs one (minimize needs it), and the top-level windows.
+import { execFile, spawn } from 'node:child_process'
+import { promisify } from 'node:util'
+import { waitFor } from './wait.mjs'
+
+const run = promisify(execFile)
+
+async function hasCommand(name) {
+  try {
+    await run('sh', ['-c', `command -v ${name}`])
+    return true
+  } catch {
+    return false
+  }
+}
+
+// Starts openbox on the test's display and waits until it manages the screen. Resolves with a stop function.
+export async function startWindowManager(env) {
+  if (!(await hasCommand('openbox'))) throw new Error('openbox is not installed (scripts/install-deps.sh installs it)')
+  const child = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' })
+  await waitFor(
+    async () => {
+      const { stdout } = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env, timeout: 5000 })
+      return stdout.includes('window id')
+    },
+    { timeoutMs: 10_000, what: 'the window manager to start' },
+  )
+  return async () => {
+    child.kill('SIGTERM')
+  }
+}
+
+// Names of the viewable top-level windows with this title (window managers' frames included in the tree).
+export async function countWindowsTitled(title, env) {
+  const { stdout } = await run('xwininfo', ['-root', '-tree'], { env, timeout: 5000 })
+  return stdout.split('\n').filter((line) => line.includes(`"${title}"`)).length
+}

@@ -1,0 +1,83 @@
+// Only the launcher's own pages reach its commands and operations.
+import { after, before, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
+import { eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
+import { sleep, waitFor } from '../lib/wait.mjs'
+import { startStaticServer } from '../lib/static_server.mjs'
+
+// Tries every way into the bridge and reports what it saw.
+const PROBE = `<!doctype html><meta charset="utf-8"><title>probe</title><script>
+const report = { replies: 0, label: null };
+document.addEventListener('frame:reply', () => report.replies++);
+document.addEventListener('frame:label', (e) => (report.label = e.detail));
+document.dispatchEvent(new CustomEvent('frame:whoami'));
+const call = (target, id) => target.dispatchEvent(new CustomEvent('frame:call',
+  { detail: JSON.stringify({ id, cmd: 'show_main_window', args: {} }) }));
+report.webkit = typeof window.webkit;
+try {
+  window.webkit.messageHandlers.larkspur.postMessage(JSON.stringify({ id: 'direct', cmd: 'show_main_window', args: {} }));
+  report.direct = 'sent';
+} catch (e) { report.direct = 'unavailable'; }
+try { call(top.document, 'via-top'); report.top = 'reached'; } catch (e) { report.top = 'blocked'; }
+call(document, 'own-document');
+setTimeout(() => { window.__probe = report; if (parent !== window) parent.postMessage({ probe: report }, '*'); }, 1500);
+</script><p>probe</p>`
+
+let sandbox
+let driven
+let server
+
+before(async () => {
+  server = await startStaticServer({ '/probe.html': PROBE })
+  sandbox = await makeSandbox('isolation')
+  driven = await startDriven(sandbox)
+})
+
+after(async () => {
+  await stopDriven(driven)
+  await sandbox.remove()
+  await server.close()
+})
+
+test('a cross-origin frame inside the launcher page gets nothing', async () => {
+  const { session } = driven
+  await listenInPage(session, 'main-window-shown')
+  const report = await session.executeAsyncScript(
+    `const [src, done] = arguments;
+     window.addEventListener('message', (e) => { if (e.data && e.data.probe) done(e.data.probe); });
+     const frame = document.createElement('iframe');
+     frame.src = src;
+     document.body.appendChild(frame);`,
+    [`${server.origin}/probe.html`],
+  )
+  assert.ok(server.requests.includes('/probe.html'))
+  assert.deepEqual(report, { replies: 0, label: null, webkit: 'undefined', direct: 'unavailable', top: 'blocked' })
+  await sleep(500)
+  assert.deepEqual(await eventsInPage(session, 'main-window-shown'), [], 'no command ran')
+  // The page itself still reaches the bridge.
+  assert.equal((await frameCall(session, 'show_main_window')).ok, true)
+})
+
+test('a window that shows a remote address gets nothing', async () => {
+  const { session } = driven
+  const mainHandle = await session.windowHandle()
+  await listenInPage(session, 'main-window-shown')
+  const options = {
+    label: 'remote', title: 'remote', url: `${server.origin}/probe.html`, width: 400, height: 300, minWidth: 0,
+    minHeight: 0, center: false, decorations: true, shadow: true, transparent: false, dragDropEnabled: true,
+    visible: true, maximizable: true, resizable: true,
+  }
+  assert.equal((await frameCall(session, 'plugin:webview|create_webview_window', { options })).ok, true)
+  const handle = await waitFor(async () => (await session.windowHandles()).find((h) => h !== mainHandle), {
+    what: 'the remote window to appear to the driver',
+  })
+  await session.switchToWindow(handle)
+  const report = await waitFor(() => session.executeScript('return window.__probe || null'), {
+    what: 'the probe report',
+  })
+  assert.deepEqual(report, { replies: 0, label: null, webkit: 'undefined', direct: 'unavailable', top: 'reached' })
+  await session.switchToWindow(mainHandle)
+  await sleep(500)
+  assert.deepEqual(await eventsInPage(session, 'main-window-shown'), [], 'no command ran')
+})

@@ -1,0 +1,74 @@
+// One running copy per user session: a second start hands over and ends; a stale lock lets a further copy run.
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { spawn } from 'node:child_process'
+import fs from 'node:fs/promises'
+import path from 'node:path'
+import { makeSandbox, startDriven, startPlain, stopDriven } from '../lib/program.mjs'
+import { eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
+import { waitFor } from '../lib/wait.mjs'
+import { countWindowsTitled, startWindowManager } from '../lib/x11.mjs'
+
+async function isMinimized(session) {
+  const reply = await frameCall(session, 'plugin:window|is_minimized')
+  assert.equal(reply.ok, true, reply.error)
+  return reply.value
+}
+
+test('a second start exits 0 within seconds, opens no window and restores the minimized main window', async () => {
+  const sandbox = await makeSandbox('second-start')
+  const stopWindowManager = await startWindowManager(sandbox.env)
+  const driven = await startDriven(sandbox)
+  try {
+    const { session } = driven
+    await listenInPage(session, 'main-window-shown')
+    assert.equal((await frameCall(session, 'plugin:window|minimize')).ok, true)
+    await waitFor(() => isMinimized(session), { what: 'the main window to be minimized' })
+    const windowsBefore = await countWindowsTitled('LarkspurTools', sandbox.env)
+
+    const started = Date.now()
+    const second = startPlain(sandbox, ['--some', 'argument|with bar'])
+    const exit = await second.waitForExit(5000)
+    assert.deepEqual(exit, { code: 0, signal: null }, second.stderr)
+    assert.ok(Date.now() - started < 5000)
+
+    await waitFor(async () => !(await isMinimized(session)), { what: 'the main window to be restored' })
+    assert.equal((await frameCall(session, 'plugin:window|is_visible')).value, true)
+    const shown = await waitFor(async () => {
+      const events = await eventsInPage(session, 'main-window-shown')
+      return events.length > 0 && events
+    }, { what: 'main-window-shown after the hand-over' })
+    assert.equal(shown.length, 1)
+    assert.equal(await countWindowsTitled('LarkspurTools', sandbox.env), windowsBefore, 'no new window')
+    assert.deepEqual(await session.windowHandles().then((handles) => handles.length), 1)
+    assert.ok(driven.program.running, 'the running copy goes on')
+  } finally {
+    await stopDriven(driven)
+    await stopWindowManager()
+    await sandbox.remove()
+  }
+})
+
+test('with the lock held and nobody answering, a further copy starts and works', async () => {
+  const sandbox = await makeSandbox('stale-lock')
+  const lockFolder = path.join(sandbox.folders.runtime, 'larkspur')
+  await fs.mkdir(lockFolder, { recursive: true, mode: 0o700 })
+  const lockPath = path.join(lockFolder, 'com.larkspur.larkspurtool.instance.lock')
+  // A process that holds the lock but has no hand-over socket: a copy that hangs or died half-way.
+  const holder = spawn('flock', ['--exclusive', lockPath, 'sleep', '120'], { stdio: 'ignore' })
+  let driven = null
+  try {
+    await waitFor(
+      () => new Promise((resolve) => spawn('flock', ['--nonblock', lockPath, 'true']).on('exit', (code) => resolve(code !== 0))),
+      { what: 'the lock to be held' },
+    )
+    driven = await startDriven(sandbox)
+    const reply = await frameCall(driven.session, 'show_main_window')
+    assert.equal(reply.ok, true, reply.error)
+    assert.deepEqual(await driven.session.windowRect(), { x: 165, y: 75, width: 950, height: 650 })
+  } finally {
+    if (driven) await stopDriven(driven)
+    holder.kill('SIGKILL')
+    await sandbox.remove()
+  }
+})

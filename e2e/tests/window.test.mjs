@@ -1,0 +1,102 @@
+// The launcher's main window, its page's command calls and the access rules, on the real program.
+import { after, before, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
+import { eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
+import { waitFor } from '../lib/wait.mjs'
+
+let sandbox
+let driven
+
+before(async () => {
+  sandbox = await makeSandbox('window')
+  driven = await startDriven(sandbox)
+})
+
+after(async () => {
+  await stopDriven(driven)
+  await sandbox.remove()
+})
+
+test('the main window is 950 x 650, centred on the 1280 x 800 screen, frameless, fixed in size', async () => {
+  const { session } = driven
+  assert.deepEqual(await session.windowRect(), { x: 165, y: 75, width: 950, height: 650 })
+  assert.equal(await session.title(), 'LarkspurTools')
+  assert.equal(await session.url(), 'larkspur://localhost/')
+  const flags = {}
+  for (const query of ['is_decorated', 'is_resizable', 'is_maximizable', 'is_minimizable', 'is_visible']) {
+    const reply = await frameCall(session, `plugin:window|${query}`, {})
+    assert.equal(reply.ok, true, reply.error)
+    flags[query] = reply.value
+  }
+  assert.deepEqual(flags, {
+    is_decorated: false,
+    is_resizable: false,
+    is_maximizable: false,
+    is_minimizable: true,
+    is_visible: true,
+  })
+  // Toggling maximize is granted, but the window is not maximizable: nothing changes.
+  assert.equal((await frameCall(session, 'plugin:window|toggle_maximize')).ok, true)
+  assert.equal((await frameCall(session, 'plugin:window|is_maximized')).value, false)
+  assert.deepEqual(await session.windowRect(), { x: 165, y: 75, width: 950, height: 650 })
+})
+
+test('show_main_window answers null and emits "main-window-shown" to listening pages', async () => {
+  const { session } = driven
+  await listenInPage(session, 'main-window-shown')
+  const reply = await frameCall(session, 'show_main_window', { ignored: 1 })
+  assert.deepEqual({ ok: reply.ok, value: reply.value }, { ok: true, value: null })
+  const events = await waitFor(async () => {
+    const received = await eventsInPage(session, 'main-window-shown')
+    return received.length > 0 && received
+  }, { what: 'main-window-shown' })
+  assert.equal(events.length, 1)
+  assert.equal(events[0].event, 'main-window-shown')
+  assert.equal(events[0].payload, null)
+})
+
+test('an unknown or mistyped command is rejected with the frame text', async () => {
+  const { session } = driven
+  for (const name of ['open_everything', 'Show_main_window', 'exit_app ', 'exit']) {
+    const reply = await frameCall(session, name, {})
+    assert.deepEqual({ ok: reply.ok, error: reply.error }, { ok: false, error: `Command ${name} not found` })
+  }
+  const reply = await frameCall(session, 'launch_tool', { toolId: 5 })
+  assert.equal(reply.ok, false)
+  assert.equal(reply.error, 'invalid argument toolId for command launch_tool: expected a string, found a number')
+})
+
+test('operations that are not granted are refused and have no effect; granted ones run', async () => {
+  const { session } = driven
+  for (const operation of ['window|show', 'window|hide', 'window|set_size', 'window|maximize', 'webview|set_webview_zoom']) {
+    const reply = await frameCall(session, `plugin:${operation}`, {})
+    assert.deepEqual({ ok: reply.ok, error: reply.error }, { ok: false, error: `operation ${operation} is not allowed` })
+  }
+  assert.equal((await frameCall(session, 'plugin:window|is_visible')).value, true, 'hide was refused')
+  const pinned = await frameCall(session, 'plugin:window|set_always_on_top', { value: true })
+  assert.equal(pinned.ok, true, pinned.error)
+  assert.equal((await frameCall(session, 'plugin:window|is_always_on_top')).value, true)
+  const folder = await frameCall(session, 'plugin:path|resolve_directory', { directory: 'AppData' })
+  assert.equal(folder.value, `${sandbox.folders.data}/com.larkspur.larkspurtool`)
+})
+
+test('a window created by a page gets created, its label cannot be taken twice, and it closes', async () => {
+  const { session } = driven
+  const options = {
+    label: 'larkspurToolUpdate', title: '更新', url: '#/update', width: 600, height: 400, minWidth: 600,
+    minHeight: 400, center: true, decorations: false, shadow: false, transparent: true, dragDropEnabled: true,
+    visible: false, maximizable: true, resizable: true,
+  }
+  const created = await frameCall(session, 'plugin:webview|create_webview_window', { options })
+  assert.equal(created.ok, true, created.error)
+  const again = await frameCall(session, 'plugin:webview|create_webview_window', { options })
+  assert.deepEqual({ ok: again.ok, error: again.error }, { ok: false, error: 'a window with label larkspurToolUpdate already exists' })
+  assert.equal((await frameCall(session, 'plugin:window|is_visible', { label: 'larkspurToolUpdate' })).value, false)
+  // Focus does not show a hidden window.
+  await frameCall(session, 'plugin:window|set_focus', { label: 'larkspurToolUpdate' })
+  assert.equal((await frameCall(session, 'plugin:window|is_visible', { label: 'larkspurToolUpdate' })).value, false)
+  assert.equal((await frameCall(session, 'plugin:window|close', { label: 'larkspurToolUpdate' })).ok, true)
+  const gone = await frameCall(session, 'plugin:window|is_visible', { label: 'larkspurToolUpdate' })
+  assert.deepEqual({ ok: gone.ok, error: gone.error }, { ok: false, error: 'window not found: larkspurToolUpdate' })
+})
