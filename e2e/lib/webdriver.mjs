@@ -143,3 +143,13 @@ export class Session {
     }
   }
 }
+
+// WebDriver key codes of the keys the tests press.
+export const Keys = { F5: '\uE035', CONTROL: '\uE009', SHIFT: '\uE008' }
+
+// Presses the keys together (in order) and releases them (in reverse order).
+Session.prototype.pressKeys = function pressKeys(...keys) {
+  const down = keys.map((value) => ({ type: 'keyDown', value }))
+  const up = [...keys].reverse().map((value) => ({ type: 'keyUp', value }))
+  return this.call('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: [...down, ...up] }] })
+}

@@ -35,3 +35,10 @@ export async function countWindowsTitled(title, env) {
   const { stdout } = await run('xwininfo', ['-root', '-tree'], { env, timeout: 5000 })
   return stdout.split('\n').filter((line) => line.includes(`"${title}"`)).length
 }
+
+// Real key presses through the X server (xdotool), into the window with this title: WebDriver's own key actions
+// go straight to the page and never pass the window's key handling.
+export async function pressKeysInWindow(title, keys, env) {
+  await run('xdotool', ['search', '--name', `^${title}$`, 'windowfocus', '--sync'], { env, timeout: 5000 })
+  await run('xdotool', ['key', '--clearmodifiers', keys], { env, timeout: 5000 })
+}

@@ -1,0 +1,94 @@
+// Elements of a page through WebDriver: finding them by CSS selector, real clicks and right-clicks, their texts.
+import { waitFor } from './wait.mjs'
+
+const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf'
+
+function elementId(reference) {
+  return reference[ELEMENT_KEY]
+}
+
+// The first element that matches, or null.
+export async function findElement(session, selector) {
+  const found = await session.call('POST', '/elements', { using: 'css selector', value: selector })
+  return found.length > 0 ? elementId(found[0]) : null
+}
+
+export async function countElements(session, selector) {
+  return (await session.call('POST', '/elements', { using: 'css selector', value: selector })).length
+}
+
+// Waits until an element matches and is displayed; resolves with its id.
+export async function waitForElement(session, selector, { timeoutMs = 10_000 } = {}) {
+  return waitFor(
+    async () => {
+      const id = await findElement(session, selector)
+      if (id === null) return null
+      const shown = await session.call('GET', `/element/${id}/displayed`)
+      return shown ? id : null
+    },
+    { timeoutMs, what: `an element "${selector}" to show` },
+  )
+}
+
+// A left click in the element's centre, as the user makes it (the element is scrolled into view first).
+export async function clickElement(session, selector, options) {
+  const id = await waitForElement(session, selector, options)
+  await session.call('POST', `/element/${id}/click`, {})
+}
+
+// A right-click in the element's centre through pointer actions: the page gets mousedown, mouseup and contextmenu.
+export async function rightClickElement(session, selector, options) {
+  const id = await waitForElement(session, selector, options)
+  await session.executeScript('arguments[0].scrollIntoView({ block: "center" })', [{ [ELEMENT_KEY]: id }])
+  await session.call('POST', '/actions', {
+    actions: [
+      {
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [
+          { type: 'pointerMove', duration: 0, origin: { [ELEMENT_KEY]: id }, x: 0, y: 0 },
+          { type: 'pointerDown', button: 2 },
+          { type: 'pointerUp', button: 2 },
+        ],
+      },
+    ],
+  })
+  await session.call('DELETE', '/actions')
+}
+
+// The rendered texts of all matching elements, in document order (trimmed).
+export function textsOf(session, selector) {
+  return session.executeScript(
+    'return Array.from(document.querySelectorAll(arguments[0]), (element) => element.textContent.trim())',
+    [selector],
+  )
+}
+
+// Waits until the text of the first matching element satisfies the check (a text to equal or a predicate).
+export async function waitForText(session, selector, expected, { timeoutMs = 10_000 } = {}) {
+  const matches = typeof expected === 'function' ? expected : (text) => text === expected
+  let last = null
+  try {
+    return await waitFor(
+      async () => {
+        const [text] = await textsOf(session, selector)
+        last = text ?? null
+        return text !== undefined && matches(text) ? text : null
+      },
+      { timeoutMs, what: `the text of "${selector}"` },
+    )
+  } catch (error) {
+    error.message += ` (last seen: ${JSON.stringify(last)})`
+    throw error
+  }
+}
+
+// Observes a condition for a while and fails as soon as it stops holding: for things that must not happen.
+export async function holdsFor(check, durationMs, { intervalMs = 100, what = 'a condition' } = {}) {
+  const deadline = Date.now() + durationMs
+  while (Date.now() < deadline) {
+    if (!(await check())) throw new Error(`${what} stopped holding`)
+    await new Promise((resolve) => setTimeout(resolve, intervalMs))
+  }
+}
