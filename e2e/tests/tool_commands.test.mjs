@@ -1,0 +1,59 @@
+// The tool commands through the real program: the status query on the main thread, and a download that runs on
+// the blocking pool, reports progress through the event bus and is answered from that thread.
+import { after, before, test } from 'node:test'
+import assert from 'node:assert/strict'
+import fs from 'node:fs/promises'
+import path from 'node:path'
+import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
+import { eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
+import { startStaticServer } from '../lib/static_server.mjs'
+
+const TOOL = '#!/bin/sh\nexit 0\n' + '#'.repeat(64 * 1024) + '\n'
+
+let sandbox
+let driven
+let server
+
+before(async () => {
+  server = await startStaticServer({ '/LarkspurTool/download-tools/larkspur_jsonview.exe': TOOL })
+  sandbox = await makeSandbox('tools')
+  driven = await startDriven(sandbox)
+})
+
+after(async () => {
+  await stopDriven(driven)
+  await sandbox.remove()
+  await server.close()
+})
+
+test('a missing tool downloads with progress events and is then installed', async () => {
+  const { session } = driven
+  const toolPath = path.join(sandbox.folders.launcher, 'tools', 'jsonview', 'larkspur_jsonview')
+  const before = await frameCall(session, 'is_tool_installed', { toolId: 'jsonview' })
+  assert.deepEqual(before.value, { installed: false, path: toolPath, source: 'missing' })
+
+  await listenInPage(session, 'tool-download-progress')
+  const downloadUrl = `${server.origin}/LarkspurTool/download-tools/larkspur_jsonview.exe`
+  const answer = await frameCall(session, 'download_tool', { toolId: 'jsonview', downloadUrl }, 30_000)
+  assert.equal(answer.ok, true, answer.error)
+  assert.deepEqual(answer.value, { path: toolPath, bytes: TOOL.length })
+  assert.equal(await fs.readFile(toolPath, 'utf8'), TOOL)
+
+  const progress = (await eventsInPage(session, 'tool-download-progress')).map((event) => event.payload)
+  assert.ok(progress.length > 0, 'progress events reached the page')
+  assert.deepEqual(progress.at(-1), { toolId: 'jsonview', downloaded: TOOL.length, total: TOOL.length, percent: 100 })
+
+  const after = await frameCall(session, 'is_tool_installed', { toolId: 'jsonview' })
+  assert.deepEqual(after.value, { installed: true, path: toolPath, source: 'installed' })
+})
+
+test('a download call with a missing argument is rejected from the pool thread', async () => {
+  const answer = await frameCall(driven.session, 'download_tool', { toolId: 'jsonview' })
+  assert.deepEqual(
+    { ok: answer.ok, error: answer.error },
+    {
+      ok: false,
+      error: 'invalid argument downloadUrl for command download_tool: command download_tool is missing the required key downloadUrl',
+    },
+  )
+})
