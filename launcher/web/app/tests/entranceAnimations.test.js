@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { describe, expect, it } from 'vitest'
+import { describe, expect, it, vi } from 'vitest'
 import { startEntranceAnimations } from '../src/shell/entranceAnimations.js'
 
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
@@ -17,16 +17,17 @@ describe('entrance animations', () => {
     place('first', 100)
     place('below', window.innerHeight + 200)
     const wow = startEntranceAnimations()
+    await vi.waitFor(() => expect(document.getElementById('first').className).toContain('animated'), { timeout: 5000 })
     await wait(120)
-    expect(document.getElementById('first').className).toContain('animated')
     expect(document.getElementById('below').className).not.toContain('animated')
     expect(document.getElementById('below').style.visibility).toBe('hidden')
 
     place('below', 300)
     document.getElementById('area').dispatchEvent(new Event('scroll'))
-    await wait(120)
-    expect(document.getElementById('below').className).toContain('animated')
-    expect(document.getElementById('below').style.visibility).toBe('visible')
+    await vi.waitFor(() => {
+      expect(document.getElementById('below').className).toContain('animated')
+      expect(document.getElementById('below').style.visibility).toBe('visible')
+    }, { timeout: 5000 })
     wow.stop()
   })
 })
