@@ -45,6 +45,9 @@ frame::Result<AddressKind> check_download_address(std::string_view address) {
     if (!address.starts_with("http://")) {
         return frame::fail(std::string(ADDRESS_SCHEME_TEXT));
     }
+    if (address.find('\0') != std::string_view::npos) { // the host read here must be the host connected to
+        return frame::fail(std::string(PLAIN_HTTP_REFUSED_TEXT));
+    }
     std::unique_ptr<CURLU, UrlHandleDeleter> url(curl_url());
     if (!url || curl_url_set(url.get(), CURLUPART_URL, std::string(address).c_str(), 0) != CURLUE_OK) {
         return frame::fail(std::string(PLAIN_HTTP_REFUSED_TEXT));

@@ -45,6 +45,7 @@ std::string sanitise_shortcut_name(std::string_view name) {
         case '?':
         case '\\':
         case '|':
+        case '\0': // a name from JSON may hold it; no file name can
             character = '_';
             break;
         default:

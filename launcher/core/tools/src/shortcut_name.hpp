@@ -5,7 +5,7 @@
 
 namespace larkspur::tools {
 
-// Each of " * / : < > ? \ | becomes "_"; white space at both ends goes, then full stops at the end (white space
+// Each of " * / : < > ? \ | and NUL becomes "_"; white space at both ends goes, then full stops at the end (white space
 // that this uncovers stays); an empty result becomes "LarkspurTool".
 std::string sanitise_shortcut_name(std::string_view name);
 

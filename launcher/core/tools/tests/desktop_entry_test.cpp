@@ -24,6 +24,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{" . ", "LarkspurTool"}, NameCase{"\xE3\x80\x80全角空格\xE3\x80\x80", "全角空格"},
                       NameCase{"$HOME `x` 'y'", "$HOME `x` 'y'"}, NameCase{"a\tb", "a\tb"}));
 
+TEST(ShortcutName, NulBecomesAnUnderscoreLikeTheOtherForbiddenCharacters) {
+    EXPECT_EQ(sanitise_shortcut_name(std::string_view("a\0b", 3)), "a_b");
+}
+
 // What a desktop reads back from an Exec value: string escapes first, then field codes ("%%" is a "%"), then the
 // quoting of arguments.
 std::vector<std::string> read_exec(std::string_view value) {

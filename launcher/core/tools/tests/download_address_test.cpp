@@ -50,5 +50,11 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"http://127.0.0.1.example.com/a.exe", PLAIN},
                       AddressCase{"http://[", PLAIN}));
 
+TEST(DownloadAddress, PlainHttpWithANulByteIsRefused) {
+    const auto checked = check_download_address(std::string_view("http://127.0.0.1\0.example.com/a.exe", 35));
+    ASSERT_FALSE(checked.has_value());
+    EXPECT_EQ(checked.error(), PLAIN);
+}
+
 } // namespace
 } // namespace larkspur::tools

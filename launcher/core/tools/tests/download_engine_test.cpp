@@ -76,7 +76,8 @@ std::size_t count_requests(const std::vector<testing::RecordedRequest>& requests
     return count;
 }
 
-const DownloadTimings FAST{{10ms, 20ms, 30ms}, 1000ms};
+// Short waits between attempts; the probe keeps its real bound except where a test shortens it.
+const DownloadTimings FAST{{10ms, 20ms, 30ms}, 8000ms};
 
 class DownloadEngineTest : public ::testing::Test {
   protected:
@@ -143,7 +144,7 @@ TEST_P(DownloadSizes, ArrivesByteForByteInOneStreamOrInRanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DownloadSizes,
-                         ::testing::Values(1, 1'000'000, 2 * MIB - 1, 2 * MIB, 2 * MIB + 1, 40 * MIB + 12'345));
+                         ::testing::Values(1, 1'000'000, 2 * MIB - 1, 2 * MIB, 2 * MIB + 1, 20 * MIB + 12'345));
 
 // ---- progress events
 

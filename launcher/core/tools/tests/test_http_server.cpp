@@ -160,7 +160,7 @@ TestHttpServer::~TestHttpServer() {
 
 void TestHttpServer::serve(const std::string& path, ServedFile file) {
     std::lock_guard lock(m_mutex);
-    m_files[path] = std::move(file);
+    m_files[path] = std::make_shared<const ServedFile>(std::move(file));
 }
 
 std::string TestHttpServer::url(std::string_view path) const {
@@ -203,7 +203,7 @@ void TestHttpServer::accept_connections() {
 
 void TestHttpServer::handle_connection(int socket) {
     const std::optional<RecordedRequest> request = read_request(socket);
-    std::optional<ServedFile> file;
+    std::shared_ptr<const ServedFile> file;
     if (request) {
         std::lock_guard lock(m_mutex);
         m_requests.push_back(*request);

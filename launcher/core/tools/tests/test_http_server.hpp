@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -71,7 +72,7 @@ class TestHttpServer {
     std::atomic<bool> m_stopping{false};
     mutable std::mutex m_mutex;
     std::condition_variable m_stop_signal;
-    std::map<std::string, ServedFile> m_files;
+    std::map<std::string, std::shared_ptr<const ServedFile>> m_files;
     std::vector<RecordedRequest> m_requests;
     std::vector<int> m_open_sockets;
     std::vector<std::thread> m_connection_threads;
