@@ -4,8 +4,6 @@ import assert from 'node:assert/strict'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
 import { eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
 import { waitFor } from '../lib/wait.mjs'
-import fs from 'node:fs/promises'
-import path from 'node:path'
 
 let sandbox
 let driven
@@ -42,7 +40,6 @@ test('the main window is 950 x 650, centred on the 1280 x 800 screen, frameless,
   assert.equal((await frameCall(session, 'plugin:window|toggle_maximize')).ok, true)
   assert.equal((await frameCall(session, 'plugin:window|is_maximized')).value, false)
   assert.deepEqual(await session.windowRect(), { x: 165, y: 75, width: 950, height: 650 })
-  await fs.writeFile(path.join(process.env.LARKSPUR_E2E_SCREENSHOTS || sandbox.root, 'main-window.png'), await session.screenshot())
 })
 
 test('show_main_window answers null and emits "main-window-shown" to listening pages', async () => {
