@@ -3,6 +3,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
 import { frameCall } from '../lib/bridge.mjs'
+import { waitFor } from '../lib/wait.mjs'
 
 test('exit_app ends the launcher with exit code 0, and web storage survives the restart', async () => {
   const sandbox = await makeSandbox('lifecycle')
@@ -25,6 +26,33 @@ test('exit_app ends the launcher with exit code 0, and web storage survives the 
       await stopDriven(second)
     }
   } finally {
+    await sandbox.remove()
+  }
+})
+
+test('closing the main window leaves the launcher running while another window is open; the last one ends it with 0', async () => {
+  const sandbox = await makeSandbox('last-window')
+  const driven = await startDriven(sandbox)
+  try {
+    const { session, program } = driven
+    const options = {
+      label: 'larkspurToolUpdate', title: 'update', url: '#/update', width: 500, height: 400, minWidth: 0,
+      minHeight: 0, center: true, decorations: false, shadow: false, transparent: false, dragDropEnabled: true,
+      visible: true, maximizable: true, resizable: true,
+    }
+    assert.equal((await frameCall(session, 'plugin:webview|create_webview_window', { options })).ok, true)
+    await frameCall(session, 'plugin:window|close', {}, 2000).catch(() => {})
+    await new Promise((resolve) => setTimeout(resolve, 1000))
+    assert.ok(program.running, 'the update window keeps the launcher running')
+
+    const handles = await session.windowHandles()
+    assert.equal(handles.length, 1)
+    await session.switchToWindow(handles[0])
+    await waitFor(async () => (await session.executeScript('return document.readyState')) === 'complete')
+    await frameCall(session, 'plugin:window|close', {}, 2000).catch(() => {})
+    assert.deepEqual(await program.waitForExit(10_000), { code: 0, signal: null }, program.stderr)
+  } finally {
+    await stopDriven(driven)
     await sandbox.remove()
   }
 })
