@@ -30,16 +30,49 @@ export async function waitForElement(session, selector, { timeoutMs = 10_000 } =
   )
 }
 
-// A left click in the element's centre, as the user makes it (the element is scrolled into view first).
+// A left click in the element's centre, as the user makes it, once nothing moves on the page (the element is
+// scrolled into view first).
 export async function clickElement(session, selector, options) {
   const id = await waitForElement(session, selector, options)
+  await waitForStillPage(session)
   await session.call('POST', `/element/${id}/click`, {})
 }
 
+// A left click on the first element matching the selector whose text is exactly `text` (waits for it).
+export async function clickElementWithText(session, selector, text, { timeoutMs = 10_000 } = {}) {
+  const reference = await waitFor(
+    () =>
+      session.executeScript(
+        'return Array.from(document.querySelectorAll(arguments[0])).find((e) => e.textContent.trim() === arguments[1]) || null',
+        [selector, text],
+      ),
+    { timeoutMs, what: `"${text}" in "${selector}"` },
+  )
+  await waitForStillPage(session)
+  await session.call('POST', `/element/${elementId(reference)}/click`, {})
+}
+
 // A right-click in the element's centre through pointer actions: the page gets mousedown, mouseup and contextmenu.
+// The point is taken once the element is in view and nothing moves, and only where the element itself (not
+// something lying over it) is hit.
 export async function rightClickElement(session, selector, options) {
   const id = await waitForElement(session, selector, options)
-  await session.executeScript('arguments[0].scrollIntoView({ block: "center" })', [{ [ELEMENT_KEY]: id }])
+  const element = { [ELEMENT_KEY]: id }
+  const point = await waitFor(
+    async () => {
+      await session.executeScript('arguments[0].scrollIntoView({ block: "center", behavior: "instant" })', [element])
+      await waitForStillPage(session)
+      return session.executeScript(
+        `const rect = arguments[0].getBoundingClientRect();
+         const x = Math.round(rect.left + rect.width / 2);
+         const y = Math.round(rect.top + rect.height / 2);
+         const hit = document.elementFromPoint(x, y);
+         return hit && arguments[0].contains(hit) ? { x, y } : null;`,
+        [element],
+      )
+    },
+    { what: `"${selector}" to lie free under the pointer` },
+  )
   await session.call('POST', '/actions', {
     actions: [
       {
@@ -47,7 +80,7 @@ export async function rightClickElement(session, selector, options) {
         id: 'mouse',
         parameters: { pointerType: 'mouse' },
         actions: [
-          { type: 'pointerMove', duration: 0, origin: { [ELEMENT_KEY]: id }, x: 0, y: 0 },
+          { type: 'pointerMove', duration: 0, origin: 'viewport', x: point.x, y: point.y },
           { type: 'pointerDown', button: 2 },
           { type: 'pointerUp', button: 2 },
         ],
@@ -82,6 +115,20 @@ export async function waitForText(session, selector, expected, { timeoutMs = 10_
     error.message += ` (last seen: ${JSON.stringify(last)})`
     throw error
   }
+}
+
+// Waits until fonts are loaded and every finite animation and transition of the page has ended (an endless one,
+// such as the sliding bar of a download without a known size, is left alone): nothing moves under the pointer.
+export async function waitForStillPage(session, { timeoutMs = 10_000 } = {}) {
+  await waitFor(
+    () =>
+      session.executeAsyncScript(`
+        const done = arguments[0];
+        document.fonts.ready.then(() => requestAnimationFrame(() => done(
+          document.getAnimations().every((animation) =>
+            animation.playState !== 'running' || animation.effect.getComputedTiming().iterations === Infinity))));`),
+    { timeoutMs, what: 'the page to stop moving' },
+  )
 }
 
 // Observes a condition for a while and fails as soon as it stops holding: for things that must not happen.

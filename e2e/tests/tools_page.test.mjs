@@ -1,0 +1,180 @@
+// The Tools page in the real launcher: cards and badges from the native status, the card menu, deleting a
+// downloaded program, and downloading a missing one from a loopback server with the progress row on screen.
+import { after, before, test } from 'node:test'
+import assert from 'node:assert/strict'
+import fs from 'node:fs/promises'
+import path from 'node:path'
+import { stopDriven } from '../lib/program.mjs'
+import { clickElement, clickElementWithText, rightClickElement, textsOf, waitForElement } from '../lib/elements.mjs'
+import {
+  card,
+  cardIds,
+  cardState,
+  dismissNotices,
+  exists,
+  makeLauncherSandbox,
+  menuItems,
+  startLauncher,
+  waitForBadge,
+  waitForNotice,
+} from '../lib/launcher_sandbox.mjs'
+import { fakeProgram, startToolServer } from '../lib/tool_server.mjs'
+import { waitFor } from '../lib/wait.mjs'
+
+const SHORTCUT = '创建开始菜单快捷方式'
+const DELETE = '删除工具'
+
+let sandbox
+let driven
+let server
+const download = fakeProgram(256 * 1024)
+
+before(async () => {
+  server = await startToolServer({ 'larkspur_jsonformat.exe': download })
+  // editor ships with the launcher; jsonview was downloaded before; everything else is missing
+  sandbox = await makeLauncherSandbox('tools-page', { bundled: ['editor'], downloaded: ['jsonview'] })
+  driven = await startLauncher(sandbox)
+})
+
+after(async () => {
+  await stopDriven(driven)
+  await sandbox.remove()
+  await server.close()
+})
+
+// Right-clicks a card and waits until the page has handled the event (the menu, if any, is rendered by then).
+async function openMenuOn(session, id) {
+  await session.executeScript(`
+    window.__contextMenus = [];
+    if (!window.__contextMenusWired) {
+      window.__contextMenusWired = true;
+      document.addEventListener('contextmenu', (event) => {
+        const target = event.target.closest('[data-tool-id]');
+        window.__contextMenus.push(target ? target.dataset.toolId : event.target.tagName + '.' + event.target.className);
+      }, true);
+    }`)
+  await rightClickElement(session, card(id))
+  let seen = []
+  try {
+    await waitFor(async () => (seen = await session.executeScript('return window.__contextMenus'))[0] === id, {
+      what: `the right-click on "${id}" to reach its card`,
+    })
+  } catch (error) {
+    error.message += ` (right-clicks seen on: ${JSON.stringify(seen)})`
+    throw error
+  }
+  // two frames: Vue's update and the dropdown's own rendering
+  await session.executeAsyncScript('requestAnimationFrame(() => requestAnimationFrame(() => arguments[0]()))')
+  return menuItems(session)
+}
+
+async function closeMenu(session) {
+  await clickElement(session, '.pageTitle')
+  await waitFor(async () => (await menuItems(session)).length === 0, { what: 'the card menu to close' })
+}
+
+test('fourteen cards in two sections; each program badge follows the native status', async () => {
+  const { session } = driven
+  assert.deepEqual(await textsOf(session, '.sectionTitle'), ['编程工具', '文档工具'])
+  assert.deepEqual(await cardIds(session, '#programSection + .toolList'), [
+    'editor', 'apitest', 'jsonformat', 'jsonview', 'jsonconvert', 'htmlminify', 'colorpalette', 'filebase64',
+    'imagecompress', 'stampconv', 'timecalc',
+  ])
+  assert.deepEqual(await cardIds(session, '#documentSection + .toolList'), ['wordpdf', 'excelpdf', 'pptpdf'])
+
+  const editor = await waitForBadge(session, 'editor', '已内置')
+  assert.equal(editor.badgeClass, 'statusInstalled')
+  const jsonview = await waitForBadge(session, 'jsonview', '已下载')
+  assert.equal(jsonview.badgeClass, 'statusInstalled')
+  for (const id of ['apitest', 'jsonformat', 'timecalc']) {
+    const state = await cardState(session, id)
+    assert.deepEqual([state.badge, state.badgeClass], ['点击下载', 'statusDownloadable'], id)
+  }
+  for (const id of ['wordpdf', 'excelpdf', 'pptpdf']) {
+    const state = await cardState(session, id)
+    assert.deepEqual([state.disabled, state.badge, state.progress], [true, null, null], id)
+  }
+  assert.deepEqual(await textsOf(session, `${card('wordpdf')} .disabledOverlay`), ['正在开发中'])
+})
+
+test('the card menu offers deletion only for a downloaded program that does not ship with the launcher', async () => {
+  const { session } = driven
+  const cases = [
+    ['editor', [SHORTCUT]], // bundled
+    ['jsonformat', [SHORTCUT]], // missing
+    ['jsonview', [SHORTCUT, '---', DELETE]], // downloaded
+  ]
+  for (const [id, items] of cases) {
+    assert.deepEqual(await openMenuOn(session, id), items, id)
+    await closeMenu(session)
+  }
+  assert.deepEqual(await openMenuOn(session, 'wordpdf'), [], 'a card under development opens no menu')
+})
+
+test('deleting a downloaded program asks first; cancel keeps it, confirm returns the card to "点击下载"', async () => {
+  const { session } = driven
+  const file = sandbox.toolPath('jsonview')
+
+  await openMenuOn(session, 'jsonview')
+  await clickElementWithText(session, '.n-dropdown-option-body', DELETE)
+  await waitForElement(session, '.n-dialog')
+  assert.deepEqual(await textsOf(session, '.n-dialog__title'), [DELETE])
+  assert.deepEqual(await textsOf(session, '.n-dialog__content'), [
+    '确认删除 JSON转义？这会删除已下载的工具文件和工具文件夹，之后状态会恢复为可下载。',
+  ])
+  await waitFor(async () => (await menuItems(session)).length === 0, { what: 'choosing an item to close the menu' })
+  await clickElementWithText(session, '.n-dialog__action button', '取消')
+  await waitFor(async () => (await textsOf(session, '.n-dialog')).length === 0, { what: 'the dialog to close' })
+  assert.equal(await exists(file), true, 'cancel deletes nothing')
+  assert.equal((await cardState(session, 'jsonview')).badge, '已下载')
+
+  await openMenuOn(session, 'jsonview')
+  await clickElementWithText(session, '.n-dropdown-option-body', DELETE)
+  await clickElementWithText(session, '.n-dialog__action button', '确认删除')
+  const notice = await waitForNotice(session, '工具已删除')
+  assert.deepEqual(notice, { title: '工具已删除', content: 'JSON转义 已恢复为下载状态', type: 'success' })
+  await dismissNotices(session)
+  await waitForBadge(session, 'jsonview', '点击下载')
+  assert.equal(await exists(file), false)
+  assert.equal(await exists(path.dirname(file)), false, 'the tool folder is gone')
+  assert.deepEqual(await openMenuOn(session, 'jsonview'), [SHORTCUT])
+  await closeMenu(session)
+})
+
+test('a click on a missing program downloads it with the progress row on the card, then starts it', async () => {
+  const { session } = driven
+  await session.executeScript('localStorage.setItem("larkspur.downloadBase", arguments[0])', [server.base])
+  server.hold(0) // the answer's head goes out, its body waits
+
+  await clickElement(session, card('jsonformat'))
+  const connecting = await waitFor(async () => {
+    const state = await cardState(session, 'jsonformat')
+    return state.progress !== null && state
+  }, { what: 'the progress row' })
+  assert.equal(connecting.badge, null, 'the progress row takes the badge\'s place')
+  assert.equal(connecting.progress, '连接中')
+  assert.equal(connecting.indeterminate, true)
+
+  server.hold(64 * 1024) // a quarter of the file, then wait again
+  const quarter = await waitFor(async () => {
+    const state = await cardState(session, 'jsonformat')
+    return state.progress === '25%' && Math.abs(state.barShare - 0.25) < 0.02 && state
+  }, { what: 'the progress row at 25 %' })
+  assert.equal(quarter.indeterminate, false)
+
+  await clickElement(session, card('jsonformat')) // ignored while its download runs
+  server.release()
+
+  const notice = await waitForNotice(session, '工具下载完成', { timeoutMs: 20_000 })
+  assert.deepEqual(notice, { title: '工具下载完成', content: 'JSON编辑器 已保存到安装目录 tools 文件夹', type: 'success' })
+  await dismissNotices(session)
+  const done = await waitForBadge(session, 'jsonformat', '已下载')
+  assert.equal(done.progress, null)
+  assert.deepEqual(await fs.readFile(sandbox.toolPath('jsonformat')), download)
+  await waitFor(() => exists(sandbox.launchMark('jsonformat')), { what: 'the downloaded program to be started' })
+
+  const fileRequests = server.requests.filter((request) => request.path.endsWith('/larkspur_jsonformat.exe'))
+  assert.deepEqual(fileRequests.map((request) => request.range), ['bytes=0-0', null], 'one probe, one transfer')
+  assert.deepEqual(await openMenuOn(session, 'jsonformat'), [SHORTCUT, '---', DELETE])
+  await closeMenu(session)
+})
