@@ -1,0 +1,136 @@
+// The launcher's update window and reload keys, in the real launcher with a window manager on the display.
+import { after, before, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { stopDriven } from '../lib/program.mjs'
+import { frameCall } from '../lib/bridge.mjs'
+import { clickElement, holdsFor, waitForElement } from '../lib/elements.mjs'
+import { makeLauncherSandbox, startLauncher } from '../lib/launcher_sandbox.mjs'
+import { focusedWindowTitle, typeIntoWindow } from '../lib/desktop.mjs'
+import { startWindowManager } from '../lib/x11.mjs'
+import { waitFor } from '../lib/wait.mjs'
+
+const UPDATE = 'larkspurToolUpdate'
+const UPDATE_TITLE = 'LarkspurTool Update'
+
+let sandbox
+let driven
+let stopWindowManager
+let mainHandle
+
+before(async () => {
+  sandbox = await makeLauncherSandbox('windows')
+  stopWindowManager = await startWindowManager(sandbox.env)
+  driven = await startLauncher(sandbox)
+  mainHandle = await driven.session.windowHandle()
+})
+
+after(async () => {
+  await stopDriven(driven)
+  if (stopWindowManager) await stopWindowManager()
+  await sandbox.remove()
+})
+
+async function updateWindowState(session) {
+  const reply = await frameCall(session, 'plugin:window|is_visible', { label: UPDATE })
+  if (!reply.ok) return { exists: false }
+  const minimized = await frameCall(session, 'plugin:window|is_minimized', { label: UPDATE })
+  return { exists: true, visible: reply.value, minimized: minimized.value }
+}
+
+async function otherHandles(session) {
+  return (await session.windowHandles()).filter((handle) => handle !== mainHandle)
+}
+
+test('"更新" opens the update window once; a later click brings it back and opens no second one', async () => {
+  const { session } = driven
+  assert.deepEqual(await otherHandles(session), [])
+  await clickElement(session, '#updateEntry')
+  const [updateHandle] = await waitFor(async () => {
+    const handles = await otherHandles(session)
+    return handles.length > 0 && handles
+  }, { what: 'the update window' })
+  // created hidden, made visible by its own page
+  await waitFor(async () => (await updateWindowState(session)).visible === true, { what: 'the update window to show' })
+
+  await session.switchToWindow(updateHandle)
+  await waitForElement(session, '#winclose2')
+  assert.equal(await session.title(), 'LarkspurTool')
+  assert.match(await session.url(), /#\/update$/)
+  await clickElement(session, '#minimize2')
+  await session.switchToWindow(mainHandle)
+  await waitFor(async () => (await updateWindowState(session)).minimized === true, { what: 'the update window to minimize' })
+
+  await clickElement(session, '#updateEntry')
+  await waitFor(async () => (await updateWindowState(session)).minimized === false, {
+    what: 'the second click to un-minimize the update window',
+  })
+  await waitFor(async () => (await focusedWindowTitle(sandbox.env)) === UPDATE_TITLE, {
+    what: 'the update window to have the focus',
+  })
+  assert.deepEqual(await otherHandles(session), [updateHandle], 'no second update window')
+  await session.switchToWindow(updateHandle)
+  assert.match(await session.url(), /#\/update$/, 'the open window keeps its address')
+
+  // its close button closes only the update window; the label is free again afterwards
+  await clickElement(session, '#winclose2').catch((error) => {
+    // the window closes while the driver still answers the click
+    if (!/no such window/.test(error.message)) throw error
+  })
+  await session.switchToWindow(mainHandle)
+  await waitFor(async () => (await updateWindowState(session)).exists === false, { what: 'the update window to close' })
+  assert.deepEqual(await otherHandles(session), [])
+  await clickElement(session, '#updateEntry')
+  await waitFor(async () => (await otherHandles(session)).length === 1, { what: 'a new update window' })
+  await waitFor(async () => (await updateWindowState(session)).visible === true, { what: 'the new update window to show' })
+})
+
+// Marks the document and records how the page's key handling left each key-down (after the launcher's guard).
+async function markDocument(session) {
+  await session.executeScript(`
+    window.__sameDocument = true;
+    window.__keys = [];
+    window.addEventListener('keydown', (event) => {
+      if (['Control', 'Shift', 'Alt', 'Meta'].includes(event.key)) return;
+      window.__keys.push({ key: event.key, ctrl: event.ctrlKey, shift: event.shiftKey, cancelled: event.defaultPrevented });
+    });`)
+}
+
+async function sameDocument(session) {
+  try {
+    return (await session.executeScript('return window.__sameDocument === true')) === true
+  } catch {
+    return false // the page is being reloaded
+  }
+}
+
+async function reloadKeysDoNothing(session, title) {
+  await markDocument(session)
+  await typeIntoWindow(title, ['F5', 'ctrl+r'], sandbox.env)
+  const keys = await waitFor(async () => {
+    const seen = await session.executeScript('return window.__keys')
+    return seen.length >= 2 && seen
+  }, { what: `the keys to reach the page of "${title}"` })
+  assert.deepEqual(
+    keys.map(({ key, ctrl, cancelled }) => ({ key, ctrl, cancelled })),
+    [
+      { key: 'F5', ctrl: false, cancelled: true },
+      { key: 'r', ctrl: true, cancelled: true },
+    ],
+  )
+  await holdsFor(() => sameDocument(session), 1500, { what: `the page of "${title}" (not reloaded)` })
+}
+
+test('F5 and Ctrl+R do nothing in the launcher\'s windows; Ctrl+Shift+R still reloads', async () => {
+  const { session } = driven
+  const [updateHandle] = await otherHandles(session)
+  await session.switchToWindow(updateHandle)
+  await waitForElement(session, '#winclose2')
+  await reloadKeysDoNothing(session, UPDATE_TITLE)
+
+  await session.switchToWindow(mainHandle)
+  await reloadKeysDoNothing(session, 'LarkspurTools')
+  // the same path of keys does reload when the page lets the key pass
+  await typeIntoWindow('LarkspurTools', ['ctrl+shift+r'], sandbox.env)
+  await waitFor(async () => !(await sameDocument(session)), { what: 'Ctrl+Shift+R to reload the main page' })
+  await waitForElement(session, '[data-tool-id="editor"]', { timeoutMs: 20_000 })
+})
