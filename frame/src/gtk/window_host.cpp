@@ -30,6 +30,34 @@ WebKitUserContentManager* create_bridge_content(const App::Impl& impl, const std
     return manager;
 }
 
+GdkAtom file_list_target(GtkWidget* widget, GdkDragContext* context)
+{
+    static const GtkTargetEntry uri_list{const_cast<gchar*>("text/uri-list"), 0, 0};
+    GtkTargetList* targets = gtk_target_list_new(&uri_list, 1);
+    GdkAtom found = gtk_drag_dest_find_target(widget, context, targets);
+    gtk_target_list_unref(targets);
+    return found;
+}
+
+nlohmann::json position_json(gint x, gint y) { return {{"x", x}, {"y", y}}; }
+
+struct PendingLeave {
+    App::Impl* impl;
+    std::string label;
+    unsigned drops;
+};
+
+// GTK announces a leave also right before a drop; the leave is reported only when no drop followed it.
+gboolean report_leave(gpointer data)
+{
+    auto* pending = static_cast<PendingLeave*>(data);
+    if (auto* host = pending->impl->find_window(pending->label); host && host->drops() == pending->drops)
+        pending->impl->deliver_event("frame://drag-leave", nullptr, pending->label);
+    return G_SOURCE_REMOVE;
+}
+
+void delete_pending_leave(gpointer data) { delete static_cast<PendingLeave*>(data); }
+
 } // namespace
 
 WindowHost::WindowHost(App::Impl& impl, WindowOptions options) : m_impl(impl), m_options(std::move(options))
@@ -69,8 +97,15 @@ WindowHost::WindowHost(App::Impl& impl, WindowOptions options) : m_impl(impl), m
         GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(m_view, &clear);
     }
-    // Native file drop: when off, drags reach the page as in a browser; when on, the frame would report them.
-    // Neither program's window reports drops yet, so both forms leave the web view's own handling in place.
+    // Native file drop: when on, the frame takes drags of files and reports them to the page as window events
+    // ("frame://drag-enter", "frame://drag-over", "frame://drag-drop" with the paths, "frame://drag-leave");
+    // when off, drags reach the page as in a browser.
+    if (m_options.drag_drop_enabled) {
+        g_signal_connect(m_view, "drag-motion", G_CALLBACK(on_drag_motion), this);
+        g_signal_connect(m_view, "drag-leave", G_CALLBACK(on_drag_leave), this);
+        g_signal_connect(m_view, "drag-drop", G_CALLBACK(on_drag_drop), this);
+        g_signal_connect(m_view, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
+    }
 
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
@@ -237,6 +272,66 @@ void WindowHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, WindowHo
     // A new document: the old page's listeners and pending answers are gone with it.
     host->m_document = host->m_impl.next_document++;
     host->m_impl.listeners.forget_older_documents(host->label(), host->m_document);
+}
+
+gboolean WindowHost::on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
+                                    WindowHost* host)
+{
+    if (file_list_target(widget, context) == GDK_NONE)
+        return FALSE; // not files: the page handles the drag as a browser does
+    const char* event = host->m_files_dragged_over ? "frame://drag-over" : "frame://drag-enter";
+    host->m_files_dragged_over = true;
+    host->m_impl.deliver_event(event, {{"position", position_json(x, y)}}, host->label());
+    gdk_drag_status(context, GDK_ACTION_COPY, time);
+    return TRUE;
+}
+
+void WindowHost::on_drag_leave(GtkWidget* widget, GdkDragContext*, guint, WindowHost* host)
+{
+    if (!host->m_files_dragged_over)
+        return;
+    host->m_files_dragged_over = false;
+    g_signal_stop_emission_by_name(widget, "drag-leave");
+    g_idle_add_full(G_PRIORITY_DEFAULT, report_leave, new PendingLeave{&host->m_impl, host->label(), host->m_drops},
+                    delete_pending_leave);
+}
+
+gboolean WindowHost::on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
+                                  WindowHost* host)
+{
+    GdkAtom target = file_list_target(widget, context);
+    if (target == GDK_NONE)
+        return FALSE;
+    host->m_files_dragged_over = false;
+    ++host->m_drops;
+    host->m_awaiting_dropped_files = true;
+    host->m_drop_x = x;
+    host->m_drop_y = y;
+    gtk_drag_get_data(widget, context, target, time);
+    return TRUE;
+}
+
+void WindowHost::on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint,
+                                       GtkSelectionData* data, guint, guint time, WindowHost* host)
+{
+    if (!host->m_awaiting_dropped_files)
+        return;
+    host->m_awaiting_dropped_files = false;
+    g_signal_stop_emission_by_name(widget, "drag-data-received");
+    nlohmann::json paths = nlohmann::json::array();
+    if (gchar** uris = gtk_selection_data_get_uris(data)) {
+        for (gchar** uri = uris; *uri; ++uri) {
+            if (gchar* file = g_filename_from_uri(*uri, nullptr, nullptr)) {
+                paths.push_back(std::string(file));
+                g_free(file);
+            }
+        }
+        g_strfreev(uris);
+    }
+    gtk_drag_finish(context, TRUE, FALSE, time);
+    host->m_impl.deliver_event("frame://drag-drop",
+                               {{"paths", paths}, {"position", position_json(host->m_drop_x, host->m_drop_y)}},
+                               host->label());
 }
 
 void WindowHost::on_view_close(WebKitWebView*, WindowHost* host)

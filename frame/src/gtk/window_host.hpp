@@ -16,6 +16,7 @@ public:
     WebKitWebView* view() const { return m_view; }
     GtkWindow* window() const { return m_window; }
     std::uint64_t document() const { return m_document; }
+    unsigned drops() const { return m_drops; }
 
     void load(const std::string& address);
     // Runs script in the bridge's world of the current document.
@@ -46,6 +47,13 @@ private:
     static gboolean on_key_press_after_page(GtkWidget* widget, GdkEventKey* event, WindowHost* host);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WindowHost* host);
     static void on_view_close(WebKitWebView* view, WindowHost* host);
+    static gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
+                                   WindowHost* host);
+    static void on_drag_leave(GtkWidget* widget, GdkDragContext* context, guint time, WindowHost* host);
+    static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
+                                 WindowHost* host);
+    static void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                                      GtkSelectionData* data, guint info, guint time, WindowHost* host);
     static void on_script_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                                   WindowHost* host);
 
@@ -61,6 +69,12 @@ private:
     gint m_press_x = 0;
     gint m_press_y = 0;
     guint32 m_press_time = 0;
+    // Native file drop: a drag of files over the window, and a drop whose file list is on its way.
+    bool m_files_dragged_over = false;
+    bool m_awaiting_dropped_files = false;
+    unsigned m_drops = 0;
+    gint m_drop_x = 0;
+    gint m_drop_y = 0;
 };
 
 } // namespace frame

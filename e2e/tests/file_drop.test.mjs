@@ -1,0 +1,98 @@
+// Native file drop: a window created with dragDropEnabled reports dropped files to its page as window events;
+// the launcher's main window (dragDropEnabled false) leaves drags to the page.
+import { after, before, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFile, spawn } from 'node:child_process'
+import fs from 'node:fs/promises'
+import path from 'node:path'
+import { promisify } from 'node:util'
+import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
+import { frameCall } from '../lib/bridge.mjs'
+import { sleep, waitFor } from '../lib/wait.mjs'
+
+const run = promisify(execFile)
+
+let sandbox
+let driven
+let source
+let files
+
+before(async () => {
+  sandbox = await makeSandbox('file-drop')
+  files = [path.join(sandbox.root, 'notes.md'), path.join(sandbox.root, 'second file.md')]
+  for (const file of files) await fs.writeFile(file, '# dropped\n')
+  source = spawn(process.env.LARKSPUR_DRAG_SOURCE, files, { env: sandbox.env, stdio: 'ignore' })
+  driven = await startDriven(sandbox)
+})
+
+after(async () => {
+  await stopDriven(driven)
+  source.kill('SIGKILL')
+  await sandbox.remove()
+})
+
+// Presses in the drag source (top-left corner) and releases over the given screen point.
+async function dragFilesTo(x, y, env) {
+  const xdotool = (...args) => run('xdotool', args, { env, timeout: 5000 })
+  await xdotool('mousemove', '60', '60')
+  await xdotool('mousedown', '1')
+  for (let step = 1; step <= 10; step++) {
+    await xdotool('mousemove', String(60 + ((x - 60) * step) / 10), String(60 + ((y - 60) * step) / 10))
+    await sleep(50)
+  }
+  await sleep(300)
+  await xdotool('mouseup', '1')
+}
+
+async function listenToWindowEvents(session, label, events) {
+  await session.executeScript(`
+    window.__drops = [];
+    document.addEventListener('frame:event', (e) => window.__drops.push(JSON.parse(e.detail)));`)
+  for (const [index, event] of events.entries()) {
+    const reply = await frameCall(session, 'plugin:event|listen', { event, handlerId: 700 + index, windowLabel: label })
+    assert.equal(reply.ok, true, reply.error)
+  }
+}
+
+test('files dropped on a window with native file drop reach its page as paths', async () => {
+  const { session } = driven
+  const mainHandle = await session.windowHandle()
+  const options = {
+    label: 'dropzone', title: 'drop zone', url: '/', width: 400, height: 300, minWidth: 0, minHeight: 0,
+    center: true, decorations: false, shadow: false, transparent: false, dragDropEnabled: true, visible: true,
+    maximizable: true, resizable: true,
+  }
+  assert.equal((await frameCall(session, 'plugin:webview|create_webview_window', { options })).ok, true)
+  const handle = await waitFor(async () => (await session.windowHandles()).find((h) => h !== mainHandle), {
+    what: 'the drop zone window',
+  })
+  await session.switchToWindow(handle)
+  await waitFor(async () => (await session.executeScript('return document.readyState')) === 'complete')
+  await listenToWindowEvents(session, 'dropzone', ['frame://drag-enter', 'frame://drag-drop'])
+
+  // The drop zone is centred: 400 x 300 on 1280 x 800.
+  await dragFilesTo(640, 400, sandbox.env)
+  const dropped = await waitFor(
+    async () => (await session.executeScript('return window.__drops')).find((e) => e.event === 'frame://drag-drop'),
+    { what: 'the drop to reach the page' },
+  )
+  assert.deepEqual(dropped.payload.paths, files)
+  assert.equal(dropped.windowLabel, 'dropzone')
+  const entered = (await session.executeScript('return window.__drops')).filter((e) => e.event === 'frame://drag-enter')
+  assert.equal(entered.length, 1)
+  await frameCall(session, 'plugin:window|close', {}, 2000).catch(() => {})
+  await session.switchToWindow(mainHandle)
+})
+
+test('the main window, without native file drop, leaves the drop to the web view', async () => {
+  const { session } = driven
+  await listenToWindowEvents(session, 'mainWin', ['frame://drag-enter', 'frame://drag-drop'])
+  await dragFilesTo(640, 400, sandbox.env)
+  // The web view handles the drop as a browser does: it opens the dropped file in place of the page, so the
+  // page's listeners are gone with its document, and the frame reported nothing before that.
+  const opened = await waitFor(async () => {
+    const url = await session.url()
+    return url.startsWith('file://') && url
+  }, { what: 'the web view to open the dropped file' })
+  assert.equal(decodeURIComponent(new URL(opened).pathname), files[0])
+})
