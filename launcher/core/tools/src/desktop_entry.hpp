@@ -10,8 +10,8 @@ namespace larkspur::tools {
 // blanks as \s.
 std::string escape_desktop_entry_value(std::string_view text);
 
-// The Exec value that runs program with no arguments: the path in double quotes with " ` $ \ escaped, % doubled,
-// then escaped as a string value.
+// The Exec value that runs program with no arguments: the path in double quotes with " ` $ \ escaped, %
+// doubled, then escaped as a string value.
 std::string desktop_entry_exec(std::string_view program);
 
 // [Desktop Entry] with Type, Name, Exec, Path and Terminal.

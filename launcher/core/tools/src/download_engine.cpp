@@ -52,11 +52,11 @@ frame::Result<void> remove_download_leftovers(const std::filesystem::path& tool_
     return {};
 }
 
-frame::Result<ToolDownloadResult> finalize_download(const ProgressSink& emit_progress, std::string_view tool_id,
-                                                    std::string_view file_name,
+frame::Result<ToolDownloadResult> finalize_download(const ProgressSink& emit_progress,
+                                                    std::string_view tool_id, std::string_view file_name,
                                                     const std::filesystem::path& tool_path,
                                                     const std::filesystem::path& temporary_file) {
-    struct stat status{};
+    struct stat status {};
     if (::stat(temporary_file.c_str(), &status) != 0) {
         return frame::fail(frame::system_error_text(errno));
     }
@@ -65,7 +65,8 @@ frame::Result<ToolDownloadResult> finalize_download(const ProgressSink& emit_pro
         remove_file_quietly(temporary_file);
         return frame::fail(std::string(EMPTY_CONTENT_TEXT));
     }
-    // Linux would let a running program's file be replaced; the launcher refuses, as it does before the transfer.
+    // Linux would let a running program's file be replaced; the launcher refuses, as it does before the
+    // transfer.
     if (path_exists(tool_path)) {
         if (auto writable = test_writable(tool_path); !writable) {
             return frame::fail(tool_in_use_text(file_name, writable.error()));
@@ -84,7 +85,8 @@ std::string tool_in_use_text(std::string_view file_name, std::string_view system
     return "无法替换旧工具，请先关闭 " + std::string(file_name) + " 后重试: " + std::string(system_text);
 }
 
-frame::Result<ToolDownloadResult> download_tool_with_timings(const ToolFolders& folders, std::string_view tool_id,
+frame::Result<ToolDownloadResult> download_tool_with_timings(const ToolFolders& folders,
+                                                             std::string_view tool_id,
                                                              std::string_view download_url,
                                                              const ProgressSink& emit_progress,
                                                              const DownloadTimings& timings) {
@@ -99,8 +101,8 @@ frame::Result<ToolDownloadResult> download_tool_with_timings(const ToolFolders& 
     ToolActivity holder = ToolActivity::download;
     const std::optional<ToolClaim> claim = ToolClaim::try_claim(*entry, ToolActivity::download, &holder);
     if (!claim) {
-        return frame::fail(std::string(holder == ToolActivity::download ? DOWNLOAD_ALREADY_RUNNING_TEXT
-                                                                        : TOOL_BUSY_TEXT));
+        return frame::fail(
+            std::string(holder == ToolActivity::download ? DOWNLOAD_ALREADY_RUNNING_TEXT : TOOL_BUSY_TEXT));
     }
 
     const std::string file_name = exe_file_name(*entry);
@@ -138,7 +140,8 @@ frame::Result<ToolDownloadResult> download_tool_with_timings(const ToolFolders& 
     for (int attempt = 1; attempt <= DOWNLOAD_ATTEMPTS; ++attempt) {
         remove_file_quietly(temporary_file);
         emit_download_progress(emit_progress, tool_id, 0, std::nullopt);
-        auto transferred = run_attempt(**client, emit_progress, tool_id, download_url, temporary_file, timings);
+        auto transferred =
+            run_attempt(**client, emit_progress, tool_id, download_url, temporary_file, timings);
         if (transferred) {
             return finalize_download(emit_progress, tool_id, file_name, *tool_path, temporary_file);
         }

@@ -33,8 +33,8 @@ frame::Result<std::shared_ptr<const HttpClient>> build_http_client(AddressKind a
     }
     auto client = std::make_shared<HttpClient>();
     client->address_kind = address_kind;
-    // Proxies come from the environment (libcurl reads http_proxy, HTTPS_PROXY, ALL_PROXY); loopback addresses
-    // never go through one.
+    // Proxies come from the environment (libcurl reads http_proxy, HTTPS_PROXY, ALL_PROXY); loopback
+    // addresses never go through one.
     client->no_proxy = environment_value("no_proxy", "NO_PROXY");
     if (client->no_proxy != "*") {
         if (!client->no_proxy.empty()) {
@@ -102,7 +102,9 @@ void HttpRequest::set_total_timeout(std::chrono::milliseconds timeout) {
     }
 }
 
-void HttpRequest::set_stop_test(std::function<bool()> stop_test) { m_stop_test = std::move(stop_test); }
+void HttpRequest::set_stop_test(std::function<bool()> stop_test) {
+    m_stop_test = std::move(stop_test);
+}
 
 bool HttpRequest::deliver_head() {
     if (m_head_delivered) {

@@ -35,15 +35,16 @@ frame::Result<std::shared_ptr<const HttpClient>> build_http_client(AddressKind a
 
 struct ResponseHead {
     long status = 0;
-    std::optional<std::uint64_t> content_length;                // declared length of the body, when exactly known
-    std::optional<std::string> content_range;                   // raw header value of the final response
+    std::optional<std::uint64_t> content_length; // declared length of the body, when exactly known
+    std::optional<std::string> content_range;    // raw header value of the final response
 };
 
 // "HTTP " + the status code + " " + its reason phrase ("HTTP 404 Not Found").
 std::string http_status_text(long status);
 
 // One GET of the address. Headers: Accept, Accept-Language and Connection, then the user agent. Redirects are
-// followed (at most 10) but only to https addresses, so a checked download can never be moved onto plain http.
+// followed (at most 10) but only to https addresses, so a checked download can never be moved onto plain
+// http.
 class HttpRequest {
   public:
     HttpRequest(const HttpClient& client, std::string_view address);
@@ -63,12 +64,12 @@ class HttpRequest {
         ResponseHead head;
         std::string error_text; // the client's text when ending is failed
     };
-    // Called once with the final response's head before its body (at the end for an empty body); false ends the
-    // transfer without reading the body.
+    // Called once with the final response's head before its body (at the end for an empty body); false ends
+    // the transfer without reading the body.
     using HeadHandler = std::function<bool(const ResponseHead&)>;
-    // Called with each chunk of the body, READ_BUFFER_BYTES long except the last; false ends the transfer. The
-    // client hands over body data in small pieces; they are gathered in one fixed buffer of READ_BUFFER_BYTES per
-    // request, so the file is written in whole chunks.
+    // Called with each chunk of the body, READ_BUFFER_BYTES long except the last; false ends the transfer.
+    // The client hands over body data in small pieces; they are gathered in one fixed buffer of
+    // READ_BUFFER_BYTES per request, so the file is written in whole chunks.
     using BodyHandler = std::function<bool(std::span<const char>)>;
 
     Outcome send(const HeadHandler& on_head, const BodyHandler& on_body);

@@ -100,7 +100,9 @@ frame::Result<void> OutputFile::append_file(const std::filesystem::path& path) {
     }
 }
 
-void remove_file_quietly(const std::filesystem::path& path) { ::unlink(path.c_str()); }
+void remove_file_quietly(const std::filesystem::path& path) {
+    ::unlink(path.c_str());
+}
 
 frame::Result<void> test_writable(const std::filesystem::path& path) {
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);

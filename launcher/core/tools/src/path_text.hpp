@@ -12,6 +12,8 @@ bool is_valid_utf8(std::string_view bytes);
 std::string utf8_with_replacement(std::string_view bytes);
 
 // A path as text, with the parts that are not valid UTF-8 replaced.
-inline std::string path_text(const std::filesystem::path& path) { return utf8_with_replacement(path.native()); }
+inline std::string path_text(const std::filesystem::path& path) {
+    return utf8_with_replacement(path.native());
+}
 
 } // namespace larkspur::tools

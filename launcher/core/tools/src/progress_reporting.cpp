@@ -12,22 +12,24 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 
 std::uint64_t saturating_percent_product(std::uint64_t downloaded) {
     std::uint64_t product = 0;
-    return __builtin_mul_overflow(downloaded, std::uint64_t{100}, &product) ? std::numeric_limits<std::uint64_t>::max()
-                                                                             : product;
+    return __builtin_mul_overflow(downloaded, std::uint64_t{100}, &product)
+               ? std::numeric_limits<std::uint64_t>::max()
+               : product;
 }
 
 ToolDownloadProgress make_download_progress(std::string_view tool_id, std::uint64_t downloaded,
                                             std::optional<std::uint64_t> total) {
-    ToolDownloadProgress progress{.tool_id = std::string(tool_id), .downloaded = downloaded, .total = total,
-                                  .percent = std::nullopt};
+    ToolDownloadProgress progress{
+        .tool_id = std::string(tool_id), .downloaded = downloaded, .total = total, .percent = std::nullopt};
     if (total && *total != 0) {
-        progress.percent = static_cast<int>(std::min<std::uint64_t>(saturating_percent_product(downloaded) / *total, 100));
+        progress.percent =
+            static_cast<int>(std::min<std::uint64_t>(saturating_percent_product(downloaded) / *total, 100));
     }
     return progress;
 }
 
-void emit_download_progress(const ProgressSink& emit_progress, std::string_view tool_id, std::uint64_t downloaded,
-                            std::optional<std::uint64_t> total) {
+void emit_download_progress(const ProgressSink& emit_progress, std::string_view tool_id,
+                            std::uint64_t downloaded, std::optional<std::uint64_t> total) {
     if (!emit_progress) {
         return;
     }
@@ -38,8 +40,8 @@ void emit_download_progress(const ProgressSink& emit_progress, std::string_view 
     }
 }
 
-void emit_progress_capped(const ProgressSink& emit_progress, std::string_view tool_id, std::uint64_t downloaded,
-                          std::optional<std::uint64_t> total) {
+void emit_progress_capped(const ProgressSink& emit_progress, std::string_view tool_id,
+                          std::uint64_t downloaded, std::optional<std::uint64_t> total) {
     if (total && *total != 0 && downloaded >= *total) {
         downloaded = *total - 1;
     }

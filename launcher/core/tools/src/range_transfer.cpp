@@ -2,6 +2,7 @@
 
 #include "output_file.hpp"
 #include "progress_reporting.hpp"
+#include "response_file.hpp"
 #include "single_stream_transfer.hpp"
 
 #include <atomic>
@@ -35,27 +36,15 @@ frame::Result<void> download_segment(const RangeJob& job) {
     HttpRequest request(*job.client, job.address);
     request.set_range(job.segment.start, job.segment.end);
     request.set_stop_test([&] { return job.state->segment_failed.load(); });
-    std::optional<OutputFile> file;
+    ResponseFile file(job.part_file, 0644);
     std::uint64_t written = 0;
     std::uint64_t last_bucket = 0;
-    std::string failure;
 
     const auto open_part = [&](const ResponseHead& head) {
-        if (head.status != 206) {
-            failure = http_status_text(head.status);
-            return false;
-        }
-        auto created = OutputFile::create(job.part_file, 0644);
-        if (!created) {
-            failure = std::move(created.error());
-            return false;
-        }
-        file.emplace(std::move(*created));
-        return true;
+        return head.status == 206 ? file.create() : file.refuse(http_status_text(head.status));
     };
     const auto write_chunk = [&](std::span<const char> chunk) {
-        if (auto result = file->write_all(chunk); !result) {
-            failure = std::move(result.error());
+        if (!file.write(chunk)) {
             return false;
         }
         written = saturating_add(written, chunk.size());
@@ -69,10 +58,10 @@ frame::Result<void> download_segment(const RangeJob& job) {
     };
 
     const HttpRequest::Outcome outcome = request.send(open_part, write_chunk);
-    file.reset();
+    file.close();
     switch (outcome.ending) {
     case HttpRequest::Ending::refused_by_handler:
-        return frame::fail(std::move(failure));
+        return frame::fail(file.take_failure());
     case HttpRequest::Ending::stopped_by_test:
         return frame::fail(std::string(RANGE_CANCELLED_TEXT));
     case HttpRequest::Ending::failed:
@@ -96,7 +85,8 @@ std::filesystem::path part_file_path(const std::filesystem::path& temporary_file
 
 frame::Result<std::uint64_t> download_segmented(const HttpClient& client, const ProgressSink& emit_progress,
                                                 std::string_view tool_id, std::string_view address,
-                                                const std::filesystem::path& temporary_file, std::uint64_t total) {
+                                                const std::filesystem::path& temporary_file,
+                                                std::uint64_t total) {
     const std::vector<Segment> plan = plan_segments(total);
     RangeAttemptState state;
     std::vector<std::filesystem::path> part_files;
@@ -107,7 +97,8 @@ frame::Result<std::uint64_t> download_segmented(const HttpClient& client, const 
     for (std::size_t index = 0; index < plan.size(); ++index) {
         part_files.push_back(part_file_path(temporary_file, index));
         remove_file_quietly(part_files.back());
-        RangeJob job{&client, &emit_progress, tool_id, address, part_files.back(), plan[index], total, &state};
+        RangeJob job{&client,           &emit_progress, tool_id, address,
+                     part_files.back(), plan[index],    total,   &state};
         try {
             threads.emplace_back([job = std::move(job), &result = results[index], &state] {
                 result = download_segment(job);

@@ -18,11 +18,12 @@ inline constexpr std::uint64_t RANGE_PROGRESS_BUCKET = 524'288;
 // <temporary file>.part<index>: "larkspur_jsonformat.download" gives "larkspur_jsonformat.download.part0".
 std::filesystem::path part_file_path(const std::filesystem::path& temporary_file, std::size_t index);
 
-// Answers total, or the attempt's failure text. When a range fails, the others are told to stop, every part file
-// of the attempt is removed, and the first failure in range order is answered. The range threads are joined
-// before this returns, so none of them outlives the attempt or reports progress after it.
+// Answers total, or the attempt's failure text. When a range fails, the others are told to stop, every part
+// file of the attempt is removed, and the first failure in range order is answered. The range threads are
+// joined before this returns, so none of them outlives the attempt or reports progress after it.
 frame::Result<std::uint64_t> download_segmented(const HttpClient& client, const ProgressSink& emit_progress,
                                                 std::string_view tool_id, std::string_view address,
-                                                const std::filesystem::path& temporary_file, std::uint64_t total);
+                                                const std::filesystem::path& temporary_file,
+                                                std::uint64_t total);
 
 } // namespace larkspur::tools

@@ -1,7 +1,7 @@
 #include "single_stream_transfer.hpp"
 
-#include "output_file.hpp"
 #include "progress_reporting.hpp"
+#include "response_file.hpp"
 
 #include <algorithm>
 
@@ -11,34 +11,26 @@ frame::Result<std::uint64_t> download_single(const HttpClient& client, const Pro
                                              std::string_view tool_id, std::string_view address,
                                              const std::filesystem::path& temporary_file) {
     HttpRequest request(client, address);
-    std::optional<OutputFile> file;
+    ResponseFile file(temporary_file, 0755); // the program itself once renamed
     std::optional<std::uint64_t> expected;
     std::uint64_t downloaded = 0;
     std::optional<std::uint64_t> last_percent;
-    std::string failure;
 
     const auto open_file = [&](const ResponseHead& head) {
         if (head.status < 200 || head.status > 299) {
-            failure = http_status_text(head.status);
-            return false;
+            return file.refuse(http_status_text(head.status));
         }
         expected = head.content_length;
-        auto created = OutputFile::create(temporary_file, 0755);
-        if (!created) {
-            failure = std::move(created.error());
-            return false;
-        }
-        file.emplace(std::move(*created));
-        return true;
+        return file.create();
     };
     const auto write_chunk = [&](std::span<const char> chunk) {
-        if (auto written = file->write_all(chunk); !written) {
-            failure = std::move(written.error());
+        if (!file.write(chunk)) {
             return false;
         }
         downloaded = saturating_add(downloaded, chunk.size());
         if (expected && *expected != 0) {
-            const std::uint64_t percent_now = std::min<std::uint64_t>(saturating_percent_product(downloaded) / *expected, 99);
+            const std::uint64_t percent_now =
+                std::min<std::uint64_t>(saturating_percent_product(downloaded) / *expected, 99);
             if (percent_now != last_percent) {
                 last_percent = percent_now;
                 emit_progress_capped(emit_progress, tool_id, downloaded, expected);
@@ -50,10 +42,10 @@ frame::Result<std::uint64_t> download_single(const HttpClient& client, const Pro
     };
 
     const HttpRequest::Outcome outcome = request.send(open_file, write_chunk);
-    file.reset();
+    file.close();
     switch (outcome.ending) {
     case HttpRequest::Ending::refused_by_handler:
-        return frame::fail(std::move(failure));
+        return frame::fail(file.take_failure());
     case HttpRequest::Ending::failed:
     case HttpRequest::Ending::stopped_by_test:
         return frame::fail(outcome.error_text);

@@ -19,7 +19,9 @@ std::size_t catalogue_index(const ToolEntry& entry) {
     return static_cast<std::size_t>(&entry - TOOL_CATALOGUE.data());
 }
 
-std::string exe_file_name(const ToolEntry& entry) { return std::string(entry.executable); }
+std::string exe_file_name(const ToolEntry& entry) {
+    return std::string(entry.executable);
+}
 
 frame::Result<std::filesystem::path> installed_tool_path(const ToolFolders& folders, std::string_view id) {
     const ToolEntry* entry = find_tool(id);
@@ -45,7 +47,7 @@ std::string_view source_text(ToolSource source) {
 }
 
 bool path_exists(const std::filesystem::path& path) {
-    struct stat status{};
+    struct stat status {};
     return ::stat(path.c_str(), &status) == 0;
 }
 

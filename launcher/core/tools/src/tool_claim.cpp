@@ -11,7 +11,8 @@ std::array<std::atomic<int>, TOOL_CATALOGUE.size()> claimed_tools{};
 
 } // namespace
 
-std::optional<ToolClaim> ToolClaim::try_claim(const ToolEntry& entry, ToolActivity activity, ToolActivity* holder) {
+std::optional<ToolClaim> ToolClaim::try_claim(const ToolEntry& entry, ToolActivity activity,
+                                              ToolActivity* holder) {
     std::atomic<int>& slot = claimed_tools[catalogue_index(entry)];
     int expected = 0;
     if (slot.compare_exchange_strong(expected, static_cast<int>(activity))) {

@@ -47,7 +47,8 @@ frame::Result<void> launch_tool(const ToolFolders& folders, std::string_view too
         return frame::fail("工具未安装");
     }
     // The tool starts in a session of its own with default signal handling and an empty signal mask, so it is
-    // independent of the launcher and outlives it; it gets the launcher's environment, folder and standard streams.
+    // independent of the launcher and outlives it; it gets the launcher's environment, folder and standard
+    // streams.
     SpawnAttributes attributes;
     sigset_t no_signals;
     sigemptyset(&no_signals);
@@ -55,12 +56,14 @@ frame::Result<void> launch_tool(const ToolFolders& folders, std::string_view too
     sigfillset(&all_signals);
     posix_spawnattr_setsigmask(&attributes.value, &no_signals);
     posix_spawnattr_setsigdefault(&attributes.value, &all_signals);
-    posix_spawnattr_setflags(&attributes.value, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes.value,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::string program = location->path.native();
     char* arguments[] = {program.data(), nullptr};
     pid_t process = 0;
-    const int error = ::posix_spawn(&process, program.c_str(), nullptr, &attributes.value, arguments, environ);
+    const int error =
+        ::posix_spawn(&process, program.c_str(), nullptr, &attributes.value, arguments, environ);
     if (error != 0) {
         return frame::fail(frame::system_error_text(error));
     }

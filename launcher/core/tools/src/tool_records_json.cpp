@@ -6,11 +6,17 @@ nlohmann::json to_json(const ToolInstallStatus& status) {
     return {{"installed", status.installed}, {"path", status.path}, {"source", status.source}};
 }
 
-nlohmann::json to_json(const ToolDownloadResult& result) { return {{"path", result.path}, {"bytes", result.bytes}}; }
+nlohmann::json to_json(const ToolDownloadResult& result) {
+    return {{"path", result.path}, {"bytes", result.bytes}};
+}
 
-nlohmann::json to_json(const ToolDeleteResult& result) { return {{"path", result.path}}; }
+nlohmann::json to_json(const ToolDeleteResult& result) {
+    return {{"path", result.path}};
+}
 
-nlohmann::json to_json(const ToolShortcutResult& result) { return {{"path", result.path}}; }
+nlohmann::json to_json(const ToolShortcutResult& result) {
+    return {{"path", result.path}};
+}
 
 nlohmann::json to_json(const ToolDownloadProgress& progress) {
     nlohmann::json payload{{"toolId", progress.tool_id}, {"downloaded", progress.downloaded}};

@@ -33,7 +33,8 @@ frame::Result<ToolDeleteResult> delete_tool(const ToolFolders& folders, std::str
     }
     const std::filesystem::path tool_folder = path.parent_path();
     if (path_exists(path)) {
-        // Linux would remove a running program's file; the launcher refuses, so a running tool keeps its files.
+        // Linux would remove a running program's file; the launcher refuses, so a running tool keeps its
+        // files.
         auto removed = test_writable(path);
         if (removed && ::unlink(path.c_str()) != 0) {
             removed = frame::fail(frame::system_error_text(errno));
@@ -46,7 +47,8 @@ frame::Result<ToolDeleteResult> delete_tool(const ToolFolders& folders, std::str
         std::error_code error;
         std::filesystem::remove_all(tool_folder, error);
         if (error) {
-            return frame::fail("无法删除工具目录，请先关闭工具后重试: " + frame::system_error_text(error.value()));
+            return frame::fail("无法删除工具目录，请先关闭工具后重试: " +
+                               frame::system_error_text(error.value()));
         }
     }
     return ToolDeleteResult{.path = path_text(tool_folder)};

@@ -24,7 +24,8 @@ frame::Result<std::filesystem::path> user_data_folder() {
         return std::filesystem::path(data_home);
     }
     std::filesystem::path home;
-    if (const char* home_variable = std::getenv("HOME"); home_variable != nullptr && home_variable[0] == '/') {
+    if (const char* home_variable = std::getenv("HOME");
+        home_variable != nullptr && home_variable[0] == '/') {
         home = home_variable;
     } else {
         passwd entry{};
@@ -40,17 +41,17 @@ frame::Result<std::filesystem::path> user_data_folder() {
 }
 
 bool is_plain_file(const std::filesystem::path& path) {
-    struct stat status{};
+    struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 bool is_existing_folder(const std::filesystem::path& path) {
-    struct stat status{};
+    struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// Writes the entry beside its final name and renames it into place, so a menu never reads half an entry and an
-// older entry of the same name is replaced whole. The name and the paths are only data in the file.
+// Writes the entry beside its final name and renames it into place, so a menu never reads half an entry and
+// an older entry of the same name is replaced whole. The name and the paths are only data in the file.
 frame::Result<std::filesystem::path> write_desktop_entry(const std::filesystem::path& program,
                                                          const std::filesystem::path& working_folder,
                                                          const std::string& name) {
@@ -132,7 +133,8 @@ frame::Result<ToolShortcutResult> create_tool_shortcut(const ToolFolders& folder
             }
             std::filesystem::copy_file(location->path, *install_path, error);
             if (error) {
-                return frame::fail("无法准备内置工具快捷方式文件: " + frame::system_error_text(error.value()));
+                return frame::fail("无法准备内置工具快捷方式文件: " +
+                                   frame::system_error_text(error.value()));
             }
         }
         target = std::move(*install_path);

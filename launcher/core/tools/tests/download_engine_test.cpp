@@ -115,7 +115,7 @@ TEST_P(DownloadSizes, ArrivesByteForByteInOneStreamOrInRanges) {
     const std::string written = testing::read_file(m_folder.tool_path("jsonformat"));
     ASSERT_EQ(written.size(), body.size());
     EXPECT_TRUE(written == body) << "content differs";
-    struct stat status{};
+    struct stat status {};
     ASSERT_EQ(::stat(m_folder.tool_path("jsonformat").c_str(), &status), 0);
     EXPECT_TRUE(status.st_mode & S_IXUSR) << "the downloaded program can be started";
     EXPECT_EQ(leftovers("jsonformat"), std::vector<std::string>{});
@@ -144,7 +144,8 @@ TEST_P(DownloadSizes, ArrivesByteForByteInOneStreamOrInRanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DownloadSizes,
-                         ::testing::Values(1, 1'000'000, 2 * MIB - 1, 2 * MIB, 2 * MIB + 1, 20 * MIB + 12'345));
+                         ::testing::Values(1, 1'000'000, 2 * MIB - 1, 2 * MIB, 2 * MIB + 1,
+                                           20 * MIB + 12'345));
 
 // ---- progress events
 
@@ -170,7 +171,8 @@ TEST_F(DownloadEngineTest, OneStreamReportsEachWholePercentOnceAndTheTotalOnlyAt
         EXPECT_LE(progress.downloaded, 999'999u);
         EXPECT_LE(progress.percent.value_or(100), 99);
         EXPECT_GT(progress.downloaded, previous);
-        EXPECT_TRUE(percents.insert(*progress.percent).second) << "percent " << *progress.percent << " sent twice";
+        EXPECT_TRUE(percents.insert(*progress.percent).second)
+            << "percent " << *progress.percent << " sent twice";
         previous = progress.downloaded;
     }
 }
@@ -281,7 +283,8 @@ TEST_P(FailingTransfers, FailThreeTimesLeaveNoTemporaryFilesAndKeepTheOldProgram
     m_server.serve("/tool.exe", file);
     testing::write_file(m_folder.tool_path("colorpalette"), "old program", true);
     // left by an earlier download that was cut off
-    testing::write_file(m_folder.tool_folder("colorpalette") / "larkspur_colorpalette.download.part7", "stale");
+    testing::write_file(m_folder.tool_folder("colorpalette") / "larkspur_colorpalette.download.part7",
+                        "stale");
     testing::write_file(m_folder.tool_folder("colorpalette") / "keep.txt", "not ours");
 
     const auto result = download("colorpalette", m_server.url("/tool.exe"));
@@ -301,8 +304,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"range_with_fewer_bytes", {.ranges = RangeAnswer::fewer_bytes}},
                       FailureCase{"range_cut_mid_body", {.ranges = RangeAnswer::cut_mid_body}},
                       FailureCase{"not_found", {.probe = ProbeAnswer::without_content_range, .status = 404}},
-                      FailureCase{"stream_cut_mid_body",
-                                  {.probe = ProbeAnswer::without_content_range, .cut_whole_after = 1'000'000}}),
+                      FailureCase{
+                          "stream_cut_mid_body",
+                          {.probe = ProbeAnswer::without_content_range, .cut_whole_after = 1'000'000}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadEngineTest, RedirectOntoPlainHttpIsNotFollowed) {
@@ -319,7 +323,8 @@ TEST_F(DownloadEngineTest, RedirectOntoPlainHttpIsNotFollowed) {
 }
 
 TEST_F(DownloadEngineTest, FailedAttemptsWaitHalfASecondTimesTheirNumber) {
-    m_server.serve("/tool.exe", {.body = testing::patterned_bytes(3 * MIB), .ranges = RangeAnswer::whole_file_200});
+    m_server.serve("/tool.exe",
+                   {.body = testing::patterned_bytes(3 * MIB), .ranges = RangeAnswer::whole_file_200});
     const auto started = std::chrono::steady_clock::now();
 
     const auto result = download("stampconv", m_server.url("/tool.exe"), DownloadTimings{});
@@ -381,12 +386,14 @@ TEST_P(Refusals, AreAnsweredBeforeAnyFolderOrRequest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refusals,
-    ::testing::Values(RefusalCase{"jsonformat", "HTTPS://download.example.com/a.exe", "下载地址必须以 http:// 或 https:// 开头"},
-                      RefusalCase{"jsonformat", "file:///bin/sh", "下载地址必须以 http:// 或 https:// 开头"},
-                      RefusalCase{"jsonformat", "http://download.example.com/a.exe",
-                                  "为保证下载的程序未被篡改，http:// 下载地址只允许本机地址，请使用 https:// 下载地址"},
-                      RefusalCase{"Editor", "{}", "未知工具"}, RefusalCase{" editor", "{}", "未知工具"},
-                      RefusalCase{"", "{}", "未知工具"}));
+    ::testing::Values(
+        RefusalCase{"jsonformat", "HTTPS://download.example.com/a.exe",
+                    "下载地址必须以 http:// 或 https:// 开头"},
+        RefusalCase{"jsonformat", "file:///bin/sh", "下载地址必须以 http:// 或 https:// 开头"},
+        RefusalCase{"jsonformat", "http://download.example.com/a.exe",
+                    "为保证下载的程序未被篡改，http:// 下载地址只允许本机地址，请使用 https:// 下载地址"},
+        RefusalCase{"Editor", "{}", "未知工具"}, RefusalCase{" editor", "{}", "未知工具"},
+        RefusalCase{"", "{}", "未知工具"}));
 
 TEST_F(DownloadEngineTest, RunningProgramIsReportedBeforeAnyRequest) {
     const std::filesystem::path tool = m_folder.tool_path("jsonformat");
@@ -404,14 +411,16 @@ TEST_F(DownloadEngineTest, RunningProgramIsReportedBeforeAnyRequest) {
     ::kill(running, SIGKILL);
     ::waitpid(running, nullptr, 0);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), "无法替换旧工具，请先关闭 larkspur_jsonformat 后重试: Text file busy (os error 26)");
+    EXPECT_EQ(result.error(),
+              "无法替换旧工具，请先关闭 larkspur_jsonformat 后重试: Text file busy (os error 26)");
     EXPECT_TRUE(m_server.requests().empty());
     EXPECT_TRUE(std::filesystem::is_directory(m_folder.tool_folder("jsonformat")));
     EXPECT_EQ(testing::read_file(tool), testing::read_file("/bin/sleep"));
 }
 
 TEST_F(DownloadEngineTest, LeftoverTemporaryFileIsRemovedBeforeTheFirstAttempt) {
-    testing::write_file(m_folder.tool_folder("htmlminify") / "larkspur_htmlminify.download", "half a download");
+    testing::write_file(m_folder.tool_folder("htmlminify") / "larkspur_htmlminify.download",
+                        "half a download");
     m_server.serve("/tool.exe", {.body = "", .probe = ProbeAnswer::never});
     DownloadTimings timings = FAST;
     timings.probe_timeout = 100ms;
@@ -427,7 +436,8 @@ TEST_F(DownloadEngineTest, SecondCallForARunningDownloadIsAnsweredAtOnceAndTouch
     m_server.serve("/slow.exe", {.body = body, .body_delay = 600ms});
     m_server.serve("/other.exe", {.body = "other program"});
 
-    auto first = std::async(std::launch::async, [&] { return download("imagecompress", m_server.url("/slow.exe")); });
+    auto first =
+        std::async(std::launch::async, [&] { return download("imagecompress", m_server.url("/slow.exe")); });
     while (m_server.requests().empty()) {
         std::this_thread::sleep_for(5ms);
     }
@@ -453,7 +463,8 @@ TEST_F(DownloadEngineTest, RemovalAndShortcutAreRefusedWhileTheSameToolDownloads
     testing::write_file(m_folder.tool_path("jsonconvert"), "old program", true);
     m_server.serve("/slow.exe", {.body = testing::patterned_bytes(100'000), .body_delay = 600ms});
 
-    auto running = std::async(std::launch::async, [&] { return download("jsonconvert", m_server.url("/slow.exe")); });
+    auto running =
+        std::async(std::launch::async, [&] { return download("jsonconvert", m_server.url("/slow.exe")); });
     while (count_requests(m_server.requests(), false) == 0) {
         std::this_thread::sleep_for(5ms);
     }

@@ -54,7 +54,9 @@ TEST(ProgressReporting, PayloadHasThePageFieldNamesAndNulls) {
 }
 
 TEST(ProgressReporting, AFailingSinkDoesNotStopTheCaller) {
-    const ProgressSink throwing = [](const ToolDownloadProgress&) { throw std::runtime_error("window gone"); };
+    const ProgressSink throwing = [](const ToolDownloadProgress&) {
+        throw std::runtime_error("window gone");
+    };
     EXPECT_NO_THROW(emit_download_progress(throwing, "editor", 1, 2));
     EXPECT_NO_THROW(emit_download_progress(ProgressSink{}, "editor", 1, 2));
 }

@@ -29,18 +29,18 @@ TEST_P(SegmentPlanTable, SplitsIntoEqualRangesThatCoverTheFileExactly) {
     EXPECT_EQ(next, plan_case.total);
 }
 
-INSTANTIATE_TEST_SUITE_P(SizesFromTheTable, SegmentPlanTable,
-                         ::testing::Values(PlanCase{2'097'152, 2, 1'048'576}, PlanCase{4'194'304, 2, 2'097'152},
-                                           PlanCase{6'291'456, 3, 2'097'152}, PlanCase{10'000'000, 4, 2'500'000},
-                                           PlanCase{16'777'215, 7, 2'396'745}, PlanCase{16'777'216, 8, 2'097'152},
-                                           PlanCase{100'000'000, 8, 12'500'000},
-                                           PlanCase{2'097'153, 2, 1'048'577}));
+INSTANTIATE_TEST_SUITE_P(
+    SizesFromTheTable, SegmentPlanTable,
+    ::testing::Values(PlanCase{2'097'152, 2, 1'048'576}, PlanCase{4'194'304, 2, 2'097'152},
+                      PlanCase{6'291'456, 3, 2'097'152}, PlanCase{10'000'000, 4, 2'500'000},
+                      PlanCase{16'777'215, 7, 2'396'745}, PlanCase{16'777'216, 8, 2'097'152},
+                      PlanCase{100'000'000, 8, 12'500'000}, PlanCase{2'097'153, 2, 1'048'577}));
 
 TEST(SegmentPlan, SmallestRangedFileGivesTheTwoRangesTheServerSees) {
     EXPECT_EQ(plan_segments(2'097'152), (std::vector<Segment>{{0, 1'048'575}, {1'048'576, 2'097'151}}));
     EXPECT_EQ(plan_segments(10'000'000),
-              (std::vector<Segment>{{0, 2'499'999}, {2'500'000, 4'999'999}, {5'000'000, 7'499'999},
-                                    {7'500'000, 9'999'999}}));
+              (std::vector<Segment>{
+                  {0, 2'499'999}, {2'500'000, 4'999'999}, {5'000'000, 7'499'999}, {7'500'000, 9'999'999}}));
 }
 
 TEST(SegmentPlan, LastRangeIsShorterWhenTheSizeDoesNotDivide) {

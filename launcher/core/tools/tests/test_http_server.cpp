@@ -65,14 +65,16 @@ std::optional<RecordedRequest> read_request(int socket) {
             request.target = line.substr(first_space + 1, second_space - first_space - 1);
             first_line = false;
         } else if (const std::size_t colon = line.find(':'); colon != std::string::npos) {
-            request.headers[lower_case(line.substr(0, colon))] = trimmed(std::string_view(line).substr(colon + 1));
+            request.headers[lower_case(line.substr(0, colon))] =
+                trimmed(std::string_view(line).substr(colon + 1));
         }
     }
     return request;
 }
 
 // "bytes=a-b" or "bytes=a-"
-std::optional<std::pair<std::uint64_t, std::uint64_t>> parse_range(const std::string& header, std::uint64_t size) {
+std::optional<std::pair<std::uint64_t, std::uint64_t>> parse_range(const std::string& header,
+                                                                   std::uint64_t size) {
     if (!header.starts_with("bytes=")) {
         return std::nullopt;
     }
@@ -244,7 +246,8 @@ void TestHttpServer::handle_connection(int socket) {
         if (!pause(file->body_delay)) {
             return;
         }
-        const std::size_t sent_bytes = std::min<std::size_t>(body.size(), file->cut_whole_after.value_or(body.size()));
+        const std::size_t sent_bytes =
+            std::min<std::size_t>(body.size(), file->cut_whole_after.value_or(body.size()));
         send_all(socket, std::string_view(body).substr(0, sent_bytes));
     };
 
@@ -260,12 +263,14 @@ void TestHttpServer::handle_connection(int socket) {
         case ProbeAnswer::without_content_range:
         case ProbeAnswer::unknown_total: {
             if (size == 0) {
-                send_all(socket, head_text(416, "Range Not Satisfiable", {"Content-Range: bytes */0", "Content-Length: 0"}));
+                send_all(socket, head_text(416, "Range Not Satisfiable",
+                                           {"Content-Range: bytes */0", "Content-Length: 0"}));
                 break;
             }
             std::vector<std::string> headers{"Content-Length: 1"};
             if (file->probe == ProbeAnswer::partial) {
-                const std::string total = file->probe_total_text.empty() ? std::to_string(size) : file->probe_total_text;
+                const std::string total =
+                    file->probe_total_text.empty() ? std::to_string(size) : file->probe_total_text;
                 headers.push_back("Content-Range: bytes 0-0/" + total);
             } else if (file->probe == ProbeAnswer::unknown_total) {
                 headers.push_back("Content-Range: bytes 0-0/*");
@@ -294,8 +299,8 @@ void TestHttpServer::handle_connection(int socket) {
         sent = declared / 2;
     }
     send_all(socket, head_text(206, "Partial Content",
-                               {"Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
-                                    std::to_string(size),
+                               {"Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) +
+                                    "/" + std::to_string(size),
                                 "Content-Length: " + std::to_string(declared)}));
     if (pause(file->body_delay)) {
         send_all(socket, std::string_view(body).substr(first, sent));

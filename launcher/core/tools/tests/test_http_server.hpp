@@ -1,6 +1,6 @@
 #pragma once
-// A small HTTP/1.1 server on 127.0.0.1 for the download tests: serves files whole and by byte range, injects the
-// faults a real server shows, and records every request it gets. One request per connection.
+// A small HTTP/1.1 server on 127.0.0.1 for the download tests: serves files whole and by byte range, injects
+// the faults a real server shows, and records every request it gets. One request per connection.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -27,8 +27,8 @@ struct ServedFile {
     RangeAnswer ranges = RangeAnswer::partial;
     // The text after "/" in the probe's Content-Range; empty for the body's size.
     std::string probe_total_text{};
-    // Whole-file answers: status, whether Content-Length is sent (else the body ends with the connection), and
-    // where the body is cut off (the connection closed early).
+    // Whole-file answers: status, whether Content-Length is sent (else the body ends with the connection),
+    // and where the body is cut off (the connection closed early).
     int status = 200;
     bool declare_length = true;
     std::optional<std::size_t> cut_whole_after{};

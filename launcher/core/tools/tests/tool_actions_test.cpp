@@ -20,7 +20,8 @@ using namespace std::chrono_literals;
 using testing::ToolTestFolder;
 
 // Runs a program with the given arguments (no shell) and answers its exit code and output.
-std::pair<int, std::string> run_program(const std::vector<std::string>& arguments, const std::filesystem::path& output) {
+std::pair<int, std::string> run_program(const std::vector<std::string>& arguments,
+                                        const std::filesystem::path& output) {
     std::vector<char*> argv;
     std::vector<std::string> copies = arguments;
     for (std::string& argument : copies) {
@@ -94,8 +95,8 @@ TEST_F(ToolActionsTest, LaunchOfAMissingToolStartsNothing) {
 TEST_F(ToolActionsTest, LaunchStartsTheToolDetachedAndReapsItWhenItEnds) {
     const std::filesystem::path marker = m_folder.root() / "started";
     testing::write_file(m_folder.tool_path("timecalc"),
-                        "#!/bin/sh\necho \"$$ $# $(pwd)\" > '" + marker.string() + ".tmp'\nmv '" + marker.string() +
-                            ".tmp' '" + marker.string() + "'\n",
+                        "#!/bin/sh\necho \"$$ $# $(pwd)\" > '" + marker.string() + ".tmp'\nmv '" +
+                            marker.string() + ".tmp' '" + marker.string() + "'\n",
                         true);
 
     const auto result = launch_tool(m_folder.folders(), "timecalc");
@@ -157,7 +158,8 @@ TEST_F(ToolActionsTest, ShortcutOfAMissingToolIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(m_data_home));
 }
 
-class ShortcutEntries : public ToolActionsTest, public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+class ShortcutEntries : public ToolActionsTest,
+                        public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
 
 TEST_P(ShortcutEntries, AreValidDesktopEntriesWhateverTheNameHolds) {
     const auto [typed, file_name] = GetParam();
@@ -166,22 +168,26 @@ TEST_P(ShortcutEntries, AreValidDesktopEntriesWhateverTheNameHolds) {
     const auto result = create_tool_shortcut(m_folder.folders(), "timecalc", typed);
 
     ASSERT_TRUE(result.has_value()) << result.error();
-    const std::filesystem::path expected = m_data_home / "applications" / "LarkspurTool" / (std::string(file_name) + ".desktop");
+    const std::filesystem::path expected =
+        m_data_home / "applications" / "LarkspurTool" / (std::string(file_name) + ".desktop");
     EXPECT_EQ(result->path, expected.string());
     ASSERT_TRUE(std::filesystem::is_regular_file(expected));
-    const auto [exit_code, output] = run_program({"desktop-file-validate", expected.string()}, m_folder.root() / "validate.txt");
+    const auto [exit_code, output] =
+        run_program({"desktop-file-validate", expected.string()}, m_folder.root() / "validate.txt");
     EXPECT_EQ(exit_code, 0) << output;
     EXPECT_EQ(output, "");
     const std::string entry = testing::read_file(expected);
-    EXPECT_NE(entry.find("\nExec=\"" + m_folder.tool_path("timecalc").string() + "\"\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=\"" + m_folder.tool_path("timecalc").string() + "\"\n"), std::string::npos)
+        << entry;
     EXPECT_EQ(testing::folder_entries(expected.parent_path()).size(), 1u) << "no half-written entry left";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ShortcutEntries,
     ::testing::Values(std::pair{"时间戳工具", "时间戳工具"}, std::pair{"my \"best\" tool", "my _best_ tool"},
-                      std::pair{"cost $5 and $HOME", "cost $5 and $HOME"}, std::pair{"back\\slash", "back_slash"},
-                      std::pair{"  spaced  name.. ", "spaced  name"}, std::pair{"`id`; rm -rf ~ #", "`id`; rm -rf ~ #"},
+                      std::pair{"cost $5 and $HOME", "cost $5 and $HOME"},
+                      std::pair{"back\\slash", "back_slash"}, std::pair{"  spaced  name.. ", "spaced  name"},
+                      std::pair{"`id`; rm -rf ~ #", "`id`; rm -rf ~ #"},
                       std::pair{"[Desktop Entry]\nExec=evil", "[Desktop Entry]\nExec=evil"},
                       std::pair{"%f %u 100%", "%f %u 100%"}, std::pair{"", "LarkspurTool"}));
 
@@ -193,7 +199,8 @@ TEST_F(ToolActionsTest, ShortcutTargetPathWithQuotesSpacesDollarsAndBackslashesS
     const auto result = create_tool_shortcut({launcher, launcher}, "timecalc", "Time");
 
     ASSERT_TRUE(result.has_value()) << result.error();
-    const auto [exit_code, output] = run_program({"desktop-file-validate", result->path}, m_folder.root() / "validate.txt");
+    const auto [exit_code, output] =
+        run_program({"desktop-file-validate", result->path}, m_folder.root() / "validate.txt");
     EXPECT_EQ(exit_code, 0) << output;
     EXPECT_EQ(output, "");
 }
@@ -217,7 +224,8 @@ TEST_F(ToolActionsTest, BundledToolIsCopiedToItsInstallPathOnceAndTheShortcutPoi
     ASSERT_TRUE(first.has_value()) << first.error();
     const std::filesystem::path install_path = m_folder.tool_path("apitest");
     EXPECT_EQ(testing::read_file(install_path), "bundled program");
-    EXPECT_NE(testing::read_file(first->path).find("Exec=\"" + install_path.string() + "\""), std::string::npos);
+    EXPECT_NE(testing::read_file(first->path).find("Exec=\"" + install_path.string() + "\""),
+              std::string::npos);
 
     testing::write_file(install_path, "copy kept", true);
     ASSERT_TRUE(create_tool_shortcut(m_folder.folders(), "apitest", "API 测试").has_value());

@@ -12,8 +12,8 @@ namespace {
 using testing::ToolTestFolder;
 
 TEST(ToolCatalogue, ElevenRowsInOrderWithTheirProgramNames) {
-    const std::vector<std::string_view> ids{"editor",      "apitest",      "jsonformat",  "jsonview",
-                                            "jsonconvert", "htmlminify",   "colorpalette", "filebase64",
+    const std::vector<std::string_view> ids{"editor",        "apitest",    "jsonformat",   "jsonview",
+                                            "jsonconvert",   "htmlminify", "colorpalette", "filebase64",
                                             "imagecompress", "stampconv",  "timecalc"};
     ASSERT_EQ(TOOL_CATALOGUE.size(), ids.size());
     for (std::size_t row = 0; row < ids.size(); ++row) {
@@ -67,21 +67,37 @@ TEST_P(ToolLocations, AreResolvedFromWhatIsOnDisk) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToolLocations,
     ::testing::Values(
-        LocationCase{"bundled_among_resources_first", "editor",
+        LocationCase{"bundled_among_resources_first",
+                     "editor",
                      {"app/resources/tools/editor/larkspur_editor", "app/tools/editor/larkspur_editor"},
-                     "app/resources/tools/editor/larkspur_editor", "bundled"},
-        LocationCase{"bundled_at_install_path", "editor", {"app/tools/editor/larkspur_editor"},
-                     "app/tools/editor/larkspur_editor", "bundled"},
-        LocationCase{"bundled_beside_the_launcher_folder", "apitest", {"resources/tools/apitest/larkspur_apitest"},
-                     "resources/tools/apitest/larkspur_apitest", "bundled"},
+                     "app/resources/tools/editor/larkspur_editor",
+                     "bundled"},
+        LocationCase{"bundled_at_install_path",
+                     "editor",
+                     {"app/tools/editor/larkspur_editor"},
+                     "app/tools/editor/larkspur_editor",
+                     "bundled"},
+        LocationCase{"bundled_beside_the_launcher_folder",
+                     "apitest",
+                     {"resources/tools/apitest/larkspur_apitest"},
+                     "resources/tools/apitest/larkspur_apitest",
+                     "bundled"},
         LocationCase{"bundled_missing", "apitest", {}, "app/tools/apitest/larkspur_apitest", "missing"},
-        LocationCase{"other_tool_among_resources_is_missing", "jsonview",
-                     {"app/resources/tools/jsonview/larkspur_jsonview"}, "app/tools/jsonview/larkspur_jsonview",
+        LocationCase{"other_tool_among_resources_is_missing",
+                     "jsonview",
+                     {"app/resources/tools/jsonview/larkspur_jsonview"},
+                     "app/tools/jsonview/larkspur_jsonview",
                      "missing"},
-        LocationCase{"other_tool_installed", "timecalc", {"app/tools/timecalc/larkspur_timecalc"},
-                     "app/tools/timecalc/larkspur_timecalc", "installed"},
-        LocationCase{"folder_counts_as_installed", "jsonview", {"app/tools/jsonview/larkspur_jsonview/"},
-                     "app/tools/jsonview/larkspur_jsonview", "installed"}),
+        LocationCase{"other_tool_installed",
+                     "timecalc",
+                     {"app/tools/timecalc/larkspur_timecalc"},
+                     "app/tools/timecalc/larkspur_timecalc",
+                     "installed"},
+        LocationCase{"folder_counts_as_installed",
+                     "jsonview",
+                     {"app/tools/jsonview/larkspur_jsonview/"},
+                     "app/tools/jsonview/larkspur_jsonview",
+                     "installed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ToolLocation, BrokenLinkCountsAsMissingAndNothingIsCached) {

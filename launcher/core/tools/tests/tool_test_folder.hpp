@@ -19,7 +19,9 @@ class ToolTestFolder {
     // Launcher folder and resource folder are both the root, as for an installed launcher.
     ToolFolders folders() const { return {m_root, m_root}; }
     std::filesystem::path tool_folder(const std::string& id) const { return m_root / "tools" / id; }
-    std::filesystem::path tool_path(const std::string& id) const { return tool_folder(id) / ("larkspur_" + id); }
+    std::filesystem::path tool_path(const std::string& id) const {
+        return tool_folder(id) / ("larkspur_" + id);
+    }
 
   private:
     std::filesystem::path m_root;

@@ -16,8 +16,8 @@ namespace larkspur::tools {
 
 // The two folders the tool lookups start from.
 struct ToolFolders {
-    // The folder that holds the running launcher, as the system reports the program's path (not resolved further).
-    // Empty when the program's path cannot be read.
+    // The folder that holds the running launcher, as the system reports the program's path (not resolved
+    // further). Empty when the program's path cannot be read.
     std::filesystem::path launcher_folder;
     // The canonical folder of the running launcher (links resolved); bundled tools are looked for under it.
     // Empty when it cannot be resolved.
@@ -63,11 +63,12 @@ using ProgressSink = std::function<void(const ToolDownloadProgress&)>;
 // Command is_tool_installed {toolId}.
 frame::Result<ToolInstallStatus> is_tool_installed(const ToolFolders& folders, std::string_view tool_id);
 
-// Command launch_tool {toolId}: starts the tool as a process of its own that outlives the launcher; answers at once.
+// Command launch_tool {toolId}: starts the tool as a process of its own that outlives the launcher; answers
+// at once.
 frame::Result<void> launch_tool(const ToolFolders& folders, std::string_view tool_id);
 
-// Command download_tool {toolId, downloadUrl}: the whole download on the calling thread; it may take minutes, so
-// call it from a blocking-pool thread, never from the main thread.
+// Command download_tool {toolId, downloadUrl}: the whole download on the calling thread; it may take minutes,
+// so call it from a blocking-pool thread, never from the main thread.
 //
 // Only one download (or removal, or shortcut) per tool runs at a time. A download_tool call for a tool whose
 // download is still running is answered at once with DOWNLOAD_ALREADY_RUNNING_TEXT and touches no file of the
