@@ -117,6 +117,7 @@ WindowHost::WindowHost(App::Impl& impl, WindowOptions options) : m_impl(impl), m
     g_signal_connect_after(m_view, "key-press-event", G_CALLBACK(on_key_press_after_page), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(m_view, "close", G_CALLBACK(on_view_close), this);
+    g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
 
     gtk_widget_show(GTK_WIDGET(m_view));
     if (m_options.visible)
@@ -332,6 +333,20 @@ void WindowHost::on_drag_data_received(GtkWidget* widget, GdkDragContext* contex
     host->m_impl.deliver_event("frame://drag-drop",
                                {{"paths", paths}, {"position", position_json(host->m_drop_x, host->m_drop_y)}},
                                host->label());
+}
+
+gboolean WindowHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                      WindowHost* host)
+{
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
+    // Links that ask for a new window open web addresses in the user's browser; nothing else opens.
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri && (g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://")))
+        gtk_show_uri_on_window(host->m_window, uri, gtk_get_current_event_time(), nullptr);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
 }
 
 void WindowHost::on_view_close(WebKitWebView*, WindowHost* host)

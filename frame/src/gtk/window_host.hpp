@@ -46,6 +46,8 @@ private:
     static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, WindowHost* host);
     static gboolean on_key_press_after_page(GtkWidget* widget, GdkEventKey* event, WindowHost* host);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WindowHost* host);
+    static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, WindowHost* host);
     static void on_view_close(WebKitWebView* view, WindowHost* host);
     static gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
                                    WindowHost* host);
