@@ -1,0 +1,86 @@
+// Screenshots of the launcher for review: the Tools page, the About box, a download in progress (connecting, then
+// at a quarter) and the update window. Run by hand under a virtual display; see README.md beside this file.
+import fs from 'node:fs/promises'
+import path from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { parseArgs } from 'node:util'
+import { stopDriven } from '../lib/program.mjs'
+import { clickElement, waitForElement, waitForStillPage } from '../lib/elements.mjs'
+import { cardState, makeLauncherSandbox, startLauncher, waitForBadge } from '../lib/launcher_sandbox.mjs'
+import { fakeProgram, startToolServer } from '../lib/tool_server.mjs'
+import { waitFor } from '../lib/wait.mjs'
+
+const here = path.dirname(fileURLToPath(import.meta.url))
+const repository = path.resolve(here, '..', '..')
+const { values: options } = parseArgs({
+  options: {
+    binary: { type: 'string', default: process.env.LARKSPUR_BINARY || path.join(repository, 'build/launcher/core/larkspurtool') },
+    out: { type: 'string', default: path.join(here, 'out') },
+  },
+})
+
+async function save(session, name) {
+  await waitForStillPage(session)
+  const file = path.join(options.out, `${name}.png`)
+  await fs.writeFile(file, await session.screenshot())
+  console.log(`saved ${path.relative(process.cwd(), file)}`)
+}
+
+async function main() {
+  await fs.mkdir(options.out, { recursive: true })
+  const server = await startToolServer({ 'larkspur_jsonformat.exe': fakeProgram(256 * 1024) })
+  const sandbox = await makeLauncherSandbox('screenshots', {
+    bundled: ['editor', 'apitest'],
+    downloaded: ['jsonview'],
+    binary: options.binary,
+  })
+  // Drawn with compositing as on a desktop: backdrop blur shows, and the driver's screenshot of a page that has
+  // stopped moving does not hang, as it does with compositing off.
+  delete sandbox.env.WEBKIT_DISABLE_COMPOSITING_MODE
+  let driven
+  try {
+    driven = await startLauncher(sandbox)
+    const { session } = driven
+    const mainHandle = await session.windowHandle()
+    await waitForBadge(session, 'editor', '已内置')
+    await waitForBadge(session, 'jsonview', '已下载')
+    await save(session, 'tools-page')
+
+    await clickElement(session, '#aboutEntry')
+    await waitForElement(session, '.aboutBox')
+    await save(session, 'about-box')
+    await clickElement(session, '.aboutClose')
+    await waitFor(async () => (await session.executeScript('return document.querySelector(".aboutBox")')) === null, {
+      what: 'the About box to close',
+    })
+
+    await session.executeScript('localStorage.setItem("larkspur.downloadBase", arguments[0])', [server.base])
+    server.hold(0)
+    await clickElement(session, '[data-tool-id="jsonformat"]')
+    await waitFor(async () => (await cardState(session, 'jsonformat')).progress === '连接中', { what: 'the progress row' })
+    await save(session, 'download-connecting')
+    server.hold(64 * 1024)
+    await waitFor(async () => (await cardState(session, 'jsonformat')).progress === '25%', { what: '25 %' })
+    await save(session, 'download-in-progress')
+    server.release()
+    await waitForBadge(session, 'jsonformat', '已下载', { timeoutMs: 20_000 })
+    await save(session, 'download-finished')
+
+    await clickElement(session, '#updateEntry')
+    const updateHandle = await waitFor(async () => (await session.windowHandles()).find((handle) => handle !== mainHandle), {
+      what: 'the update window',
+    })
+    await session.switchToWindow(updateHandle)
+    await waitForElement(session, '#winclose2')
+    await save(session, 'update-window')
+  } finally {
+    if (driven) await stopDriven(driven)
+    await sandbox.remove()
+    await server.close()
+  }
+}
+
+main().catch((error) => {
+  console.error(error)
+  process.exitCode = 1
+})
