@@ -1,6 +1,6 @@
-// The yardstick: a bare WebKitGTK window of the launcher's size that loads the same front end, served from the
-// dist folder on disk under a scheme of its own. A script in the page's world answers the page's calls with null
-// and prints "ready" at the first show_main_window; three seconds later the program ends.
+// The yardstick: a bare WebKitGTK window of the launcher's size that loads the same front end, served from
+// the dist folder on disk under a scheme of its own. A script in the page's world answers the page's calls
+// with null and prints "ready" at the first show_main_window; three seconds later the program ends.
 //
 // usage: bench_startup_bare <dist folder>
 #include <cstdio>
@@ -12,8 +12,7 @@ namespace {
 
 std::string dist_folder;
 
-void serve_file(WebKitURISchemeRequest* request, gpointer)
-{
+void serve_file(WebKitURISchemeRequest* request, gpointer) {
     std::string path = webkit_uri_scheme_request_get_path(request);
     if (path.empty() || path == "/")
         path = "/index.html";
@@ -46,8 +45,7 @@ gboolean quit(gpointer) {
     return G_SOURCE_REMOVE;
 }
 
-void on_ready(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer)
-{
+void on_ready(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
     static bool reported = false;
     if (reported)
         return;
@@ -67,8 +65,7 @@ document.addEventListener('frame:call', (event) => {
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <dist folder>\n", argv[0]);
         return 2;
@@ -77,8 +74,8 @@ int main(int argc, char** argv)
     gtk_init(&argc, &argv);
 
     std::string data = std::string(g_get_user_data_dir()) + "/bench-bare-window";
-    auto* data_manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
-                                                         "base-cache-directory", (data + "/cache").c_str(), nullptr);
+    auto* data_manager = webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", (data + "/cache").c_str(), nullptr);
     auto* context = webkit_web_context_new_with_website_data_manager(data_manager);
     webkit_web_context_register_uri_scheme(context, "bare", serve_file, nullptr, nullptr);
     auto* security = webkit_web_context_get_security_manager(context);
@@ -93,8 +90,8 @@ int main(int argc, char** argv)
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
 
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                              content, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
     auto* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
     gtk_widget_set_size_request(GTK_WIDGET(view), 950, 650);

@@ -1,5 +1,6 @@
-// The launcher exactly as it starts for a user, except that the first show_main_window of its page prints "ready"
-// on standard output; three seconds later the program ends, so that the benchmark can read its memory meanwhile.
+// The launcher exactly as it starts for a user, except that the first show_main_window of its page prints
+// "ready" on standard output; three seconds later the program ends, so that the benchmark can read its memory
+// meanwhile.
 #include "launcher.hpp"
 #include <chrono>
 #include <cstdio>
@@ -9,8 +10,7 @@
 #include <optional>
 #include <thread>
 
-int main()
-{
+int main() {
     bool reported = false;
     frame::Builder builder;
     builder.add_on(frame::single_instance_addon(larkspur::on_second_instance))

@@ -1,7 +1,7 @@
 #pragma once
-// The application layer of the frame: the application context a program hands over, the builder with its add-on
-// modules, command handler and setup hook, command calls, the running application and its window handles.
-// Nothing here names a platform type; the backend lives behind App::Impl.
+// The application layer of the frame: the application context a program hands over, the builder with its
+// add-on modules, command handler and setup hook, command calls, the running application and its window
+// handles. Nothing here names a platform type; the backend lives behind App::Impl.
 #include <frame/access_rules.hpp>
 #include <frame/embedded_files.hpp>
 #include <frame/result.hpp>
@@ -29,16 +29,16 @@ struct AppContext {
     std::vector<WindowOptions> windows; // created, in order, when the event loop is ready
     AccessRules access_rules;
     EmbeddedFiles embedded_files;
-    std::string scheme = "larkspur";   // pages are served at <scheme>://<host>/
+    std::string scheme = "larkspur"; // pages are served at <scheme>://<host>/
     std::string host = "localhost";
     // Loaded in place of the embedded files when the environment variable LARKSPUR_DEV_SERVER is "1".
     std::string development_url = "http://localhost:1420";
 };
 
-// One call of a program command by a page. Answered exactly once: resolve or reject; a call dropped without an
-// answer is rejected with a text that says so. May be moved to and answered from any thread.
+// One call of a program command by a page. Answered exactly once: resolve or reject; a call dropped without
+// an answer is rejected with a text that says so. May be moved to and answered from any thread.
 class CommandCall {
-public:
+  public:
     using Responder = std::function<void(Result<nlohmann::json>)>;
 
     CommandCall(std::string command, nlohmann::json args, std::string window_label, Responder responder);
@@ -58,7 +58,7 @@ public:
     void answer(Result<nlohmann::json> outcome);
     bool answered() const { return !m_responder; }
 
-private:
+  private:
     std::string m_command;
     nlohmann::json m_args;
     std::string m_window_label;
@@ -69,7 +69,7 @@ class Window;
 
 // The running application, handed to the setup hook, the command handler and the add-ons.
 class App {
-public:
+  public:
     struct Impl;
     explicit App(Impl& impl) : m_impl(&impl) {}
 
@@ -83,7 +83,8 @@ public:
 
     // Any thread: delivered on the main thread to the listeners registered at that moment.
     Result<void> emit(std::string_view event, const nlohmann::json& payload);
-    Result<void> emit_to(std::string_view window_label, std::string_view event, const nlohmann::json& payload);
+    Result<void> emit_to(std::string_view window_label, std::string_view event,
+                         const nlohmann::json& payload);
 
     // Any thread: asks the event loop to end with this exit code. Fails when the loop has ended already.
     Result<void> exit(int code);
@@ -93,14 +94,14 @@ public:
 
     Impl& impl() { return *m_impl; }
 
-private:
+  private:
     Impl* m_impl;
 };
 
-// A handle to a window by its label. Every operation looks the window up again and fails with a text when it is
-// gone. Main thread only.
+// A handle to a window by its label. Every operation looks the window up again and fails with a text when it
+// is gone. Main thread only.
 class Window {
-public:
+  public:
     const std::string& label() const { return m_label; }
 
     Result<void> show();
@@ -115,7 +116,7 @@ public:
     Result<void> start_dragging();
     Result<void> close();
 
-private:
+  private:
     friend class App;
     Window(App app, std::string label);
     App m_app;
@@ -127,17 +128,19 @@ enum class StartDecision {
     ExitNow,  // end the process with exit code 0 before any window is created
 };
 
-// An add-on module: runs, in registration order, while the application is built, before the event loop starts.
+// An add-on module: runs, in registration order, while the application is built, before the event loop
+// starts.
 struct AddOn {
     std::string name;
     std::function<Result<StartDecision>(App&)> on_build;
 };
 
-using CommandHandler = std::function<bool(App&, CommandCall&)>; // true: the call is handled (answered now or later)
+using CommandHandler =
+    std::function<bool(App&, CommandCall&)>; // true: the call is handled (answered now or later)
 using SetupHook = std::function<Result<void>(App&)>;
 
 class Builder {
-public:
+  public:
     Builder();
     ~Builder();
     Builder(Builder&&) noexcept;
@@ -149,13 +152,14 @@ public:
     // The program's arguments, program path first. By default the process's own command line.
     Builder& arguments(std::vector<std::string> arguments);
 
-    // Builds the application (add-ons included), runs the event loop on this thread and answers its exit code.
-    // An add-on that asks to end answers 0 without a window. Errors: the application could not be built.
+    // Builds the application (add-ons included), runs the event loop on this thread and answers its exit
+    // code. An add-on that asks to end answers 0 without a window. Errors: the application could not be
+    // built.
     Result<int> run(AppContext context);
 
     struct Parts;
 
-private:
+  private:
     std::unique_ptr<Parts> m_parts;
 };
 

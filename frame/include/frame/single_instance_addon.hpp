@@ -1,7 +1,7 @@
 #pragma once
-// The single-instance facility as an add-on module: register it first. A second start hands its working folder
-// and arguments to the running copy and ends with exit code 0; the running copy calls on_second_instance on the
-// main thread.
+// The single-instance facility as an add-on module: register it first. A second start hands its working
+// folder and arguments to the running copy and ends with exit code 0; the running copy calls
+// on_second_instance on the main thread.
 #include <frame/app.hpp>
 
 namespace frame {

@@ -1,7 +1,7 @@
 #pragma once
 // Start-up helpers shared by the programs' `run`.
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 namespace frame {
@@ -10,8 +10,8 @@ namespace frame {
 // handlers). Used for start-up failures and internal faults.
 [[noreturn]] void fail_fast(std::string_view text);
 
-// Runs work on a new thread with an 8 MiB stack and waits for it to end. A thread that cannot be created ends the
-// process with "unable to create thread with 8MiB stack".
+// Runs work on a new thread with an 8 MiB stack and waits for it to end. A thread that cannot be created ends
+// the process with "unable to create thread with 8MiB stack".
 void run_on_large_stack(const std::function<void()>& work);
 
 inline constexpr std::size_t large_stack_bytes = 8 * 1024 * 1024;

@@ -9,7 +9,7 @@ namespace frame {
 struct WindowOptions {
     std::string label;
     std::string title;
-    std::string url = "/";  // a path of the program's own pages ("/", "#/update") or a complete address
+    std::string url = "/"; // a path of the program's own pages ("/", "#/update") or a complete address
     double width = 800;
     double height = 600;
     double min_width = 0;

@@ -2,13 +2,11 @@
 
 namespace frame {
 
-std::string to_json_text(const nlohmann::json& value)
-{
+std::string to_json_text(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-ParsedCall parse_bridge_call(std::string_view text)
-{
+ParsedCall parse_bridge_call(std::string_view text) {
     auto message = nlohmann::json::parse(text, nullptr, false);
     if (message.is_discarded() || !message.is_object())
         return {std::nullopt, fail("the call is not a JSON object")};
@@ -33,8 +31,7 @@ ParsedCall parse_bridge_call(std::string_view text)
     return parsed;
 }
 
-std::string reply_detail(const nlohmann::json& id, const Result<nlohmann::json>& outcome)
-{
+std::string reply_detail(const nlohmann::json& id, const Result<nlohmann::json>& outcome) {
     nlohmann::json reply{{"id", id}, {"ok", outcome.has_value()}};
     if (outcome)
         reply["value"] = *outcome;
@@ -44,23 +41,20 @@ std::string reply_detail(const nlohmann::json& id, const Result<nlohmann::json>&
 }
 
 std::string event_detail(std::string_view event, const nlohmann::json& payload,
-                         std::optional<std::string_view> window_label, std::int64_t handler_id)
-{
+                         std::optional<std::string_view> window_label, std::int64_t handler_id) {
     nlohmann::json detail{{"event", event}, {"payload", payload}, {"handlerId", handler_id}};
     if (window_label)
         detail["windowLabel"] = *window_label;
     return to_json_text(detail);
 }
 
-std::string delivery_script(std::string_view kind, std::string_view detail)
-{
+std::string delivery_script(std::string_view kind, std::string_view detail) {
     // Both arguments become JSON string literals, which are valid script string literals.
     return "window.__larkspurDeliver(" + to_json_text(nlohmann::json(kind)) + "," +
            to_json_text(nlohmann::json(detail)) + ");";
 }
 
-std::string bridge_script(std::string_view window_label)
-{
+std::string bridge_script(std::string_view window_label) {
     // Runs in the bridge's own script world: the page's scripts cannot see this code or the message handler.
     // The two worlds share only the document, and event details cross as strings.
     return "(() => {\n  const label = " + to_json_text(nlohmann::json(window_label)) + ";" + R"js(

@@ -12,9 +12,9 @@
 namespace frame {
 
 struct BridgeCall {
-    nlohmann::json id;    // the page's own id, a number or a text
-    std::string command;  // a program command, or "plugin:<area>|<operation>"
-    nlohmann::json args;  // always an object
+    nlohmann::json id;   // the page's own id, a number or a text
+    std::string command; // a program command, or "plugin:<area>|<operation>"
+    nlohmann::json args; // always an object
 };
 
 inline constexpr std::string_view operation_prefix = "plugin:";
@@ -38,8 +38,8 @@ std::string to_json_text(const nlohmann::json& value);
 // A script for the bridge's world that hands detail to the page as a DOM event of this kind.
 std::string delivery_script(std::string_view kind, std::string_view detail);
 
-// The bridge script of one window, injected at document start into the top frame of the program's own pages, in
-// its own world. It also tells the page its window's label ("frame:whoami" answered by "frame:label").
+// The bridge script of one window, injected at document start into the top frame of the program's own pages,
+// in its own world. It also tells the page its window's label ("frame:whoami" answered by "frame:label").
 std::string bridge_script(std::string_view window_label);
 
 } // namespace frame

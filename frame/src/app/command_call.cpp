@@ -2,20 +2,17 @@
 
 namespace frame {
 
-CommandCall::CommandCall(std::string command, nlohmann::json args, std::string window_label, Responder responder)
+CommandCall::CommandCall(std::string command, nlohmann::json args, std::string window_label,
+                         Responder responder)
     : m_command(std::move(command)), m_args(std::move(args)), m_window_label(std::move(window_label)),
-      m_responder(std::move(responder))
-{
-}
+      m_responder(std::move(responder)) {}
 
 CommandCall::CommandCall(CommandCall&& other) noexcept
     : m_command(std::move(other.m_command)), m_args(std::move(other.m_args)),
-      m_window_label(std::move(other.m_window_label)), m_responder(std::exchange(other.m_responder, nullptr))
-{
-}
+      m_window_label(std::move(other.m_window_label)),
+      m_responder(std::exchange(other.m_responder, nullptr)) {}
 
-CommandCall& CommandCall::operator=(CommandCall&& other) noexcept
-{
+CommandCall& CommandCall::operator=(CommandCall&& other) noexcept {
     if (this != &other) {
         if (m_responder)
             reject("command " + m_command + " ended without an answer");
@@ -27,21 +24,23 @@ CommandCall& CommandCall::operator=(CommandCall&& other) noexcept
     return *this;
 }
 
-CommandCall::~CommandCall()
-{
+CommandCall::~CommandCall() {
     if (m_responder)
         reject("command " + m_command + " ended without an answer");
 }
 
-void CommandCall::answer(Result<nlohmann::json> outcome)
-{
+void CommandCall::answer(Result<nlohmann::json> outcome) {
     auto responder = std::exchange(m_responder, nullptr);
     if (responder)
         responder(std::move(outcome));
 }
 
-void CommandCall::resolve(nlohmann::json value) { answer(std::move(value)); }
+void CommandCall::resolve(nlohmann::json value) {
+    answer(std::move(value));
+}
 
-void CommandCall::reject(std::string text) { answer(fail(std::move(text))); }
+void CommandCall::reject(std::string text) {
+    answer(fail(std::move(text)));
+}
 
 } // namespace frame

@@ -5,23 +5,20 @@
 namespace frame {
 namespace {
 
-std::string home_folder()
-{
+std::string home_folder() {
     const char* home = std::getenv("HOME");
     return home && *home ? home : "/";
 }
 
 // An XDG variable when it holds an absolute path, else home + fallback.
-std::string xdg_folder(const char* variable, const char* fallback)
-{
+std::string xdg_folder(const char* variable, const char* fallback) {
     const char* value = std::getenv(variable);
     if (value && value[0] == '/')
         return value;
     return home_folder() + "/" + fallback;
 }
 
-std::string executable_folder()
-{
+std::string executable_folder() {
     std::error_code error;
     auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
@@ -31,13 +28,11 @@ std::string executable_folder()
 
 } // namespace
 
-std::string program_data_folder(const Identity& identity)
-{
+std::string program_data_folder(const Identity& identity) {
     return xdg_folder("XDG_DATA_HOME", ".local/share") + "/" + identity.identifier;
 }
 
-Result<std::string> resolve_directory(std::string_view name, const Identity& identity)
-{
+Result<std::string> resolve_directory(std::string_view name, const Identity& identity) {
     if (name == "AppData" || name == "AppLocalData")
         return program_data_folder(identity);
     if (name == "AppConfig")

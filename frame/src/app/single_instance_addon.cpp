@@ -3,8 +3,7 @@
 
 namespace frame {
 
-AddOn single_instance_addon(SecondInstanceCallback on_second_instance)
-{
+AddOn single_instance_addon(SecondInstanceCallback on_second_instance) {
     // The facility lives as long as the add-on, which the application keeps until its event loop has ended;
     // destroying it releases the lock and the socket.
     auto facility = std::make_shared<std::unique_ptr<SingleInstance>>();

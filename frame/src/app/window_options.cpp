@@ -3,8 +3,7 @@
 namespace frame {
 namespace {
 
-Result<void> read_text(const nlohmann::json& object, const char* key, std::string& into)
-{
+Result<void> read_text(const nlohmann::json& object, const char* key, std::string& into) {
     auto found = object.find(key);
     if (found == object.end())
         return {};
@@ -14,8 +13,7 @@ Result<void> read_text(const nlohmann::json& object, const char* key, std::strin
     return {};
 }
 
-Result<void> read_number(const nlohmann::json& object, const char* key, double& into)
-{
+Result<void> read_number(const nlohmann::json& object, const char* key, double& into) {
     auto found = object.find(key);
     if (found == object.end())
         return {};
@@ -25,8 +23,7 @@ Result<void> read_number(const nlohmann::json& object, const char* key, double& 
     return {};
 }
 
-Result<void> read_flag(const nlohmann::json& object, const char* key, bool& into)
-{
+Result<void> read_flag(const nlohmann::json& object, const char* key, bool& into) {
     auto found = object.find(key);
     if (found == object.end())
         return {};
@@ -38,8 +35,7 @@ Result<void> read_flag(const nlohmann::json& object, const char* key, bool& into
 
 } // namespace
 
-bool is_valid_window_label(std::string_view label)
-{
+bool is_valid_window_label(std::string_view label) {
     if (label.empty() || label.size() > 128)
         return false;
     for (char character : label) {
@@ -52,8 +48,7 @@ bool is_valid_window_label(std::string_view label)
     return true;
 }
 
-Result<WindowOptions> window_options_from_json(const nlohmann::json& object)
-{
+Result<WindowOptions> window_options_from_json(const nlohmann::json& object) {
     if (!object.is_object())
         return fail("window options must be an object");
     WindowOptions options;

@@ -17,8 +17,7 @@ struct Builder::Parts {
 
 namespace {
 
-std::vector<std::string> process_arguments()
-{
+std::vector<std::string> process_arguments() {
     std::vector<std::string> arguments;
     std::ifstream command_line("/proc/self/cmdline", std::ios::binary);
     std::string argument;
@@ -27,8 +26,7 @@ std::vector<std::string> process_arguments()
     return arguments;
 }
 
-std::string current_folder()
-{
+std::string current_folder() {
     std::string folder(4096, '\0');
     while (::getcwd(folder.data(), folder.size()) == nullptr) {
         if (errno != ERANGE)
@@ -39,71 +37,70 @@ std::string current_folder()
     return folder;
 }
 
-gboolean run_work(gpointer data)
-{
+gboolean run_work(gpointer data) {
     (*static_cast<std::function<void()>*>(data))();
     return G_SOURCE_REMOVE;
 }
 
-void delete_work(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void delete_work(gpointer data) {
+    delete static_cast<std::function<void()>*>(data);
+}
 
 struct Watch {
     std::function<void()> on_readable;
 };
 
-gboolean on_watch_readable(gint, GIOCondition, gpointer data)
-{
+gboolean on_watch_readable(gint, GIOCondition, gpointer data) {
     static_cast<Watch*>(data)->on_readable();
     return G_SOURCE_CONTINUE;
 }
 
-void delete_watch(gpointer data) { delete static_cast<Watch*>(data); }
+void delete_watch(gpointer data) {
+    delete static_cast<Watch*>(data);
+}
 
-// The process has one application; threads that outlive the loop (downloads) may still hold App handles, so the
-// application's state stays until the process ends.
-App::Impl* create_impl() { return new App::Impl(); }
+// The process has one application; threads that outlive the loop (downloads) may still hold App handles, so
+// the application's state stays until the process ends.
+App::Impl* create_impl() {
+    return new App::Impl();
+}
 
 } // namespace
 
-void run_on_main_thread(std::function<void()> work)
-{
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_work, new std::function<void()>(std::move(work)),
-                               delete_work);
+void run_on_main_thread(std::function<void()> work) {
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_work,
+                               new std::function<void()>(std::move(work)), delete_work);
 }
 
-// ---- Builder -------------------------------------------------------------------------------------------------
+// ---- Builder
+// -------------------------------------------------------------------------------------------------
 
 Builder::Builder() : m_parts(std::make_unique<Parts>()) {}
 Builder::~Builder() = default;
 Builder::Builder(Builder&&) noexcept = default;
 Builder& Builder::operator=(Builder&&) noexcept = default;
 
-Builder& Builder::add_on(AddOn add_on)
-{
+Builder& Builder::add_on(AddOn add_on) {
     m_parts->add_ons.push_back(std::move(add_on));
     return *this;
 }
 
-Builder& Builder::command_handler(CommandHandler handler)
-{
+Builder& Builder::command_handler(CommandHandler handler) {
     m_parts->command_handler = std::move(handler);
     return *this;
 }
 
-Builder& Builder::setup(SetupHook hook)
-{
+Builder& Builder::setup(SetupHook hook) {
     m_parts->setup_hook = std::move(hook);
     return *this;
 }
 
-Builder& Builder::arguments(std::vector<std::string> arguments)
-{
+Builder& Builder::arguments(std::vector<std::string> arguments) {
     m_parts->arguments = std::move(arguments);
     return *this;
 }
 
-Result<int> Builder::run(AppContext context)
-{
+Result<int> Builder::run(AppContext context) {
     auto& impl = *create_impl();
     impl.context = std::move(context);
     impl.arguments = m_parts->arguments ? std::move(*m_parts->arguments) : process_arguments();
@@ -174,29 +171,33 @@ Result<int> Builder::run(AppContext context)
     return impl.exit_code;
 }
 
-// ---- App -----------------------------------------------------------------------------------------------------
+// ---- App
+// -----------------------------------------------------------------------------------------------------
 
-const AppContext& App::context() const { return m_impl->context; }
-const std::vector<std::string>& App::arguments() const { return m_impl->arguments; }
-const std::string& App::working_folder() const { return m_impl->working_folder; }
+const AppContext& App::context() const {
+    return m_impl->context;
+}
+const std::vector<std::string>& App::arguments() const {
+    return m_impl->arguments;
+}
+const std::string& App::working_folder() const {
+    return m_impl->working_folder;
+}
 
-std::optional<Window> App::window(std::string_view label)
-{
+std::optional<Window> App::window(std::string_view label) {
     if (!m_impl->find_window(label))
         return std::nullopt;
     return Window(*this, std::string(label));
 }
 
-Result<void> App::create_window(const WindowOptions& options)
-{
+Result<void> App::create_window(const WindowOptions& options) {
     auto opened = m_impl->open_window(options);
     if (!opened)
         return fail(opened.error());
     return {};
 }
 
-Result<void> App::emit(std::string_view event, const nlohmann::json& payload)
-{
+Result<void> App::emit(std::string_view event, const nlohmann::json& payload) {
     if (m_impl->loop_ended)
         return fail("the application has ended");
     run_on_main_thread([impl = m_impl, event = std::string(event), payload] {
@@ -205,41 +206,37 @@ Result<void> App::emit(std::string_view event, const nlohmann::json& payload)
     return {};
 }
 
-Result<void> App::emit_to(std::string_view window_label, std::string_view event, const nlohmann::json& payload)
-{
+Result<void> App::emit_to(std::string_view window_label, std::string_view event,
+                          const nlohmann::json& payload) {
     if (m_impl->loop_ended)
         return fail("the application has ended");
-    run_on_main_thread([impl = m_impl, label = std::string(window_label), event = std::string(event), payload] {
-        impl->deliver_event(event, payload, label);
-    });
+    run_on_main_thread([impl = m_impl, label = std::string(window_label), event = std::string(event),
+                        payload] { impl->deliver_event(event, payload, label); });
     return {};
 }
 
-Result<void> App::exit(int code)
-{
+Result<void> App::exit(int code) {
     if (m_impl->loop_ended || !m_impl->loop)
         return fail("the event loop has ended");
     run_on_main_thread([impl = m_impl, code] { impl->quit(code); });
     return {};
 }
 
-void App::watch_readable(int fd, std::function<void()> on_readable)
-{
+void App::watch_readable(int fd, std::function<void()> on_readable) {
     auto id = g_unix_fd_add_full(G_PRIORITY_DEFAULT, fd, G_IO_IN, on_watch_readable,
                                  new Watch{std::move(on_readable)}, delete_watch);
     m_impl->watches.push_back(id);
 }
 
-// ---- Impl ----------------------------------------------------------------------------------------------------
+// ---- Impl
+// ----------------------------------------------------------------------------------------------------
 
-WindowHost* App::Impl::find_window(std::string_view label)
-{
+WindowHost* App::Impl::find_window(std::string_view label) {
     auto found = windows.find(label);
     return found == windows.end() ? nullptr : found->second.get();
 }
 
-std::string App::Impl::page_address(std::string_view url) const
-{
+std::string App::Impl::page_address(std::string_view url) const {
     if (url.find("://") != std::string_view::npos || url.starts_with("about:") || url.starts_with("data:"))
         return std::string(url);
     std::string address = origin;
@@ -249,13 +246,11 @@ std::string App::Impl::page_address(std::string_view url) const
     return address;
 }
 
-bool App::Impl::is_own_page(std::string_view uri) const
-{
+bool App::Impl::is_own_page(std::string_view uri) const {
     return uri.size() > origin.size() && uri.starts_with(origin) && (uri[origin.size()] == '/');
 }
 
-Result<WindowHost*> App::Impl::open_window(const WindowOptions& options)
-{
+Result<WindowHost*> App::Impl::open_window(const WindowOptions& options) {
     if (!is_valid_window_label(options.label))
         return fail("window label \"" + options.label + "\" is not valid");
     if (windows.contains(options.label))
@@ -267,8 +262,7 @@ Result<WindowHost*> App::Impl::open_window(const WindowOptions& options)
     return opened;
 }
 
-void App::Impl::window_destroyed(const std::string& label)
-{
+void App::Impl::window_destroyed(const std::string& label) {
     listeners.forget_window(label);
     auto found = windows.find(label);
     if (found == windows.end())
@@ -280,27 +274,24 @@ void App::Impl::window_destroyed(const std::string& label)
         quit(0); // the last window closed: the program ends with code 0
 }
 
-void App::Impl::quit(int code)
-{
+void App::Impl::quit(int code) {
     if (!loop || loop_ended)
         return;
     exit_code = code;
     g_main_loop_quit(loop);
 }
 
-void App::Impl::shut_down()
-{
+void App::Impl::shut_down() {
     shutting_down = true;
     for (auto id : watches)
         g_source_remove(id);
     watches.clear();
-    windows.clear();   // closes every window
-    add_ons.clear();   // releases the single-instance lock and socket
+    windows.clear(); // closes every window
+    add_ons.clear(); // releases the single-instance lock and socket
 }
 
 void App::Impl::deliver_event(const std::string& event, const nlohmann::json& payload,
-                              const std::optional<std::string>& source_window)
-{
+                              const std::optional<std::string>& source_window) {
     std::optional<std::string_view> source;
     if (source_window)
         source = *source_window;

@@ -21,9 +21,9 @@ struct App::Impl {
     CommandHandler command_handler;
     SetupHook setup_hook;
 
-    bool automation = false;          // started with --automation: drivable by WebKitWebDriver
-    bool development = false;         // pages come from context.development_url
-    std::string origin;               // "larkspur://localhost" or the development server's origin
+    bool automation = false;  // started with --automation: drivable by WebKitWebDriver
+    bool development = false; // pages come from context.development_url
+    std::string origin;       // "larkspur://localhost" or the development server's origin
     WebKitWebContext* web_context = nullptr;
     GMainLoop* loop = nullptr;
     std::atomic<bool> loop_ended{false};

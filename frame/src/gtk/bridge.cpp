@@ -8,8 +8,7 @@ namespace {
 
 // Answers travel back to the page on the main thread, to the document that made the call; an answer for a
 // document that has gone (reloaded, window closed) is dropped.
-CommandCall::Responder make_responder(App::Impl& impl, const WindowHost& caller, nlohmann::json id)
-{
+CommandCall::Responder make_responder(App::Impl& impl, const WindowHost& caller, nlohmann::json id) {
     return [impl = &impl, label = caller.label(), document = caller.document(),
             id = std::move(id)](Result<nlohmann::json> outcome) {
         auto detail = reply_detail(id, outcome);
@@ -23,8 +22,7 @@ CommandCall::Responder make_responder(App::Impl& impl, const WindowHost& caller,
 
 } // namespace
 
-void handle_bridge_message(App::Impl& impl, WindowHost& caller, std::string_view text)
-{
+void handle_bridge_message(App::Impl& impl, WindowHost& caller, std::string_view text) {
     // Only the program's own pages: the bridge is injected only there, and the address is checked again here.
     const char* uri = webkit_web_view_get_uri(caller.view());
     if (!uri || !impl.is_own_page(uri))

@@ -3,8 +3,7 @@
 
 namespace frame {
 
-BrowserKeyAction browser_key_action(guint keyval, guint modifiers)
-{
+BrowserKeyAction browser_key_action(guint keyval, guint modifiers) {
     bool control = (modifiers & GDK_CONTROL_MASK) != 0;
     bool shift = (modifiers & GDK_SHIFT_MASK) != 0;
     if (keyval == GDK_KEY_F5)

@@ -7,8 +7,7 @@ namespace {
 
 using json = nlohmann::json;
 
-Result<WindowHost*> target_window(App::Impl& impl, WindowHost& caller, const json& args)
-{
+Result<WindowHost*> target_window(App::Impl& impl, WindowHost& caller, const json& args) {
     auto label = args.find("label");
     if (label == args.end() || label->is_null())
         return &caller;
@@ -20,16 +19,14 @@ Result<WindowHost*> target_window(App::Impl& impl, WindowHost& caller, const jso
     return host;
 }
 
-Result<std::string> text_arg(const json& args, const char* key, std::string_view operation)
-{
+Result<std::string> text_arg(const json& args, const char* key, std::string_view operation) {
     auto found = args.find(key);
     if (found == args.end() || !found->is_string())
         return fail(std::string(operation) + " needs the text " + key);
     return found->get<std::string>();
 }
 
-Result<json> window_operation(App::Impl& impl, WindowHost& caller, std::string_view name, const json& args)
-{
+Result<json> window_operation(App::Impl& impl, WindowHost& caller, std::string_view name, const json& args) {
     auto found = target_window(impl, caller, args);
     if (!found)
         return fail(found.error());
@@ -75,7 +72,8 @@ Result<json> window_operation(App::Impl& impl, WindowHost& caller, std::string_v
     else if (name == "is_minimizable" || name == "is_closable" || name == "is_enabled")
         return true;
     else if (name == "title")
-        return std::string(gtk_window_get_title(window.window()) ? gtk_window_get_title(window.window()) : "");
+        return std::string(gtk_window_get_title(window.window()) ? gtk_window_get_title(window.window())
+                                                                 : "");
     else if (name == "scale_factor")
         return gtk_widget_get_scale_factor(GTK_WIDGET(window.window()));
     else if (name == "inner_size" || name == "outer_size") {
@@ -91,8 +89,7 @@ Result<json> window_operation(App::Impl& impl, WindowHost& caller, std::string_v
     return nullptr;
 }
 
-Result<json> event_operation(App::Impl& impl, WindowHost& caller, std::string_view name, const json& args)
-{
+Result<json> event_operation(App::Impl& impl, WindowHost& caller, std::string_view name, const json& args) {
     auto event = text_arg(args, "event", name);
     if (!event)
         return fail(event.error());
@@ -128,8 +125,7 @@ Result<json> event_operation(App::Impl& impl, WindowHost& caller, std::string_vi
     return fail("operation event|" + std::string(name) + " is not available in this frame");
 }
 
-Result<json> webview_operation(App::Impl& impl, std::string_view name, const json& args)
-{
+Result<json> webview_operation(App::Impl& impl, std::string_view name, const json& args) {
     if (name == "create_webview_window") {
         auto options = window_options_from_json(args.contains("options") ? args["options"] : json::object());
         if (!options)
@@ -148,8 +144,7 @@ Result<json> webview_operation(App::Impl& impl, std::string_view name, const jso
     return fail("operation webview|" + std::string(name) + " is not available in this frame");
 }
 
-Result<json> path_operation(App::Impl& impl, std::string_view name, const json& args)
-{
+Result<json> path_operation(App::Impl& impl, std::string_view name, const json& args) {
     if (name == "resolve_directory") {
         auto directory = text_arg(args, "directory", name);
         if (!directory)
@@ -162,8 +157,7 @@ Result<json> path_operation(App::Impl& impl, std::string_view name, const json& 
     return fail("operation path|" + std::string(name) + " is not available in this frame");
 }
 
-Result<json> app_operation(App::Impl& impl, std::string_view name)
-{
+Result<json> app_operation(App::Impl& impl, std::string_view name) {
     const auto& identity = impl.context.identity;
     if (name == "name")
         return identity.product_name;
@@ -178,8 +172,8 @@ Result<json> app_operation(App::Impl& impl, std::string_view name)
 
 } // namespace
 
-Result<json> run_operation(App::Impl& impl, WindowHost& caller, std::string_view operation, const json& args)
-{
+Result<json> run_operation(App::Impl& impl, WindowHost& caller, std::string_view operation,
+                           const json& args) {
     auto separator = operation.find('|');
     if (separator == std::string_view::npos)
         return fail("operation " + std::string(operation) + " is not available in this frame");

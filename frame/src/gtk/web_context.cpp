@@ -7,8 +7,7 @@ namespace frame {
 namespace {
 
 // Serves the embedded files at <scheme>://<host>/<key>; "/" is the index page; anything else is a 404.
-void serve_embedded_file(WebKitURISchemeRequest* request, gpointer data)
-{
+void serve_embedded_file(WebKitURISchemeRequest* request, gpointer data) {
     auto& impl = *static_cast<App::Impl*>(data);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     std::string key;
@@ -33,9 +32,9 @@ void serve_embedded_file(WebKitURISchemeRequest* request, gpointer data)
         status = 200;
         content_type = std::string(content_type_for(key));
         auto* moved = new std::vector<unsigned char>(std::move(*bytes));
-        body = g_bytes_new_with_free_func(moved->data(), moved->size(),
-                                          [](gpointer owned) { delete static_cast<std::vector<unsigned char>*>(owned); },
-                                          moved);
+        body = g_bytes_new_with_free_func(
+            moved->data(), moved->size(),
+            [](gpointer owned) { delete static_cast<std::vector<unsigned char>*>(owned); }, moved);
     } else {
         status = 404;
         content_type = "text/plain";
@@ -55,8 +54,7 @@ void serve_embedded_file(WebKitURISchemeRequest* request, gpointer data)
 }
 
 // WebKitWebDriver asks for a web view: the first time the configured main window's, later a new window.
-WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data)
-{
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
     auto& impl = *static_cast<App::Impl*>(data);
     if (!impl.automation_has_main_view && !impl.context.windows.empty()) {
         if (auto* main = impl.find_window(impl.context.windows.front().label)) {
@@ -71,8 +69,7 @@ WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data
     return opened ? (*opened)->view() : nullptr;
 }
 
-void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data)
-{
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     auto& impl = *static_cast<App::Impl*>(data);
     auto* info = webkit_application_info_new();
     webkit_application_info_set_name(info, impl.context.identity.product_name.c_str());
@@ -84,16 +81,15 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 } // namespace
 
-WebKitWebContext* create_web_context(App::Impl& impl)
-{
+WebKitWebContext* create_web_context(App::Impl& impl) {
     // One context and one persistent data store per program: web storage survives restarts and all windows
     // of the program share it.
     auto data_folder = program_data_folder(impl.context.identity);
     auto cache_folder = data_folder + "/cache";
     std::error_code ignored;
     std::filesystem::create_directories(data_folder, ignored);
-    auto* data_manager = webkit_website_data_manager_new("base-data-directory", data_folder.c_str(),
-                                                         "base-cache-directory", cache_folder.c_str(), nullptr);
+    auto* data_manager = webkit_website_data_manager_new(
+        "base-data-directory", data_folder.c_str(), "base-cache-directory", cache_folder.c_str(), nullptr);
     auto* context = webkit_web_context_new_with_website_data_manager(data_manager);
     g_object_unref(data_manager);
 

@@ -5,13 +5,12 @@
 namespace frame {
 namespace {
 
-WebKitUserContentManager* create_bridge_content(const App::Impl& impl, const std::string& label)
-{
+WebKitUserContentManager* create_bridge_content(const App::Impl& impl, const std::string& label) {
     auto* manager = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler_in_world(manager, bridge_handler_name,
                                                                          bridge_world_name);
-    // Only the top frame of the program's own pages gets the bridge. The pattern has no port: the origin check
-    // on each message compares the whole origin.
+    // Only the top frame of the program's own pages gets the bridge. The pattern has no port: the origin
+    // check on each message compares the whole origin.
     std::string pattern;
     if (impl.development) {
         auto address = impl.origin;
@@ -23,15 +22,14 @@ WebKitUserContentManager* create_bridge_content(const App::Impl& impl, const std
     const char* allow_list[] = {pattern.c_str(), nullptr};
     auto source = bridge_script(label);
     auto* script = webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world_name,
-                                                    allow_list, nullptr);
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                    bridge_world_name, allow_list, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
     return manager;
 }
 
-GdkAtom file_list_target(GtkWidget* widget, GdkDragContext* context)
-{
+GdkAtom file_list_target(GtkWidget* widget, GdkDragContext* context) {
     static const GtkTargetEntry uri_list{const_cast<gchar*>("text/uri-list"), 0, 0};
     GtkTargetList* targets = gtk_target_list_new(&uri_list, 1);
     GdkAtom found = gtk_drag_dest_find_target(widget, context, targets);
@@ -39,7 +37,9 @@ GdkAtom file_list_target(GtkWidget* widget, GdkDragContext* context)
     return found;
 }
 
-nlohmann::json position_json(gint x, gint y) { return {{"x", x}, {"y", y}}; }
+nlohmann::json position_json(gint x, gint y) {
+    return {{"x", x}, {"y", y}};
+}
 
 struct PendingLeave {
     App::Impl* impl;
@@ -48,26 +48,26 @@ struct PendingLeave {
 };
 
 // GTK announces a leave also right before a drop; the leave is reported only when no drop followed it.
-gboolean report_leave(gpointer data)
-{
+gboolean report_leave(gpointer data) {
     auto* pending = static_cast<PendingLeave*>(data);
     if (auto* host = pending->impl->find_window(pending->label); host && host->drops() == pending->drops)
         pending->impl->deliver_event("frame://drag-leave", nullptr, pending->label);
     return G_SOURCE_REMOVE;
 }
 
-void delete_pending_leave(gpointer data) { delete static_cast<PendingLeave*>(data); }
+void delete_pending_leave(gpointer data) {
+    delete static_cast<PendingLeave*>(data);
+}
 
 } // namespace
 
-WindowHost::WindowHost(App::Impl& impl, WindowOptions options) : m_impl(impl), m_options(std::move(options))
-{
+WindowHost::WindowHost(App::Impl& impl, WindowOptions options) : m_impl(impl), m_options(std::move(options)) {
     auto* manager = create_bridge_content(impl, m_options.label);
     auto* settings = webkit_settings_new_with_settings("enable-javascript", TRUE, "enable-developer-extras",
                                                        impl.development ? TRUE : FALSE, nullptr);
-    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl.web_context,
-                                          "user-content-manager", manager, "settings", settings,
-                                          "is-controlled-by-automation", impl.automation ? TRUE : FALSE, nullptr));
+    m_view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", impl.web_context, "user-content-manager", manager, "settings",
+        settings, "is-controlled-by-automation", impl.automation ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
     g_signal_connect(manager, "script-message-received::larkspur", G_CALLBACK(on_script_message), this);
     g_object_unref(manager); // the view keeps it
@@ -126,8 +126,7 @@ WindowHost::WindowHost(App::Impl& impl, WindowOptions options) : m_impl(impl), m
         gtk_widget_realize(GTK_WIDGET(m_window));
 }
 
-WindowHost::~WindowHost()
-{
+WindowHost::~WindowHost() {
     if (m_window) {
         g_signal_handlers_disconnect_by_data(m_window, this);
         g_signal_handlers_disconnect_by_data(m_view, this);
@@ -137,22 +136,26 @@ WindowHost::~WindowHost()
     }
 }
 
-void WindowHost::load(const std::string& address) { webkit_web_view_load_uri(m_view, address.c_str()); }
+void WindowHost::load(const std::string& address) {
+    webkit_web_view_load_uri(m_view, address.c_str());
+}
 
-void WindowHost::run_bridge_script(const std::string& script)
-{
+void WindowHost::run_bridge_script(const std::string& script) {
     if (!m_view)
         return;
     webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()),
                                         bridge_world_name, nullptr, nullptr, nullptr, nullptr);
 }
 
-void WindowHost::show() { gtk_widget_show(GTK_WIDGET(m_window)); }
+void WindowHost::show() {
+    gtk_widget_show(GTK_WIDGET(m_window));
+}
 
-void WindowHost::hide() { gtk_widget_hide(GTK_WIDGET(m_window)); }
+void WindowHost::hide() {
+    gtk_widget_hide(GTK_WIDGET(m_window));
+}
 
-void WindowHost::set_focus()
-{
+void WindowHost::set_focus() {
     // Asking for the focus does not make a hidden window visible.
     if (!gtk_widget_get_visible(GTK_WIDGET(m_window)))
         return;
@@ -160,74 +163,78 @@ void WindowHost::set_focus()
     gtk_widget_grab_focus(GTK_WIDGET(m_view));
 }
 
-void WindowHost::minimize() { gtk_window_iconify(m_window); }
+void WindowHost::minimize() {
+    gtk_window_iconify(m_window);
+}
 
-void WindowHost::unminimize() { gtk_window_deiconify(m_window); }
+void WindowHost::unminimize() {
+    gtk_window_deiconify(m_window);
+}
 
-bool WindowHost::is_minimized() const { return (m_state & GDK_WINDOW_STATE_ICONIFIED) != 0; }
+bool WindowHost::is_minimized() const {
+    return (m_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
 
-bool WindowHost::is_maximized() const { return (m_state & GDK_WINDOW_STATE_MAXIMIZED) != 0; }
+bool WindowHost::is_maximized() const {
+    return (m_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+}
 
-bool WindowHost::is_visible() const { return gtk_widget_get_visible(GTK_WIDGET(m_window)); }
+bool WindowHost::is_visible() const {
+    return gtk_widget_get_visible(GTK_WIDGET(m_window));
+}
 
-bool WindowHost::is_focused() const { return gtk_window_is_active(m_window); }
+bool WindowHost::is_focused() const {
+    return gtk_window_is_active(m_window);
+}
 
-void WindowHost::toggle_maximize()
-{
+void WindowHost::toggle_maximize() {
     if (is_maximized())
         gtk_window_unmaximize(m_window);
     else if (m_options.maximizable && m_options.resizable)
         gtk_window_maximize(m_window);
 }
 
-void WindowHost::set_always_on_top(bool on_top)
-{
+void WindowHost::set_always_on_top(bool on_top) {
     m_always_on_top = on_top;
     gtk_window_set_keep_above(m_window, on_top);
 }
 
-Result<void> WindowHost::start_dragging()
-{
+Result<void> WindowHost::start_dragging() {
     if (!m_has_press)
         return fail("no mouse button has been pressed in the window");
-    gtk_window_begin_move_drag(m_window, static_cast<gint>(m_press_button), m_press_x, m_press_y, m_press_time);
+    gtk_window_begin_move_drag(m_window, static_cast<gint>(m_press_button), m_press_x, m_press_y,
+                               m_press_time);
     return {};
 }
 
-void WindowHost::close()
-{
+void WindowHost::close() {
     // As the system's close: the window goes, and with the last one the event loop ends.
     gtk_widget_destroy(GTK_WIDGET(m_window));
 }
 
-void WindowHost::on_destroy(GtkWidget*, WindowHost* host)
-{
+void WindowHost::on_destroy(GtkWidget*, WindowHost* host) {
     host->m_window = nullptr;
     host->m_view = nullptr;
     auto label = host->label();
     host->m_impl.window_destroyed(label); // deletes host
 }
 
-gboolean WindowHost::on_window_state(GtkWidget*, GdkEventWindowState* event, WindowHost* host)
-{
+gboolean WindowHost::on_window_state(GtkWidget*, GdkEventWindowState* event, WindowHost* host) {
     host->m_state = event->new_window_state;
     return FALSE;
 }
 
-gboolean WindowHost::on_focus_in(GtkWidget*, GdkEvent*, WindowHost* host)
-{
+gboolean WindowHost::on_focus_in(GtkWidget*, GdkEvent*, WindowHost* host) {
     host->m_impl.deliver_event("frame://focus", nullptr, host->label());
     return FALSE;
 }
 
-gboolean WindowHost::on_focus_out(GtkWidget*, GdkEvent*, WindowHost* host)
-{
+gboolean WindowHost::on_focus_out(GtkWidget*, GdkEvent*, WindowHost* host) {
     host->m_impl.deliver_event("frame://blur", nullptr, host->label());
     return FALSE;
 }
 
-void WindowHost::on_realize(GtkWidget* widget, WindowHost* host)
-{
+void WindowHost::on_realize(GtkWidget* widget, WindowHost* host) {
     // Tell the window manager which actions the window offers: no maximize, no resize when they are off.
     auto functions = GDK_FUNC_ALL;
     if (!host->m_options.maximizable || !host->m_options.resizable)
@@ -238,8 +245,7 @@ void WindowHost::on_realize(GtkWidget* widget, WindowHost* host)
         gdk_window_set_functions(gtk_widget_get_window(widget), functions);
 }
 
-gboolean WindowHost::on_button_press(GtkWidget*, GdkEventButton* event, WindowHost* host)
-{
+gboolean WindowHost::on_button_press(GtkWidget*, GdkEventButton* event, WindowHost* host) {
     if (event->type == GDK_BUTTON_PRESS) {
         host->m_has_press = true;
         host->m_press_button = event->button;
@@ -250,8 +256,7 @@ gboolean WindowHost::on_button_press(GtkWidget*, GdkEventButton* event, WindowHo
     return FALSE;
 }
 
-gboolean WindowHost::on_key_press_after_page(GtkWidget*, GdkEventKey* event, WindowHost* host)
-{
+gboolean WindowHost::on_key_press_after_page(GtkWidget*, GdkEventKey* event, WindowHost* host) {
     // Runs only for keys the page did not cancel: the web view answers a key itself when its page handled it.
     switch (browser_key_action(event->keyval, event->state)) {
     case BrowserKeyAction::Reload:
@@ -266,8 +271,7 @@ gboolean WindowHost::on_key_press_after_page(GtkWidget*, GdkEventKey* event, Win
     return FALSE;
 }
 
-void WindowHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, WindowHost* host)
-{
+void WindowHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, WindowHost* host) {
     if (event != WEBKIT_LOAD_COMMITTED)
         return;
     // A new document: the old page's listeners and pending answers are gone with it.
@@ -276,8 +280,7 @@ void WindowHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, WindowHo
 }
 
 gboolean WindowHost::on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
-                                    WindowHost* host)
-{
+                                    WindowHost* host) {
     if (file_list_target(widget, context) == GDK_NONE)
         return FALSE; // not files: the page handles the drag as a browser does
     const char* event = host->m_files_dragged_over ? "frame://drag-over" : "frame://drag-enter";
@@ -287,19 +290,17 @@ gboolean WindowHost::on_drag_motion(GtkWidget* widget, GdkDragContext* context, 
     return TRUE;
 }
 
-void WindowHost::on_drag_leave(GtkWidget* widget, GdkDragContext*, guint, WindowHost* host)
-{
+void WindowHost::on_drag_leave(GtkWidget* widget, GdkDragContext*, guint, WindowHost* host) {
     if (!host->m_files_dragged_over)
         return;
     host->m_files_dragged_over = false;
     g_signal_stop_emission_by_name(widget, "drag-leave");
-    g_idle_add_full(G_PRIORITY_DEFAULT, report_leave, new PendingLeave{&host->m_impl, host->label(), host->m_drops},
-                    delete_pending_leave);
+    g_idle_add_full(G_PRIORITY_DEFAULT, report_leave,
+                    new PendingLeave{&host->m_impl, host->label(), host->m_drops}, delete_pending_leave);
 }
 
 gboolean WindowHost::on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
-                                  WindowHost* host)
-{
+                                  WindowHost* host) {
     GdkAtom target = file_list_target(widget, context);
     if (target == GDK_NONE)
         return FALSE;
@@ -313,8 +314,7 @@ gboolean WindowHost::on_drag_drop(GtkWidget* widget, GdkDragContext* context, gi
 }
 
 void WindowHost::on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint,
-                                       GtkSelectionData* data, guint, guint time, WindowHost* host)
-{
+                                       GtkSelectionData* data, guint, guint time, WindowHost* host) {
     if (!host->m_awaiting_dropped_files)
         return;
     host->m_awaiting_dropped_files = false;
@@ -330,18 +330,18 @@ void WindowHost::on_drag_data_received(GtkWidget* widget, GdkDragContext* contex
         g_strfreev(uris);
     }
     gtk_drag_finish(context, TRUE, FALSE, time);
-    host->m_impl.deliver_event("frame://drag-drop",
-                               {{"paths", paths}, {"position", position_json(host->m_drop_x, host->m_drop_y)}},
-                               host->label());
+    host->m_impl.deliver_event(
+        "frame://drag-drop", {{"paths", paths}, {"position", position_json(host->m_drop_x, host->m_drop_y)}},
+        host->label());
 }
 
-gboolean WindowHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                      WindowHost* host)
-{
+gboolean WindowHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type, WindowHost* host) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
     // Links that ask for a new window open web addresses in the user's browser; nothing else opens.
-    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    auto* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (uri && (g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://")))
         gtk_show_uri_on_window(host->m_window, uri, gtk_get_current_event_time(), nullptr);
@@ -349,14 +349,13 @@ gboolean WindowHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
     return TRUE;
 }
 
-void WindowHost::on_view_close(WebKitWebView*, WindowHost* host)
-{
+void WindowHost::on_view_close(WebKitWebView*, WindowHost* host) {
     if (host->m_window)
         gtk_widget_destroy(GTK_WIDGET(host->m_window));
 }
 
-void WindowHost::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, WindowHost* host)
-{
+void WindowHost::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                   WindowHost* host) {
     auto* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value))
         return;

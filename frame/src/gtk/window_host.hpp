@@ -5,7 +5,7 @@
 namespace frame {
 
 class WindowHost {
-public:
+  public:
     WindowHost(App::Impl& impl, WindowOptions options);
     ~WindowHost();
     WindowHost(const WindowHost&) = delete;
@@ -37,7 +37,7 @@ public:
     Result<void> start_dragging();
     void close();
 
-private:
+  private:
     static void on_destroy(GtkWidget* widget, WindowHost* host);
     static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, WindowHost* host);
     static gboolean on_focus_in(GtkWidget* widget, GdkEvent* event, WindowHost* host);

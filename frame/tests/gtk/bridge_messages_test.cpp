@@ -4,8 +4,7 @@
 using frame::parse_bridge_call;
 using json = nlohmann::json;
 
-TEST(BridgeMessages, ParsesCallsAndNamesWhatIsWrong)
-{
+TEST(BridgeMessages, ParsesCallsAndNamesWhatIsWrong) {
     struct Case {
         const char* text;
         bool has_id;
@@ -15,7 +14,8 @@ TEST(BridgeMessages, ParsesCallsAndNamesWhatIsWrong)
         {R"({"id":1,"cmd":"show_main_window","args":{}})", true, nullptr},
         {R"({"id":"a7","cmd":"plugin:window|minimize"})", true, nullptr},
         {R"({"id":2,"cmd":"exit_app","args":null})", true, nullptr},
-        {R"({"id":3,"cmd":"launch_tool","args":[1]})", true, "the arguments of launch_tool must be a JSON object"},
+        {R"({"id":3,"cmd":"launch_tool","args":[1]})", true,
+         "the arguments of launch_tool must be a JSON object"},
         {R"({"id":4,"args":{}})", true, "the call names no command"},
         {R"({"id":5,"cmd":""})", true, "the call names no command"},
         {R"({"cmd":"exit_app"})", false, "the call has no id"},
@@ -37,8 +37,7 @@ TEST(BridgeMessages, ParsesCallsAndNamesWhatIsWrong)
     }
 }
 
-TEST(BridgeMessages, RepliesAndEventsAreJsonTextsEvenForInvalidUtf8)
-{
+TEST(BridgeMessages, RepliesAndEventsAreJsonTextsEvenForInvalidUtf8) {
     auto ok = json::parse(frame::reply_detail(7, json{{"path", "/x"}}));
     EXPECT_EQ(ok, (json{{"id", 7}, {"ok", true}, {"value", {{"path", "/x"}}}}));
 
@@ -50,12 +49,14 @@ TEST(BridgeMessages, RepliesAndEventsAreJsonTextsEvenForInvalidUtf8)
     EXPECT_EQ(replaced["value"], "/tmp/\xEF\xBF\xBD\xEF\xBF\xBD");
 
     auto event = json::parse(frame::event_detail("frame://blur", nullptr, "mainWin", 3));
-    EXPECT_EQ(event, (json{{"event", "frame://blur"}, {"payload", nullptr}, {"handlerId", 3}, {"windowLabel", "mainWin"}}));
+    EXPECT_EQ(
+        event,
+        (json{
+            {"event", "frame://blur"}, {"payload", nullptr}, {"handlerId", 3}, {"windowLabel", "mainWin"}}));
     EXPECT_FALSE(json::parse(frame::event_detail("x", 1, std::nullopt, 1)).contains("windowLabel"));
 }
 
-TEST(BridgeMessages, DeliveryScriptQuotesTheDetail)
-{
+TEST(BridgeMessages, DeliveryScriptQuotesTheDetail) {
     auto script = frame::delivery_script("frame:reply", R"({"a":"</script>\"'\n"})");
     EXPECT_EQ(script, R"(window.__larkspurDeliver("frame:reply","{\"a\":\"</script>\\\"'\\n\"}");)");
 }

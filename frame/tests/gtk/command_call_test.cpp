@@ -5,8 +5,7 @@ namespace {
 
 struct Answers {
     std::vector<frame::Result<nlohmann::json>> received;
-    frame::CommandCall make(std::string name)
-    {
+    frame::CommandCall make(std::string name) {
         return {std::move(name), nlohmann::json::object(), "mainWin",
                 [this](frame::Result<nlohmann::json> outcome) { received.push_back(std::move(outcome)); }};
     }
@@ -14,8 +13,7 @@ struct Answers {
 
 } // namespace
 
-TEST(CommandCall, IsAnsweredExactlyOnce)
-{
+TEST(CommandCall, IsAnsweredExactlyOnce) {
     Answers answers;
     {
         auto call = answers.make("show_main_window");
@@ -28,8 +26,7 @@ TEST(CommandCall, IsAnsweredExactlyOnce)
     EXPECT_TRUE(answers.received[0]);
 }
 
-TEST(CommandCall, MovedCallIsAnsweredByItsNewOwnerAndADroppedOneIsRejected)
-{
+TEST(CommandCall, MovedCallIsAnsweredByItsNewOwnerAndADroppedOneIsRejected) {
     Answers answers;
     {
         auto call = answers.make("download_tool");
@@ -37,9 +34,7 @@ TEST(CommandCall, MovedCallIsAnsweredByItsNewOwnerAndADroppedOneIsRejected)
         EXPECT_TRUE(call.answered()); // the moved-from call answers nothing
         moved.reject("网络错误");
     }
-    {
-        auto dropped = answers.make("launch_tool");
-    }
+    { auto dropped = answers.make("launch_tool"); }
     ASSERT_EQ(answers.received.size(), 2u);
     EXPECT_EQ(answers.received[0].error(), "网络错误");
     EXPECT_EQ(answers.received[1].error(), "command launch_tool ended without an answer");

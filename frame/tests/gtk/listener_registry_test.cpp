@@ -5,8 +5,7 @@ using frame::Listener;
 
 namespace {
 
-std::vector<std::int64_t> handlers(const std::vector<Listener>& listeners)
-{
+std::vector<std::int64_t> handlers(const std::vector<Listener>& listeners) {
     std::vector<std::int64_t> ids;
     for (const auto& listener : listeners)
         ids.push_back(listener.handler_id);
@@ -15,25 +14,25 @@ std::vector<std::int64_t> handlers(const std::vector<Listener>& listeners)
 
 } // namespace
 
-TEST(ListenerRegistry, EventsReachTheListenersOfTheMomentAndWindowScopesHold)
-{
+TEST(ListenerRegistry, EventsReachTheListenersOfTheMomentAndWindowScopesHold) {
     frame::ListenerRegistry registry;
     registry.add({"mainWin", 1, "tool-download-progress", 1, std::nullopt});
     registry.add({"mainWin", 1, "frame://blur", 2, "mainWin"});
     registry.add({"update", 2, "frame://blur", 3, "update"});
     registry.add({"update", 2, "frame://blur", 4, std::nullopt});
 
-    EXPECT_EQ(handlers(registry.matching("tool-download-progress", std::nullopt)), (std::vector<std::int64_t>{1}));
+    EXPECT_EQ(handlers(registry.matching("tool-download-progress", std::nullopt)),
+              (std::vector<std::int64_t>{1}));
     EXPECT_EQ(handlers(registry.matching("frame://blur", "mainWin")), (std::vector<std::int64_t>{2, 4}));
-    EXPECT_EQ(handlers(registry.matching("frame://blur", std::nullopt)), (std::vector<std::int64_t>{2, 3, 4}));
+    EXPECT_EQ(handlers(registry.matching("frame://blur", std::nullopt)),
+              (std::vector<std::int64_t>{2, 3, 4}));
     EXPECT_TRUE(registry.matching("main-window-shown", std::nullopt).empty());
 
     registry.remove("mainWin", "tool-download-progress", 1);
     EXPECT_TRUE(registry.matching("tool-download-progress", std::nullopt).empty());
 }
 
-TEST(ListenerRegistry, ANewDocumentOrAClosedWindowDropsItsListeners)
-{
+TEST(ListenerRegistry, ANewDocumentOrAClosedWindowDropsItsListeners) {
     frame::ListenerRegistry registry;
     registry.add({"mainWin", 1, "a", 1, std::nullopt});
     registry.add({"mainWin", 2, "a", 2, std::nullopt});

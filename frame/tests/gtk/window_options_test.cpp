@@ -3,13 +3,22 @@
 
 using json = nlohmann::json;
 
-TEST(WindowOptions, ReadsAllFifteenFields)
-{
-    auto options = frame::window_options_from_json(json{
-        {"label", "larkspurToolUpdate"}, {"title", "更新"}, {"url", "#/update"}, {"width", 1000}, {"height", 700.5},
-        {"minWidth", 800}, {"minHeight", 600}, {"center", true}, {"decorations", false}, {"shadow", false},
-        {"transparent", true}, {"dragDropEnabled", false}, {"visible", false}, {"maximizable", false},
-        {"resizable", false}});
+TEST(WindowOptions, ReadsAllFifteenFields) {
+    auto options = frame::window_options_from_json(json{{"label", "larkspurToolUpdate"},
+                                                        {"title", "更新"},
+                                                        {"url", "#/update"},
+                                                        {"width", 1000},
+                                                        {"height", 700.5},
+                                                        {"minWidth", 800},
+                                                        {"minHeight", 600},
+                                                        {"center", true},
+                                                        {"decorations", false},
+                                                        {"shadow", false},
+                                                        {"transparent", true},
+                                                        {"dragDropEnabled", false},
+                                                        {"visible", false},
+                                                        {"maximizable", false},
+                                                        {"resizable", false}});
     ASSERT_TRUE(options) << options.error();
     EXPECT_EQ(options->label, "larkspurToolUpdate");
     EXPECT_EQ(options->title, "更新");
@@ -24,8 +33,7 @@ TEST(WindowOptions, ReadsAllFifteenFields)
     EXPECT_TRUE(options->transparent);
 }
 
-TEST(WindowOptions, RefusesBadLabelsAndMistypedFields)
-{
+TEST(WindowOptions, RefusesBadLabelsAndMistypedFields) {
     struct Case {
         json options;
         const char* error;
@@ -33,7 +41,8 @@ TEST(WindowOptions, RefusesBadLabelsAndMistypedFields)
     const Case cases[] = {
         {json{{"title", "x"}}, "window option label is missing or not a text"},
         {json{{"label", 5}}, "window option label is missing or not a text"},
-        {json{{"label", "a b"}}, "window label \"a b\" is not valid: use 1 to 128 characters of a-z, A-Z, 0-9, -, /, : and _"},
+        {json{{"label", "a b"}},
+         "window label \"a b\" is not valid: use 1 to 128 characters of a-z, A-Z, 0-9, -, /, : and _"},
         {json{{"label", "w"}, {"width", "950"}}, "window option width must be a number not below 0"},
         {json{{"label", "w"}, {"visible", 1}}, "window option visible must be true or false"},
         {json{{"label", "w"}, {"url", nullptr}}, "window option url must be a text"},

@@ -6,12 +6,13 @@ namespace {
 
 using frame::read_string_arg;
 
-void answer(frame::CommandCall& call, frame::Result<nlohmann::json> outcome) { call.answer(std::move(outcome)); }
+void answer(frame::CommandCall& call, frame::Result<nlohmann::json> outcome) {
+    call.answer(std::move(outcome));
+}
 
 } // namespace
 
-bool route_command(frame::CommandCall& call, const CommandBodies& bodies)
-{
+bool route_command(frame::CommandCall& call, const CommandBodies& bodies) {
     const std::string& name = call.command();
     const auto& args = call.args();
 
@@ -28,7 +29,8 @@ bool route_command(frame::CommandCall& call, const CommandBodies& bodies)
         if (!tool_id)
             call.reject(tool_id.error());
         else
-            answer(call, name == "is_tool_installed" ? bodies.is_tool_installed(*tool_id) : bodies.launch_tool(*tool_id));
+            answer(call, name == "is_tool_installed" ? bodies.is_tool_installed(*tool_id)
+                                                     : bodies.launch_tool(*tool_id));
         return true;
     }
     if (name == "download_tool") {

@@ -1,6 +1,6 @@
 #pragma once
-// The launcher's command table: exact names in a fixed order, each with its argument keys. The bodies are passed
-// in, so that the routing can be checked without a window.
+// The launcher's command table: exact names in a fixed order, each with its argument keys. The bodies are
+// passed in, so that the routing can be checked without a window.
 #include <frame/app.hpp>
 #include <functional>
 #include <string>
@@ -19,9 +19,9 @@ struct CommandBodies {
         create_tool_shortcut;
 };
 
-// Compares the name with the seven command names in table order (byte for byte). No match: false, and the call is
-// not touched. A match: reads the arguments (first failing key rejects the call before the body runs), runs the
-// body and answers its value or its text; true.
+// Compares the name with the seven command names in table order (byte for byte). No match: false, and the
+// call is not touched. A match: reads the arguments (first failing key rejects the call before the body
+// runs), runs the body and answers its value or its text; true.
 bool route_command(frame::CommandCall& call, const CommandBodies& bodies);
 
 } // namespace larkspur

@@ -8,24 +8,22 @@
 namespace larkspur {
 namespace {
 
-template <class Record> frame::Result<nlohmann::json> as_json(frame::Result<Record> outcome)
-{
+template <class Record> frame::Result<nlohmann::json> as_json(frame::Result<Record> outcome) {
     if (!outcome)
         return frame::fail(outcome.error());
     return tools::to_json(*outcome);
 }
 
-frame::Result<nlohmann::json> as_null(frame::Result<void> outcome)
-{
+frame::Result<nlohmann::json> as_null(frame::Result<void> outcome) {
     if (!outcome)
         return frame::fail(outcome.error());
     return nullptr;
 }
 
-// download_tool: the call moves into a task on the blocking pool; progress goes out through the event bus from
-// whichever thread reports it, and the answer is sent from the pool thread (the frame carries it to the page).
-void start_download(frame::App app, frame::CommandCall call)
-{
+// download_tool: the call moves into a task on the blocking pool; progress goes out through the event bus
+// from whichever thread reports it, and the answer is sent from the pool thread (the frame carries it to the
+// page).
+void start_download(frame::App app, frame::CommandCall call) {
     auto owned = std::make_shared<frame::CommandCall>(std::move(call));
     frame::spawn_blocking([app, owned]() mutable {
         auto& call = *owned;
@@ -42,15 +40,14 @@ void start_download(frame::App app, frame::CommandCall call)
         auto emit_progress = [app](const tools::ToolDownloadProgress& progress) mutable {
             (void)app.emit(tools::TOOL_DOWNLOAD_PROGRESS_EVENT, tools::to_json(progress));
         };
-        call.answer(as_json(
-            tools::download_tool_blocking(tools::current_tool_folders(), *tool_id, *download_url, emit_progress)));
+        call.answer(as_json(tools::download_tool_blocking(tools::current_tool_folders(), *tool_id,
+                                                          *download_url, emit_progress)));
     });
 }
 
 } // namespace
 
-bool dispatch_command(frame::App& app, frame::CommandCall& call)
-{
+bool dispatch_command(frame::App& app, frame::CommandCall& call) {
     CommandBodies bodies{
         .show_main_window = [&app](const std::string& window) { return show_main_window(app, window); },
         .exit_app = [&app] { return exit_app(app); },
@@ -69,7 +66,8 @@ bool dispatch_command(frame::App& app, frame::CommandCall& call)
             },
         .create_tool_shortcut =
             [](const std::string& tool_id, const std::string& shortcut_name) {
-                return as_json(tools::create_tool_shortcut(tools::current_tool_folders(), tool_id, shortcut_name));
+                return as_json(
+                    tools::create_tool_shortcut(tools::current_tool_folders(), tool_id, shortcut_name));
             },
     };
     return route_command(call, bodies);

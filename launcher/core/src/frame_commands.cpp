@@ -4,8 +4,7 @@
 
 namespace larkspur {
 
-frame::Result<nlohmann::json> show_main_window(frame::App& app, const std::string& calling_window)
-{
+frame::Result<nlohmann::json> show_main_window(frame::App& app, const std::string& calling_window) {
     auto window = app.window(calling_window);
     if (!window)
         return frame::fail("show_main_window must be called from a webview window");
@@ -16,8 +15,7 @@ frame::Result<nlohmann::json> show_main_window(frame::App& app, const std::strin
     return nullptr;
 }
 
-frame::Result<nlohmann::json> exit_app(frame::App& app)
-{
+frame::Result<nlohmann::json> exit_app(frame::App& app) {
     // The loop ends with code 0; only when it has ended already does the process end here.
     if (!app.exit(0))
         std::exit(0);

@@ -1,6 +1,6 @@
 #pragma once
-// The launcher's native frame: start-up, the setup hook, the command dispatcher, the second-start callback and
-// the two frame commands.
+// The launcher's native frame: start-up, the setup hook, the command dispatcher, the second-start callback
+// and the two frame commands.
 #include <frame/app.hpp>
 
 namespace larkspur {

@@ -1,3 +1,5 @@
 #include "launcher.hpp"
 
-int main() { larkspur::run(); }
+int main() {
+    larkspur::run();
+}

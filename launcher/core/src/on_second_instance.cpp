@@ -2,8 +2,7 @@
 
 namespace larkspur {
 
-void on_second_instance(frame::App& app, std::vector<std::string>, std::string)
-{
+void on_second_instance(frame::App& app, std::vector<std::string>, std::string) {
     // The second start's arguments have no effect on the launcher: it only brings its window forward.
     auto window = app.window(MAIN_WINDOW_LABEL);
     if (!window)

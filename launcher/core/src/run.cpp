@@ -7,14 +7,14 @@
 
 namespace larkspur {
 
-void run()
-{
+void run() {
     frame::Builder builder;
     builder.add_on(frame::single_instance_addon(on_second_instance))
         .command_handler(dispatch_command)
         .setup(setup_main_window);
 
-    // The context is built on a thread of its own with an 8 MiB stack, which ends before the application starts.
+    // The context is built on a thread of its own with an 8 MiB stack, which ends before the application
+    // starts.
     auto files = embedded_launcher_files();
     std::optional<frame::AppContext> context;
     frame::run_on_large_stack([&] { context = build_context(files); });

@@ -2,8 +2,7 @@
 
 namespace larkspur {
 
-frame::Result<void> setup_main_window(frame::App& app)
-{
+frame::Result<void> setup_main_window(frame::App& app) {
     if (auto window = app.window(MAIN_WINDOW_LABEL)) {
         (void)window->show();
         (void)window->set_focus();

@@ -8,21 +8,22 @@ namespace {
 // Records which body ran with which arguments; every body answers "ran <name>".
 struct Recorder {
     std::vector<std::string> ran;
-    larkspur::CommandBodies bodies()
-    {
+    larkspur::CommandBodies bodies() {
         auto answer = [this](std::string what) -> frame::Result<json> {
             ran.push_back(what);
             return json(what);
         };
         return {
-            .show_main_window = [=](const std::string& window) { return answer("show_main_window " + window); },
+            .show_main_window =
+                [=](const std::string& window) { return answer("show_main_window " + window); },
             .exit_app = [=] { return answer("exit_app"); },
             .is_tool_installed = [=](const std::string& id) { return answer("is_tool_installed " + id); },
             .launch_tool = [=](const std::string& id) { return answer("launch_tool " + id); },
-            .download_tool = [this](frame::CommandCall call) {
-                ran.push_back("download_tool (unread)");
-                call.resolve("moved");
-            },
+            .download_tool =
+                [this](frame::CommandCall call) {
+                    ran.push_back("download_tool (unread)");
+                    call.resolve("moved");
+                },
             .delete_tool = [=](const std::string& id) { return answer("delete_tool " + id); },
             .create_tool_shortcut =
                 [=](const std::string& id, const std::string& name) {
@@ -38,8 +39,7 @@ struct Outcome {
     std::vector<std::string> ran;
 };
 
-Outcome route(const std::string& name, json args)
-{
+Outcome route(const std::string& name, json args) {
     Outcome outcome;
     Recorder recorder;
     {
@@ -57,8 +57,7 @@ Outcome route(const std::string& name, json args)
 
 } // namespace
 
-TEST(CommandRouting, MatchesOnlyTheExactNames)
-{
+TEST(CommandRouting, MatchesOnlyTheExactNames) {
     struct Case {
         std::string name;
         json args;
@@ -71,7 +70,9 @@ TEST(CommandRouting, MatchesOnlyTheExactNames)
         {"launch_tool", {{"toolId", "timecalc"}}, {"launch_tool timecalc"}},
         {"download_tool", json::object(), {"download_tool (unread)"}},
         {"delete_tool", {{"toolId", "jsonview"}}, {"delete_tool jsonview"}},
-        {"create_tool_shortcut", {{"toolId", "editor"}, {"shortcutName", "Editor"}}, {"create_tool_shortcut editor Editor"}},
+        {"create_tool_shortcut",
+         {{"toolId", "editor"}, {"shortcutName", "Editor"}},
+         {"create_tool_shortcut editor Editor"}},
         {"Show_main_window", json::object(), {}},
         {"EXIT_APP", json::object(), {}},
         {"exit_app ", json::object(), {}},
@@ -89,8 +90,7 @@ TEST(CommandRouting, MatchesOnlyTheExactNames)
     }
 }
 
-TEST(CommandRouting, ReadsArgumentsBeforeTheBodyAndNamesTheFirstFailingKey)
-{
+TEST(CommandRouting, ReadsArgumentsBeforeTheBodyAndNamesTheFirstFailingKey) {
     struct Case {
         std::string name;
         json args;
@@ -98,19 +98,28 @@ TEST(CommandRouting, ReadsArgumentsBeforeTheBodyAndNamesTheFirstFailingKey)
     };
     const Case cases[] = {
         {"launch_tool", json::object(),
-         "invalid argument toolId for command launch_tool: command launch_tool is missing the required key toolId"},
-        {"launch_tool", {{"toolId", nullptr}},
+         "invalid argument toolId for command launch_tool: command launch_tool is missing the required key "
+         "toolId"},
+        {"launch_tool",
+         {{"toolId", nullptr}},
          "invalid argument toolId for command launch_tool: expected a string, found null"},
-        {"launch_tool", {{"toolId", 3}}, "invalid argument toolId for command launch_tool: expected a string, found a number"},
-        {"is_tool_installed", {{"toolId", {{"id", "editor"}}}},
+        {"launch_tool",
+         {{"toolId", 3}},
+         "invalid argument toolId for command launch_tool: expected a string, found a number"},
+        {"is_tool_installed",
+         {{"toolId", {{"id", "editor"}}}},
          "invalid argument toolId for command is_tool_installed: expected a string, found an object"},
-        {"delete_tool", {{"toolId", json::array()}},
+        {"delete_tool",
+         {{"toolId", json::array()}},
          "invalid argument toolId for command delete_tool: expected a string, found an array"},
-        {"create_tool_shortcut", {{"toolId", "editor"}},
-         "invalid argument shortcutName for command create_tool_shortcut: command create_tool_shortcut is missing the "
+        {"create_tool_shortcut",
+         {{"toolId", "editor"}},
+         "invalid argument shortcutName for command create_tool_shortcut: command create_tool_shortcut is "
+         "missing the "
          "required key shortcutName"},
         {"create_tool_shortcut", json::object(),
-         "invalid argument toolId for command create_tool_shortcut: command create_tool_shortcut is missing the "
+         "invalid argument toolId for command create_tool_shortcut: command create_tool_shortcut is missing "
+         "the "
          "required key toolId"},
         {"launch_tool", {{"toolId", "editor"}, {"extra", 1}, {"toolid", 2}}, ""},
     };
@@ -130,8 +139,7 @@ TEST(CommandRouting, ReadsArgumentsBeforeTheBodyAndNamesTheFirstFailingKey)
     }
 }
 
-TEST(CommandRouting, BodyFailureTextBecomesTheRejectionUnchanged)
-{
+TEST(CommandRouting, BodyFailureTextBecomesTheRejectionUnchanged) {
     Recorder recorder;
     auto bodies = recorder.bodies();
     bodies.launch_tool = [](const std::string&) -> frame::Result<json> { return frame::fail("工具未安装"); };

@@ -6,10 +6,11 @@ std::span<const frame::EmbeddedFile> larkspur_launcher_web();
 
 namespace larkspur {
 
-frame::EmbeddedFiles embedded_launcher_files() { return frame::EmbeddedFiles(larkspur_launcher_web()); }
+frame::EmbeddedFiles embedded_launcher_files() {
+    return frame::EmbeddedFiles(larkspur_launcher_web());
+}
 
-frame::WindowOptions main_window_options()
-{
+frame::WindowOptions main_window_options() {
     frame::WindowOptions window;
     window.label = "mainWin";
     window.title = "LarkspurTools";
@@ -29,8 +30,7 @@ frame::WindowOptions main_window_options()
     return window;
 }
 
-frame::AppContext build_context(frame::EmbeddedFiles files)
-{
+frame::AppContext build_context(frame::EmbeddedFiles files) {
     frame::AppContext context;
     context.identity = {
         .product_name = "LarkspurTool",
