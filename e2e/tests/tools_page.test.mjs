@@ -30,7 +30,7 @@ let server
 const download = fakeProgram(256 * 1024)
 
 before(async () => {
-  server = await startToolServer({ 'larkspur_jsonformat.exe': download })
+  server = await startToolServer({ 'larkspur_jsonformat.exe': download, 'larkspur_htmlminify.exe': download })
   // editor ships with the launcher; jsonview was downloaded before; everything else is missing
   sandbox = await makeLauncherSandbox('tools-page', { bundled: ['editor'], downloaded: ['jsonview'] })
   driven = await startLauncher(sandbox)
@@ -177,4 +177,39 @@ test('a click on a missing program downloads it with the progress row on the car
   assert.deepEqual(fileRequests.map((request) => request.range), ['bytes=0-0', null], 'one probe, one transfer')
   assert.deepEqual(await openMenuOn(session, 'jsonformat'), [SHORTCUT, '---', DELETE])
   await closeMenu(session)
+})
+
+test('a failed download says so and returns the card to "点击下载", leaving no partial file', async () => {
+  const { session } = driven
+  // the server has no larkspur_timecalc.exe: every attempt gets 404
+  await clickElement(session, card('timecalc'))
+  await waitFor(async () => (await cardState(session, 'timecalc')).progress !== null, { what: 'the progress row' })
+  const notice = await waitForNotice(session, '工具下载失败', { timeoutMs: 20_000 })
+  assert.deepEqual(notice, { title: '工具下载失败', content: '下载失败，请重试', type: 'error' })
+  await waitForBadge(session, 'timecalc', '点击下载')
+  assert.deepEqual(await fs.readdir(path.dirname(sandbox.toolPath('timecalc'))), [])
+  assert.equal(await exists(sandbox.launchMark('timecalc')), false)
+  await dismissNotices(session)
+})
+
+test('leaving the page during a download: on return the card shows no progress; the notice and the start still come', async () => {
+  const { session } = driven
+  server.hold(64 * 1024)
+  await clickElement(session, card('htmlminify'))
+  await waitFor(async () => (await cardState(session, 'htmlminify')).progress === '25%', { what: 'the download to run' })
+
+  await clickElement(session, '.menuEntry[data-path="/tools-web"]')
+  await waitFor(async () => (await cardIds(session)).length === 0, { what: 'the Tools page to be left' })
+  await clickElement(session, '.menuEntry[data-path="/tools"]')
+  await waitFor(async () => (await cardIds(session)).length === 14, { what: 'the Tools page to come back' })
+  await waitForBadge(session, 'jsonformat', '已下载') // the new page has its answers
+  const state = await cardState(session, 'htmlminify')
+  assert.deepEqual([state.badge, state.progress], ['点击下载', null])
+
+  server.release()
+  const notice = await waitForNotice(session, '工具下载完成', { timeoutMs: 20_000 })
+  assert.equal(notice.content, 'HTML压缩解压 已保存到安装目录 tools 文件夹')
+  await waitFor(() => exists(sandbox.launchMark('htmlminify')), { what: 'the downloaded program to be started' })
+  assert.equal((await cardState(session, 'htmlminify')).progress, null)
+  await dismissNotices(session)
 })
