@@ -418,6 +418,41 @@ TEST_F(DownloadEngineTest, RunningProgramIsReportedBeforeAnyRequest) {
     EXPECT_EQ(testing::read_file(tool), testing::read_file("/bin/sleep"));
 }
 
+TEST_F(DownloadEngineTest, ProgramStartedDuringTheTransferIsNotReplaced) {
+    const std::filesystem::path tool = m_folder.tool_path("jsonformat");
+    std::filesystem::create_directories(tool.parent_path());
+    std::filesystem::copy_file("/bin/sleep", tool);
+    const auto gate = std::make_shared<std::atomic<bool>>(false);
+    m_server.serve("/tool.exe", {.body = "new program", .body_gate = gate});
+
+    auto download_running =
+        std::async(std::launch::async, [&] { return download("jsonformat", m_server.url("/tool.exe")); });
+    while (count_requests(m_server.requests(), false) == 0) {
+        std::this_thread::sleep_for(5ms);
+    }
+    std::string program = tool.native();
+    std::string seconds = "30";
+    char* arguments[] = {program.data(), seconds.data(), nullptr};
+    pid_t running = 0;
+    const int started = ::posix_spawn(&running, program.c_str(), nullptr, nullptr, arguments, environ);
+    gate->store(true);
+    const auto result = download_running.get();
+    ASSERT_EQ(started, 0);
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(),
+              "无法替换旧工具，请先关闭 larkspur_jsonformat 后重试: Text file busy (os error 26)");
+    EXPECT_EQ(testing::read_file(tool), testing::read_file("/bin/sleep"));
+    EXPECT_EQ(testing::read_file(tool.parent_path() / "larkspur_jsonformat.download"), "new program")
+        << "the complete download stays for the next attempt to remove";
+
+    ASSERT_TRUE(download("jsonformat", m_server.url("/tool.exe")).has_value());
+    EXPECT_EQ(testing::read_file(tool), "new program");
+    EXPECT_EQ(leftovers("jsonformat"), std::vector<std::string>{});
+}
+
 TEST_F(DownloadEngineTest, LeftoverTemporaryFileIsRemovedBeforeTheFirstAttempt) {
     testing::write_file(m_folder.tool_folder("htmlminify") / "larkspur_htmlminify.download",
                         "half a download");
@@ -433,7 +468,8 @@ TEST_F(DownloadEngineTest, LeftoverTemporaryFileIsRemovedBeforeTheFirstAttempt) 
 
 TEST_F(DownloadEngineTest, SecondCallForARunningDownloadIsAnsweredAtOnceAndTouchesNothing) {
     const std::string body = testing::patterned_bytes(3 * MIB);
-    m_server.serve("/slow.exe", {.body = body, .body_delay = 600ms});
+    const auto gate = std::make_shared<std::atomic<bool>>(false);
+    m_server.serve("/slow.exe", {.body = body, .body_gate = gate});
     m_server.serve("/other.exe", {.body = "other program"});
 
     auto first =
@@ -444,6 +480,7 @@ TEST_F(DownloadEngineTest, SecondCallForARunningDownloadIsAnsweredAtOnceAndTouch
     const auto second = download("imagecompress", m_server.url("/slow.exe"));
     const auto removal = delete_tool(m_folder.folders(), "imagecompress");
     const auto other_tool = download("jsonconvert", m_server.url("/other.exe"));
+    gate->store(true);
     const auto first_result = first.get();
 
     ASSERT_FALSE(second.has_value());
@@ -461,7 +498,8 @@ TEST_F(DownloadEngineTest, SecondCallForARunningDownloadIsAnsweredAtOnceAndTouch
 
 TEST_F(DownloadEngineTest, RemovalAndShortcutAreRefusedWhileTheSameToolDownloads) {
     testing::write_file(m_folder.tool_path("jsonconvert"), "old program", true);
-    m_server.serve("/slow.exe", {.body = testing::patterned_bytes(100'000), .body_delay = 600ms});
+    const auto gate = std::make_shared<std::atomic<bool>>(false);
+    m_server.serve("/slow.exe", {.body = testing::patterned_bytes(100'000), .body_gate = gate});
 
     auto running =
         std::async(std::launch::async, [&] { return download("jsonconvert", m_server.url("/slow.exe")); });
@@ -470,6 +508,7 @@ TEST_F(DownloadEngineTest, RemovalAndShortcutAreRefusedWhileTheSameToolDownloads
     }
     const auto removal = delete_tool(m_folder.folders(), "jsonconvert");
     const auto shortcut = create_tool_shortcut(m_folder.folders(), "jsonconvert", "JSON");
+    gate->store(true);
     const auto finished = running.get();
 
     ASSERT_FALSE(removal.has_value());

@@ -184,6 +184,18 @@ bool TestHttpServer::pause(std::chrono::milliseconds duration) {
     return !m_stop_signal.wait_for(lock, duration, [this] { return m_stopping.load(); });
 }
 
+bool TestHttpServer::wait_before_body(const ServedFile& file) {
+    if (!pause(file.body_delay)) {
+        return false;
+    }
+    while (file.body_gate && !file.body_gate->load()) {
+        if (!pause(std::chrono::milliseconds(5))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void TestHttpServer::accept_connections() {
     while (!m_stopping.load()) {
         const int socket = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -243,7 +255,7 @@ void TestHttpServer::handle_connection(int socket) {
             headers.push_back("Content-Length: " + std::to_string(size));
         }
         send_all(socket, head_text(file->status, reason_for(file->status), headers));
-        if (!pause(file->body_delay)) {
+        if (!wait_before_body(*file)) {
             return;
         }
         const std::size_t sent_bytes =
@@ -302,7 +314,7 @@ void TestHttpServer::handle_connection(int socket) {
                                {"Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) +
                                     "/" + std::to_string(size),
                                 "Content-Length: " + std::to_string(declared)}));
-    if (pause(file->body_delay)) {
+    if (wait_before_body(*file)) {
         send_all(socket, std::string_view(body).substr(first, sent));
     }
     finish();

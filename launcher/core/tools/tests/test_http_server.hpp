@@ -34,8 +34,10 @@ struct ServedFile {
     std::optional<std::size_t> cut_whole_after{};
     // A redirect instead of the file.
     std::string redirect_to{};
-    // Wait before the body of whole-file and range answers.
+    // Wait before the body of whole-file and range answers, and besides until the gate (when given) is
+    // opened.
     std::chrono::milliseconds body_delay{0};
+    std::shared_ptr<std::atomic<bool>> body_gate{};
 };
 
 struct RecordedRequest {
@@ -66,6 +68,7 @@ class TestHttpServer {
     void handle_connection(int socket);
     // Sleeps up to duration; false when the server is stopping.
     bool pause(std::chrono::milliseconds duration);
+    bool wait_before_body(const ServedFile& file);
 
     int m_listener = -1;
     std::uint16_t m_port = 0;
