@@ -438,6 +438,7 @@ TEST_F(DownloadEngineTest, ProgramStartedDuringTheTransferIsNotReplaced) {
     gate->store(true);
     const auto result = download_running.get();
     ASSERT_EQ(started, 0);
+    ASSERT_GT(running, 0);
     ::kill(running, SIGKILL);
     ::waitpid(running, nullptr, 0);
 

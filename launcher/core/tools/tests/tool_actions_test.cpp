@@ -75,6 +75,9 @@ class ToolActionsTest : public ::testing::Test {
         return process;
     }
     static void stop(pid_t process) {
+        if (process <= 0) {
+            return; // never signal a process group
+        }
         ::kill(process, SIGKILL);
         ::waitpid(process, nullptr, 0);
     }
