@@ -90,6 +90,26 @@ export async function rightClickElement(session, selector, options) {
   await session.call('DELETE', '/actions')
 }
 
+// A left click at a point of the page (viewport coordinates), wherever it lands.
+export async function clickAt(session, x, y) {
+  await waitForStillPage(session)
+  await session.call('POST', '/actions', {
+    actions: [
+      {
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [
+          { type: 'pointerMove', duration: 0, origin: 'viewport', x, y },
+          { type: 'pointerDown', button: 0 },
+          { type: 'pointerUp', button: 0 },
+        ],
+      },
+    ],
+  })
+  await session.call('DELETE', '/actions')
+}
+
 // The rendered texts of all matching elements, in document order (trimmed).
 export function textsOf(session, selector) {
   return session.executeScript(

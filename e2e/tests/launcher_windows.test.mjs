@@ -3,7 +3,7 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { stopDriven } from '../lib/program.mjs'
 import { frameCall } from '../lib/bridge.mjs'
-import { clickElement, holdsFor, waitForElement } from '../lib/elements.mjs'
+import { clickAt, clickElement, holdsFor, waitForElement } from '../lib/elements.mjs'
 import { makeLauncherSandbox, startLauncher } from '../lib/launcher_sandbox.mjs'
 import { focusedWindowTitle, typeIntoWindow } from '../lib/desktop.mjs'
 import { startWindowManager } from '../lib/x11.mjs'
@@ -82,6 +82,27 @@ test('"更新" opens the update window once; a later click brings it back and op
   await clickElement(session, '#updateEntry')
   await waitFor(async () => (await otherHandles(session)).length === 1, { what: 'a new update window' })
   await waitFor(async () => (await updateWindowState(session)).visible === true, { what: 'the new update window to show' })
+})
+
+test('the About box opens from "关于" and closes by its button, by Esc and by a click outside it', async () => {
+  const { session } = driven
+  const aboutShown = async () => (await session.executeScript('return document.querySelector(".aboutBox") !== null')) === true
+  const closers = [
+    ['its close button', () => clickElement(session, '.aboutClose')],
+    ['Esc', () => typeIntoWindow('LarkspurTools', ['Escape'], sandbox.env)],
+    ['a click outside it', () => clickAt(session, 60, 300)],
+  ]
+  for (const [closer, close] of closers) {
+    await clickElement(session, '#aboutEntry')
+    await waitForElement(session, '.aboutBox')
+    assert.equal(
+      await session.executeScript('return document.activeElement.closest(".aboutBox a") === null'),
+      true,
+      'no link is focused (and ringed) on opening',
+    )
+    await close()
+    await waitFor(async () => !(await aboutShown()), { what: `${closer} to close the About box` })
+  }
 })
 
 // Marks the document and records how the page's key handling left each key-down (after the launcher's guard).
