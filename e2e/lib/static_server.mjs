@@ -25,7 +25,12 @@ export function startStaticServer(files) {
       resolve({
         origin: `http://127.0.0.1:${port}`,
         requests,
-        close: () => new Promise((done) => server.close(() => done())),
+        // Kept-alive connections of web processes that linger would hold close() open.
+        close: () =>
+          new Promise((done) => {
+            server.close(() => done())
+            server.closeAllConnections()
+          }),
       })
     })
   })
