@@ -4,6 +4,10 @@ import assert from 'node:assert/strict'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
 import { eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
 import { waitFor } from '../lib/wait.mjs'
+import { execFile } from 'node:child_process'
+import { promisify } from 'node:util'
+
+const run = promisify(execFile)
 
 let sandbox
 let driven
@@ -99,4 +103,38 @@ test('a window created by a page gets created, its label cannot be taken twice, 
   assert.equal((await frameCall(session, 'plugin:window|close', { label: 'larkspurToolUpdate' })).ok, true)
   const gone = await frameCall(session, 'plugin:window|is_visible', { label: 'larkspurToolUpdate' })
   assert.deepEqual({ ok: gone.ok, error: gone.error }, { ok: false, error: 'window not found: larkspurToolUpdate' })
+})
+
+test('the window reports losing and regaining the focus to its page, and carries the program icon', async () => {
+  const { session } = driven
+  const mainHandle = await session.windowHandle()
+  await session.executeScript(`
+    window.__focus = [];
+    document.addEventListener('frame:event', (e) => {
+      const message = JSON.parse(e.detail);
+      if (message.handlerId >= 800 && message.handlerId < 802) window.__focus.push(message.event + ' ' + message.windowLabel);
+    });`)
+  for (const [index, event] of ['frame://blur', 'frame://focus'].entries()) {
+    const reply = await frameCall(session, 'plugin:event|listen', { event, handlerId: 800 + index, windowLabel: 'mainWin' })
+    assert.equal(reply.ok, true, reply.error)
+  }
+  const options = {
+    label: 'other', title: 'other', url: '/', width: 300, height: 200, minWidth: 0, minHeight: 0, center: false,
+    decorations: true, shadow: true, transparent: false, dragDropEnabled: false, visible: true, maximizable: true,
+    resizable: true,
+  }
+  assert.equal((await frameCall(session, 'plugin:webview|create_webview_window', { options })).ok, true)
+  await frameCall(session, 'plugin:window|set_focus', { label: 'other' })
+  await waitFor(async () => (await session.executeScript('return window.__focus')).includes('frame://blur mainWin'), {
+    what: 'the main window to report the blur',
+  })
+  await frameCall(session, 'plugin:window|set_focus')
+  await waitFor(async () => (await session.executeScript('return window.__focus')).includes('frame://focus mainWin'), {
+    what: 'the main window to report the focus',
+  })
+  await frameCall(session, 'plugin:window|close', { label: 'other' })
+  assert.equal(await session.windowHandle(), mainHandle)
+
+  const { stdout } = await run('xprop', ['-name', 'LarkspurTools', '_NET_WM_ICON'], { env: sandbox.env, timeout: 5000 })
+  assert.match(stdout, /Icon \(\d+ x \d+\)/)
 })

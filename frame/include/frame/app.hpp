@@ -29,6 +29,7 @@ struct AppContext {
     std::vector<WindowOptions> windows; // created, in order, when the event loop is ready
     AccessRules access_rules;
     EmbeddedFiles embedded_files;
+    std::string icon_key;            // the embedded picture every window shows as its icon ("" for none)
     std::string scheme = "larkspur"; // pages are served at <scheme>://<host>/
     std::string host = "localhost";
     // Loaded in place of the embedded files when the environment variable LARKSPUR_DEV_SERVER is "1".

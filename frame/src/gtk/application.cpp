@@ -65,6 +65,24 @@ App::Impl* create_impl() {
     return new App::Impl();
 }
 
+// Every window's icon, from the embedded picture the context names; a picture that cannot be read is skipped.
+void set_default_window_icon(const AppContext& context) {
+    if (context.icon_key.empty())
+        return;
+    auto bytes = context.embedded_files.read(context.icon_key);
+    if (!bytes)
+        return;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    if (gdk_pixbuf_loader_write(loader, bytes->data(), bytes->size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+        if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader))
+            gtk_window_set_default_icon(icon);
+    } else {
+        gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+}
+
 } // namespace
 
 void run_on_main_thread(std::function<void()> work) {
@@ -140,6 +158,7 @@ Result<int> Builder::run(AppContext context) {
 
     if (!gtk_init_check(nullptr, nullptr))
         return fail("cannot open the display");
+    set_default_window_icon(impl.context);
     impl.web_context = create_web_context(impl);
     impl.loop = g_main_loop_new(nullptr, FALSE);
 

@@ -41,6 +41,7 @@ frame::AppContext build_context(frame::EmbeddedFiles files) {
     context.windows = {main_window_options()};
     context.access_rules = frame::default_suite_grants();
     context.embedded_files = files;
+    context.icon_key = "/favicon.png";
     return context;
 }
 
