@@ -138,3 +138,30 @@ test('the window reports losing and regaining the focus to its page, and carries
   const { stdout } = await run('xprop', ['-name', 'LarkspurTools', '_NET_WM_ICON'], { env: sandbox.env, timeout: 5000 })
   assert.match(stdout, /Icon \(\d+ x \d+\)/)
 })
+
+test('start dragging moves the window with the pointer from the last button press', async () => {
+  const { session } = driven
+  const before = await session.windowRect()
+  // A press in an empty part of the sidebar; the page asks to drag the window as the title strip does.
+  await session.executeScript(`
+    document.addEventListener('mousedown', () => {
+      document.dispatchEvent(new CustomEvent('frame:call',
+        { detail: JSON.stringify({ id: 'drag', cmd: 'plugin:window|start_dragging', args: {} }) }));
+    }, { once: true });`)
+  const xdotool = (...args) => run('xdotool', args, { env: sandbox.env, timeout: 5000 })
+  const x = before.x + 100
+  const y = before.y + 480
+  await xdotool('mousemove', String(x), String(y))
+  await xdotool('mousedown', '1')
+  await new Promise((resolve) => setTimeout(resolve, 300))
+  for (let step = 1; step <= 5; step++) {
+    await xdotool('mousemove', String(x - 10 * step), String(y - 8 * step))
+    await new Promise((resolve) => setTimeout(resolve, 50))
+  }
+  await xdotool('mouseup', '1')
+  const moved = await waitFor(async () => {
+    const rect = await session.windowRect()
+    return rect.x !== before.x && rect
+  }, { what: 'the window to move' })
+  assert.deepEqual(moved, { x: before.x - 50, y: before.y - 40, width: 950, height: 650 })
+})
