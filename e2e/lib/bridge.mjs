@@ -47,3 +47,13 @@ export async function listenInPage(session, event) {
 export function eventsInPage(session, event) {
   return session.executeScript('return (window.__e2eEvents && window.__e2eEvents[arguments[0]]) || []', [event])
 }
+
+// Asks the frame for a new window, as a page does; fields not given take plain defaults. Resolves with the reply.
+export function createWindow(session, label, url, fields = {}) {
+  const options = {
+    label, title: label, url, width: 400, height: 300, minWidth: 0, minHeight: 0, center: false, decorations: true,
+    shadow: true, transparent: false, dragDropEnabled: true, visible: true, maximizable: true, resizable: true,
+    ...fields,
+  }
+  return frameCall(session, 'plugin:webview|create_webview_window', { options })
+}

@@ -2,7 +2,7 @@
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
-import { frameCall } from '../lib/bridge.mjs'
+import { createWindow } from '../lib/bridge.mjs'
 import { startStaticServer } from '../lib/static_server.mjs'
 import { sleep, waitFor } from '../lib/wait.mjs'
 import { pressKeysInWindow } from '../lib/x11.mjs'
@@ -49,12 +49,8 @@ test('keys the page cancels do not reload; Ctrl+Shift+R, which it lets pass, doe
 
 test('F5 and Ctrl+R reload a page that does not cancel them', async () => {
   const { session } = driven
-  const options = {
-    label: 'plain', title: 'plain page', url: `${server.origin}/plain.html`, width: 400, height: 300, minWidth: 0,
-    minHeight: 0, center: false, decorations: true, shadow: true, transparent: false, dragDropEnabled: true,
-    visible: true, maximizable: true, resizable: true,
-  }
-  assert.equal((await frameCall(session, 'plugin:webview|create_webview_window', { options })).ok, true)
+  const created = await createWindow(session, 'plain', `${server.origin}/plain.html`, { title: 'plain page' })
+  assert.equal(created.ok, true, created.error)
   const loads = () => server.requests.filter((request) => request === '/plain.html').length
   await waitFor(() => loads() === 1, { what: 'the plain page to load' })
   await sleep(300)

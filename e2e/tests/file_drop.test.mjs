@@ -7,7 +7,7 @@ import fs from 'node:fs/promises'
 import path from 'node:path'
 import { promisify } from 'node:util'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
-import { frameCall } from '../lib/bridge.mjs'
+import { createWindow, frameCall } from '../lib/bridge.mjs'
 import { sleep, waitFor } from '../lib/wait.mjs'
 
 const run = promisify(execFile)
@@ -57,12 +57,8 @@ async function listenToWindowEvents(session, label, events) {
 test('files dropped on a window with native file drop reach its page as paths', async () => {
   const { session } = driven
   const mainHandle = await session.windowHandle()
-  const options = {
-    label: 'dropzone', title: 'drop zone', url: '/', width: 400, height: 300, minWidth: 0, minHeight: 0,
-    center: true, decorations: false, shadow: false, transparent: false, dragDropEnabled: true, visible: true,
-    maximizable: true, resizable: true,
-  }
-  assert.equal((await frameCall(session, 'plugin:webview|create_webview_window', { options })).ok, true)
+  const created = await createWindow(session, 'dropzone', '/', { title: 'drop zone', center: true, decorations: false })
+  assert.equal(created.ok, true, created.error)
   const handle = await waitFor(async () => (await session.windowHandles()).find((h) => h !== mainHandle), {
     what: 'the drop zone window',
   })

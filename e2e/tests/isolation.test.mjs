@@ -2,7 +2,7 @@
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
-import { eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
+import { createWindow, eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
 import { sleep, waitFor } from '../lib/wait.mjs'
 import { startStaticServer } from '../lib/static_server.mjs'
 
@@ -63,12 +63,7 @@ test('a window that shows a remote address gets nothing', async () => {
   const { session } = driven
   const mainHandle = await session.windowHandle()
   await listenInPage(session, 'main-window-shown')
-  const options = {
-    label: 'remote', title: 'remote', url: `${server.origin}/probe.html`, width: 400, height: 300, minWidth: 0,
-    minHeight: 0, center: false, decorations: true, shadow: true, transparent: false, dragDropEnabled: true,
-    visible: true, maximizable: true, resizable: true,
-  }
-  assert.equal((await frameCall(session, 'plugin:webview|create_webview_window', { options })).ok, true)
+  assert.equal((await createWindow(session, 'remote', `${server.origin}/probe.html`)).ok, true)
   const handle = await waitFor(async () => (await session.windowHandles()).find((h) => h !== mainHandle), {
     what: 'the remote window to appear to the driver',
   })

@@ -2,7 +2,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
-import { frameCall } from '../lib/bridge.mjs'
+import { createWindow, frameCall } from '../lib/bridge.mjs'
 import { waitFor } from '../lib/wait.mjs'
 
 test('exit_app ends the launcher with exit code 0, and web storage survives the restart', async () => {
@@ -35,12 +35,7 @@ test('closing the main window leaves the launcher running while another window i
   const driven = await startDriven(sandbox)
   try {
     const { session, program } = driven
-    const options = {
-      label: 'larkspurToolUpdate', title: 'update', url: '#/update', width: 500, height: 400, minWidth: 0,
-      minHeight: 0, center: true, decorations: false, shadow: false, transparent: false, dragDropEnabled: true,
-      visible: true, maximizable: true, resizable: true,
-    }
-    assert.equal((await frameCall(session, 'plugin:webview|create_webview_window', { options })).ok, true)
+    assert.equal((await createWindow(session, 'larkspurToolUpdate', '#/update', { center: true, decorations: false })).ok, true)
     await frameCall(session, 'plugin:window|close', {}, 2000).catch(() => {})
     await new Promise((resolve) => setTimeout(resolve, 1000))
     assert.ok(program.running, 'the update window keeps the launcher running')

@@ -2,7 +2,7 @@
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
-import { eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
+import { createWindow, eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
 import { waitFor } from '../lib/wait.mjs'
 import { execFile } from 'node:child_process'
 import { promisify } from 'node:util'
@@ -118,12 +118,7 @@ test('the window reports losing and regaining the focus to its page, and carries
     const reply = await frameCall(session, 'plugin:event|listen', { event, handlerId: 800 + index, windowLabel: 'mainWin' })
     assert.equal(reply.ok, true, reply.error)
   }
-  const options = {
-    label: 'other', title: 'other', url: '/', width: 300, height: 200, minWidth: 0, minHeight: 0, center: false,
-    decorations: true, shadow: true, transparent: false, dragDropEnabled: false, visible: true, maximizable: true,
-    resizable: true,
-  }
-  assert.equal((await frameCall(session, 'plugin:webview|create_webview_window', { options })).ok, true)
+  assert.equal((await createWindow(session, 'other', '/', { width: 300, height: 200 })).ok, true)
   await frameCall(session, 'plugin:window|set_focus', { label: 'other' })
   await waitFor(async () => (await session.executeScript('return window.__focus')).includes('frame://blur mainWin'), {
     what: 'the main window to report the blur',
