@@ -7,6 +7,8 @@ import path from 'node:path'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
 import { eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
 import { startStaticServer } from '../lib/static_server.mjs'
+import { fakeProgram, startToolServer } from '../lib/tool_server.mjs'
+import { waitFor } from '../lib/wait.mjs'
 
 const TOOL = '#!/bin/sh\nexit 0\n' + '#'.repeat(64 * 1024) + '\n'
 
@@ -56,4 +58,29 @@ test('a download call with a missing argument is rejected from the pool thread',
       error: 'invalid argument downloadUrl for command download_tool: command download_tool is missing the required key downloadUrl',
     },
   )
+})
+
+test('exit_app ends the launcher with code 0 while a download runs', async () => {
+  const heldSandbox = await makeSandbox('exit-during-download')
+  const toolServer = await startToolServer({ 'larkspur_jsonformat.exe': fakeProgram() })
+  const running = await startDriven(heldSandbox)
+  try {
+    const { session, program } = running
+    toolServer.hold(32 * 1024)
+    await session.executeScript(
+      `document.dispatchEvent(new CustomEvent('frame:call', { detail: JSON.stringify(
+         { id: 'download', cmd: 'download_tool', args: { toolId: 'jsonformat', downloadUrl: arguments[0] } }) }))`,
+      [`${toolServer.base}/larkspur_jsonformat.exe`],
+    )
+    await waitFor(() => toolServer.requests.some((request) => request.range === null), {
+      what: 'the transfer to start',
+    })
+    await frameCall(session, 'exit_app', {}, 2000).catch(() => {})
+    assert.deepEqual(await program.waitForExit(10_000), { code: 0, signal: null }, program.stderr)
+  } finally {
+    toolServer.release()
+    await stopDriven(running)
+    await toolServer.close()
+    await heldSandbox.remove()
+  }
 })

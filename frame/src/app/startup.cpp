@@ -17,6 +17,11 @@ void fail_fast(std::string_view text) {
     std::abort();
 }
 
+void end_process(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
 namespace {
 
 void* run_work(void* work) noexcept {

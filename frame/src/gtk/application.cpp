@@ -90,8 +90,7 @@ void run_on_main_thread(std::function<void()> work) {
                                new std::function<void()>(std::move(work)), delete_work);
 }
 
-// ---- Builder
-// -------------------------------------------------------------------------------------------------
+// The builder.
 
 Builder::Builder() : m_parts(std::make_unique<Parts>()) {}
 Builder::~Builder() = default;
@@ -190,8 +189,7 @@ Result<int> Builder::run(AppContext context) {
     return impl.exit_code;
 }
 
-// ---- App
-// -----------------------------------------------------------------------------------------------------
+// The application handle.
 
 const AppContext& App::context() const {
     return m_impl->context;
@@ -247,8 +245,7 @@ void App::watch_readable(int fd, std::function<void()> on_readable) {
     m_impl->watches.push_back(id);
 }
 
-// ---- Impl
-// ----------------------------------------------------------------------------------------------------
+// The backend's state.
 
 WindowHost* App::Impl::find_window(std::string_view label) {
     auto found = windows.find(label);

@@ -1,5 +1,4 @@
 #include "launcher.hpp"
-#include <cstdlib>
 #include <frame/startup.hpp>
 
 namespace larkspur {
@@ -18,7 +17,7 @@ frame::Result<nlohmann::json> show_main_window(frame::App& app, const std::strin
 frame::Result<nlohmann::json> exit_app(frame::App& app) {
     // The loop ends with code 0; only when it has ended already does the process end here.
     if (!app.exit(0))
-        std::exit(0);
+        frame::end_process(0);
     return nullptr;
 }
 

@@ -1,5 +1,4 @@
 #include "launcher.hpp"
-#include <cstdlib>
 #include <frame/single_instance_addon.hpp>
 #include <frame/startup.hpp>
 #include <larkspur/config/build_context.hpp>
@@ -22,7 +21,7 @@ void run() {
     auto exit_code = builder.run(std::move(*context));
     if (!exit_code)
         frame::fail_fast("running the application failed: " + exit_code.error());
-    std::exit(*exit_code);
+    frame::end_process(*exit_code);
 }
 
 } // namespace larkspur
