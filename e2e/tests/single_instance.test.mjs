@@ -3,6 +3,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import fs from 'node:fs/promises'
+import net from 'node:net'
 import path from 'node:path'
 import { makeSandbox, startDriven, startPlain, stopDriven } from '../lib/program.mjs'
 import { eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
@@ -69,6 +70,58 @@ test('with the lock held and nobody answering, a further copy starts and works',
   } finally {
     if (driven) await stopDriven(driven)
     holder.kill('SIGKILL')
+    await sandbox.remove()
+  }
+})
+
+// Sends raw bytes to the running copy's hand-over socket and waits until it hangs up (or 5 s pass).
+function sendRaw(socketPath, bytes) {
+  return new Promise((resolve) => {
+    const socket = net.connect(socketPath)
+    const timer = setTimeout(() => socket.destroy(), 5000)
+    socket.on('connect', () => socket.end(bytes))
+    socket.on('data', () => {})
+    socket.on('error', () => {})
+    socket.on('close', () => {
+      clearTimeout(timer)
+      resolve()
+    })
+  })
+}
+
+function handoverFrame(tag, text, { declaredLength, terminator = true } = {}) {
+  const body = Buffer.concat([Buffer.from(text), terminator ? Buffer.from([0]) : Buffer.alloc(0)])
+  const head = Buffer.alloc(8)
+  head.writeUInt32LE(tag, 0)
+  head.writeUInt32LE(declaredLength ?? body.length, 4)
+  return Buffer.concat([head, body])
+}
+
+test('bad hand-over messages leave the running copy working', async () => {
+  const sandbox = await makeSandbox('bad-handover')
+  const driven = await startDriven(sandbox)
+  try {
+    const { session, program } = driven
+    await listenInPage(session, 'main-window-shown')
+    const socketPath = path.join(sandbox.folders.runtime, 'larkspur', 'com.larkspur.larkspurtool.handover.sock')
+    await sendRaw(socketPath, handoverFrame(1541, '/tmp|larkspurtool'))
+    await sendRaw(socketPath, handoverFrame(1542, '/tmp|larkspurtool', { terminator: false }))
+    await sendRaw(socketPath, handoverFrame(1542, 'x', { declaredLength: 0xffffffff }))
+    await sendRaw(socketPath, Buffer.from([0x06, 0x06]))
+    await sendRaw(socketPath, Buffer.alloc(0))
+    assert.ok(program.running)
+    assert.deepEqual(await eventsInPage(session, 'main-window-shown'), [], 'no bad message reached the callback')
+    assert.equal((await frameCall(session, 'show_main_window')).ok, true)
+
+    // Invalid UTF-8 in a well-formed message is replaced, and the message is handed over.
+    await sendRaw(socketPath, handoverFrame(1542, Buffer.from([0x2f, 0xff, 0x7c, 0x61])))
+    await waitFor(async () => (await eventsInPage(session, 'main-window-shown')).length >= 2, {
+      what: 'the well-formed hand-over to reach the callback',
+    })
+    const second = startPlain(sandbox)
+    assert.deepEqual(await second.waitForExit(5000), { code: 0, signal: null }, second.stderr)
+  } finally {
+    await stopDriven(driven)
     await sandbox.remove()
   }
 })
