@@ -20,3 +20,13 @@ export async function focusedWindowTitle(env) {
     return ''
   }
 }
+
+// A real click of the pointer through the X server at a point of the window with exactly this title (window
+// coordinates; the web view fills the frameless window). button: 1 left, 2 middle, 3 right.
+export async function clickInWindow(title, x, y, button, env) {
+  await run(
+    'xdotool',
+    ['search', '--name', `^${title}$`, 'mousemove', '--window', '%1', String(x), String(y), 'click', String(button)],
+    { env, timeout: 5000 },
+  )
+}

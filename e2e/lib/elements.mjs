@@ -1,5 +1,6 @@
 // Elements of a page through WebDriver: finding them by CSS selector, real clicks and right-clicks, their texts.
 import { waitFor } from './wait.mjs'
+import { clickInWindow } from './desktop.mjs'
 
 const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf'
 
@@ -52,11 +53,12 @@ export async function clickElementWithText(session, selector, text, { timeoutMs 
   await session.call('POST', `/element/${elementId(reference)}/click`, {})
 }
 
-// A right-click in the element's centre through pointer actions: the page gets mousedown, mouseup and contextmenu.
+// A right-click in the element's centre, made with the real pointer through the X server into the window with
+// this title (the driver's own right-click also sends the page a left button release, which clicks the element).
 // The point is taken once the element is in view and nothing moves, and only where the element itself (not
 // something lying over it) is hit.
-export async function rightClickElement(session, selector, options) {
-  const id = await waitForElement(session, selector, options)
+export async function rightClickElement(session, selector, { window: title, env }) {
+  const id = await waitForElement(session, selector)
   const element = { [ELEMENT_KEY]: id }
   const point = await waitFor(
     async () => {
@@ -73,21 +75,7 @@ export async function rightClickElement(session, selector, options) {
     },
     { what: `"${selector}" to lie free under the pointer` },
   )
-  await session.call('POST', '/actions', {
-    actions: [
-      {
-        type: 'pointer',
-        id: 'mouse',
-        parameters: { pointerType: 'mouse' },
-        actions: [
-          { type: 'pointerMove', duration: 0, origin: 'viewport', x: point.x, y: point.y },
-          { type: 'pointerDown', button: 2 },
-          { type: 'pointerUp', button: 2 },
-        ],
-      },
-    ],
-  })
-  await session.call('DELETE', '/actions')
+  await clickInWindow(title, point.x, point.y, 3, env)
 }
 
 // A left click at a point of the page (viewport coordinates), wherever it lands.

@@ -90,20 +90,31 @@ export function cardState(session, id) {
   )
 }
 
-export async function waitForBadge(session, id, text, { timeoutMs = 10_000 } = {}) {
+// Waits until the card's state (see cardState) satisfies the check; the failure tells the last state seen.
+export async function waitForCard(session, id, check, what, { timeoutMs = 10_000 } = {}) {
   let last = null
   try {
     return await waitFor(
       async () => {
         last = await cardState(session, id)
-        return last && last.badge === text ? last : null
+        return last && check(last) ? last : null
       },
-      { timeoutMs, what: `the card "${id}" to read "${text}"` },
+      { timeoutMs, what: `the card "${id}" to show ${what}` },
     )
   } catch (error) {
     error.message += ` (last seen: ${JSON.stringify(last)})`
     throw error
   }
+}
+
+export function waitForBadge(session, id, text, options) {
+  return waitForCard(session, id, (state) => state.badge === text, `"${text}"`, options)
+}
+
+// Removes a sandbox's folders once its program has ended; the web process may still be writing its storage for a
+// moment, so removal is retried.
+export async function removeSandbox(sandbox) {
+  await fs.rm(sandbox.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 })
 }
 
 // The items of the open card menu (labels, and "---" for a divider), or [] when no menu is shown.

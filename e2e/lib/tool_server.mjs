@@ -73,6 +73,7 @@ export function startToolServer(files, { chunkBytes = 16 * 1024, chunkIntervalMs
     const head = { 'content-type': 'application/octet-stream', 'content-length': part.length, 'accept-ranges': 'bytes' }
     if (range) head['content-range'] = `bytes ${range.start}-${range.end}/${body.length}`
     response.writeHead(range ? 206 : 200, head)
+    response.flushHeaders() // the head goes out at once, also while the body waits at the gate
     send(response, part).catch(() => response.destroy())
   })
   server.on('connection', (socket) => {

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict'
 import { stopDriven } from '../lib/program.mjs'
 import { frameCall } from '../lib/bridge.mjs'
 import { clickAt, clickElement, holdsFor, waitForElement } from '../lib/elements.mjs'
-import { makeLauncherSandbox, startLauncher } from '../lib/launcher_sandbox.mjs'
+import { makeLauncherSandbox, removeSandbox, startLauncher } from '../lib/launcher_sandbox.mjs'
 import { focusedWindowTitle, typeIntoWindow } from '../lib/desktop.mjs'
 import { startWindowManager } from '../lib/x11.mjs'
 import { waitFor } from '../lib/wait.mjs'
@@ -27,7 +27,7 @@ before(async () => {
 after(async () => {
   await stopDriven(driven)
   if (stopWindowManager) await stopWindowManager()
-  await sandbox.remove()
+  await removeSandbox(sandbox)
 })
 
 async function updateWindowState(session) {
