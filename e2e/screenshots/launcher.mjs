@@ -1,5 +1,5 @@
 // Screenshots of the launcher for review: the Tools page, the About box, a download in progress (connecting, then
-// at a quarter) and the update window. Run by hand under a virtual display; see README.md beside this file.
+// at half) and the update window. Run by hand under a virtual display; see README.md beside this file.
 import fs from 'node:fs/promises'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -28,7 +28,7 @@ async function save(session, name) {
 
 async function main() {
   await fs.mkdir(options.out, { recursive: true })
-  const server = await startToolServer({ 'larkspur_jsonformat.exe': fakeProgram(256 * 1024) })
+  const server = await startToolServer({ 'larkspur_jsonformat.exe': fakeProgram(1024 * 1024) })
   const sandbox = await makeLauncherSandbox('screenshots', {
     bundled: ['editor', 'apitest'],
     downloaded: ['jsonview'],
@@ -59,8 +59,8 @@ async function main() {
     await clickElement(session, '[data-tool-id="jsonformat"]')
     await waitFor(async () => (await cardState(session, 'jsonformat')).progress === '连接中', { what: 'the progress row' })
     await save(session, 'download-connecting')
-    server.hold(64 * 1024)
-    await waitFor(async () => (await cardState(session, 'jsonformat')).progress === '25%', { what: '25 %' })
+    server.hold(512 * 1024)
+    await waitFor(async () => (await cardState(session, 'jsonformat')).progress === '50%', { what: '50 %' })
     await save(session, 'download-in-progress')
     server.release()
     await waitForBadge(session, 'jsonformat', '已下载', { timeoutMs: 20_000 })
