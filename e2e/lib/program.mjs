@@ -38,7 +38,9 @@ export async function makeSandbox(name, { binary = DEFAULT_BINARY } = {}) {
     folders,
     executable,
     env,
-    remove: () => fs.rm(root, { recursive: true, force: true }),
+    // Web processes of a killed program may still write for a moment; removal retries and never throws, so that a
+    // test's clean-up goes on to close its servers.
+    remove: () => fs.rm(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }).catch(() => {}),
   }
 }
 
@@ -110,7 +112,9 @@ export async function startDriven(sandbox, { args = [] } = {}) {
 }
 
 // Ends a driven program: the session, the driver and, if still running, the program.
-export async function stopDriven({ program, driver, session }) {
+export async function stopDriven(driven) {
+  if (!driven) return // start-up failed: startDriven cleaned up already
+  const { program, driver, session } = driven
   if (session) await session.end()
   if (driver) await driver.stop()
   if (program) {

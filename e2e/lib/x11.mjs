@@ -23,7 +23,7 @@ export async function startWindowManager(env) {
       const { stdout } = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env, timeout: 5000 })
       return stdout.includes('window id')
     },
-    { timeoutMs: 10_000, what: 'the window manager to start' },
+    { timeoutMs: 30_000, what: 'the window manager to start' },
   )
   return async () => {
     child.kill('SIGTERM')

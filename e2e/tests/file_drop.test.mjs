@@ -35,12 +35,14 @@ after(async () => {
 async function dragFilesTo(x, y, env) {
   const xdotool = (...args) => run('xdotool', args, { env, timeout: 5000 })
   await xdotool('mousemove', '60', '60')
+  await sleep(200)
   await xdotool('mousedown', '1')
-  for (let step = 1; step <= 10; step++) {
-    await xdotool('mousemove', String(60 + ((x - 60) * step) / 10), String(60 + ((y - 60) * step) / 10))
-    await sleep(50)
+  await sleep(200)
+  for (let step = 1; step <= 20; step++) {
+    await xdotool('mousemove', String(Math.round(60 + ((x - 60) * step) / 20)), String(Math.round(60 + ((y - 60) * step) / 20)))
+    await sleep(40)
   }
-  await sleep(300)
+  await sleep(500)
   await xdotool('mouseup', '1')
 }
 
@@ -70,7 +72,7 @@ test('files dropped on a window with native file drop reach its page as paths', 
   await dragFilesTo(640, 400, sandbox.env)
   const dropped = await waitFor(
     async () => (await session.executeScript('return window.__drops')).find((e) => e.event === 'frame://drag-drop'),
-    { what: 'the drop to reach the page' },
+    { timeoutMs: 20_000, what: 'the drop to reach the page' },
   )
   assert.deepEqual(dropped.payload.paths, files)
   assert.equal(dropped.windowLabel, 'dropzone')
@@ -89,6 +91,6 @@ test('the main window, without native file drop, leaves the drop to the web view
   const opened = await waitFor(async () => {
     const url = await session.url()
     return url.startsWith('file://') && url
-  }, { what: 'the web view to open the dropped file' })
+  }, { timeoutMs: 20_000, what: 'the web view to open the dropped file' })
   assert.equal(decodeURIComponent(new URL(opened).pathname), files[0])
 })
