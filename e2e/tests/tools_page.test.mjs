@@ -40,8 +40,9 @@ before(async () => {
     'larkspur_htmlminify.exe': download,
     'larkspur_jsonconvert.exe': small,
   })
-  // editor ships with the launcher; jsonview was downloaded before; everything else is missing
-  sandbox = await makeLauncherSandbox('tools-page', { bundled: ['editor'], downloaded: ['jsonview'] })
+  // editor ships with the launcher; jsonview was downloaded before, and so was apitest, which is marked bundled;
+  // everything else is missing
+  sandbox = await makeLauncherSandbox('tools-page', { bundled: ['editor'], downloaded: ['jsonview', 'apitest'] })
   driven = await startLauncher(sandbox)
   await driven.session.executeScript(`window.__e2eMark = true; window.__e2eLog = [];
     document.addEventListener('frame:event', (e) => window.__e2eLog.push(Math.round(performance.now()) + ' event ' + e.detail.slice(0, 160)));
@@ -110,7 +111,8 @@ test('fourteen cards in two sections; each program badge follows the native stat
   assert.equal(editor.badgeClass, 'statusInstalled')
   const jsonview = await waitForBadge(session, 'jsonview', '已下载')
   assert.equal(jsonview.badgeClass, 'statusInstalled')
-  for (const id of ['apitest', 'jsonformat', 'timecalc']) {
+  await waitForBadge(session, 'apitest', '已内置') // a bundled program counts as bundled in the tools folder too
+  for (const id of ['jsonformat', 'timecalc']) {
     const state = await cardState(session, id)
     assert.deepEqual([state.badge, state.badgeClass], ['点击下载', 'statusDownloadable'], id)
   }
@@ -125,6 +127,7 @@ test('the card menu offers deletion only for a downloaded program that does not 
   const { session } = driven
   const cases = [
     ['editor', [SHORTCUT]], // bundled
+    ['apitest', [SHORTCUT]], // bundled, found in the tools folder
     ['jsonformat', [SHORTCUT]], // missing
     ['jsonview', [SHORTCUT, '---', DELETE]], // downloaded
   ]
@@ -256,4 +259,22 @@ test('the progress row moves as bytes arrive, also before 256 KiB have come', {
     await waitForBadge(session, 'jsonconvert', '已下载', { timeoutMs: 20_000 })
     await dismissNotices(session)
   }
+})
+
+test('the card menu makes a menu shortcut for an installed program and warns for a missing one', async () => {
+  const { session } = driven
+  await openMenuOn(session, 'jsonformat')
+  await clickElementWithText(session, '.n-dropdown-option-body', SHORTCUT)
+  const made = await waitForNotice(session, '已创建快捷方式到开始菜单')
+  const entry = path.join(sandbox.folders.data, 'applications', 'LarkspurTool', 'JSON编辑器.desktop')
+  assert.deepEqual(made, { title: '已创建快捷方式到开始菜单', content: entry, type: 'success' })
+  assert.match(await fs.readFile(entry, 'utf8'), /^Name=JSON编辑器$/m)
+  await dismissNotices(session)
+
+  await openMenuOn(session, 'timecalc')
+  await clickElementWithText(session, '.n-dropdown-option-body', SHORTCUT)
+  const refused = await waitForNotice(session, '无法创建快捷方式')
+  assert.deepEqual(refused, { title: '无法创建快捷方式', content: '工具未安装', type: 'warning' })
+  assert.equal(await exists(path.join(path.dirname(entry), '时间计算器.desktop')), false)
+  await dismissNotices(session)
 })
