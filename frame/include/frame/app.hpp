@@ -136,6 +136,21 @@ struct AddOn {
     std::function<Result<StartDecision>(App&)> on_build;
 };
 
+enum class WindowEventKind {
+    CloseRequested, // the system asks the window to close (Alt+F4, the taskbar); the close goes on
+    Destroyed,      // the window is gone
+    Focused,
+    Blurred,
+};
+
+struct WindowEvent {
+    std::string label;
+    WindowEventKind kind;
+};
+
+// Runs on the main thread for every window of the program.
+using WindowEventHandler = std::function<void(App&, const WindowEvent&)>;
+
 using CommandHandler =
     std::function<bool(App&, CommandCall&)>; // true: the call is handled (answered now or later)
 using SetupHook = std::function<Result<void>(App&)>;
@@ -150,6 +165,7 @@ class Builder {
     Builder& add_on(AddOn add_on);
     Builder& command_handler(CommandHandler handler);
     Builder& setup(SetupHook hook);
+    Builder& on_window_event(WindowEventHandler handler);
     // The program's arguments, program path first. By default the process's own command line.
     Builder& arguments(std::vector<std::string> arguments);
 

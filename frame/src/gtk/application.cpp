@@ -12,6 +12,7 @@ struct Builder::Parts {
     std::vector<AddOn> add_ons;
     CommandHandler command_handler;
     SetupHook setup_hook;
+    WindowEventHandler window_event_handler;
     std::optional<std::vector<std::string>> arguments;
 };
 
@@ -112,6 +113,11 @@ Builder& Builder::setup(SetupHook hook) {
     return *this;
 }
 
+Builder& Builder::on_window_event(WindowEventHandler handler) {
+    m_parts->window_event_handler = std::move(handler);
+    return *this;
+}
+
 Builder& Builder::arguments(std::vector<std::string> arguments) {
     m_parts->arguments = std::move(arguments);
     return *this;
@@ -125,6 +131,7 @@ Result<int> Builder::run(AppContext context) {
     impl.add_ons = std::move(m_parts->add_ons);
     impl.command_handler = std::move(m_parts->command_handler);
     impl.setup_hook = std::move(m_parts->setup_hook);
+    impl.window_event_handler = std::move(m_parts->window_event_handler);
     for (std::size_t index = 1; index < impl.arguments.size(); ++index) {
         if (impl.arguments[index] == "--automation")
             impl.automation = true;
@@ -278,6 +285,13 @@ Result<WindowHost*> App::Impl::open_window(const WindowOptions& options) {
     return opened;
 }
 
+void App::Impl::window_event(const std::string& label, WindowEventKind kind) {
+    if (!window_event_handler || shutting_down)
+        return;
+    App app(*this);
+    window_event_handler(app, WindowEvent{label, kind});
+}
+
 void App::Impl::window_destroyed(const std::string& label) {
     listeners.forget_window(label);
     auto found = windows.find(label);
@@ -286,6 +300,7 @@ void App::Impl::window_destroyed(const std::string& label) {
     auto host = std::move(found->second);
     windows.erase(found);
     host.reset();
+    window_event(label, WindowEventKind::Destroyed);
     if (windows.empty() && !shutting_down)
         quit(0); // the last window closed: the program ends with code 0
 }

@@ -20,6 +20,7 @@ struct App::Impl {
     std::vector<AddOn> add_ons;
     CommandHandler command_handler;
     SetupHook setup_hook;
+    WindowEventHandler window_event_handler;
 
     bool automation = false;  // started with --automation: drivable by WebKitWebDriver
     bool development = false; // pages come from context.development_url
@@ -43,6 +44,7 @@ struct App::Impl {
     Result<WindowHost*> open_window(const WindowOptions& options);
     void window_destroyed(const std::string& label);
     void quit(int code);
+    void window_event(const std::string& label, WindowEventKind kind);
     void shut_down();
 
     // Main thread: hands detail to every listener of event (of one window when source_window is set).

@@ -109,6 +109,7 @@ WindowHost::WindowHost(App::Impl& impl, WindowOptions options) : m_impl(impl), m
 
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "window-state-event", G_CALLBACK(on_window_state), this);
     g_signal_connect(m_window, "focus-in-event", G_CALLBACK(on_focus_in), this);
     g_signal_connect(m_window, "focus-out-event", G_CALLBACK(on_focus_out), this);
@@ -219,6 +220,12 @@ void WindowHost::on_destroy(GtkWidget*, WindowHost* host) {
     host->m_impl.window_destroyed(label); // deletes host
 }
 
+gboolean WindowHost::on_delete(GtkWidget*, GdkEvent*, WindowHost* host) {
+    // The program hears of the request; the window closes all the same.
+    host->m_impl.window_event(host->label(), WindowEventKind::CloseRequested);
+    return FALSE;
+}
+
 gboolean WindowHost::on_window_state(GtkWidget*, GdkEventWindowState* event, WindowHost* host) {
     host->m_state = event->new_window_state;
     return FALSE;
@@ -226,11 +233,13 @@ gboolean WindowHost::on_window_state(GtkWidget*, GdkEventWindowState* event, Win
 
 gboolean WindowHost::on_focus_in(GtkWidget*, GdkEvent*, WindowHost* host) {
     host->m_impl.deliver_event("frame://focus", nullptr, host->label());
+    host->m_impl.window_event(host->label(), WindowEventKind::Focused);
     return FALSE;
 }
 
 gboolean WindowHost::on_focus_out(GtkWidget*, GdkEvent*, WindowHost* host) {
     host->m_impl.deliver_event("frame://blur", nullptr, host->label());
+    host->m_impl.window_event(host->label(), WindowEventKind::Blurred);
     return FALSE;
 }
 

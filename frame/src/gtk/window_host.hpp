@@ -39,6 +39,7 @@ class WindowHost {
 
   private:
     static void on_destroy(GtkWidget* widget, WindowHost* host);
+    static gboolean on_delete(GtkWidget* widget, GdkEvent* event, WindowHost* host);
     static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, WindowHost* host);
     static gboolean on_focus_in(GtkWidget* widget, GdkEvent* event, WindowHost* host);
     static gboolean on_focus_out(GtkWidget* widget, GdkEvent* event, WindowHost* host);
