@@ -7,8 +7,6 @@ import { fakeProgram } from './tool_server.mjs'
 import { freePort, waitFor } from './wait.mjs'
 import { findElement, waitForStillPage } from './elements.mjs'
 
-// Every web request that is not for loopback goes to a closed port on loopback: the placeholder addresses of
-// the default build (framed pages, the update article) never leave the machine, not even as a name look-up.
 /**
  * A launcher sandbox. bundled: ids placed among the launcher's own files (resources/tools/<id>/larkspur_<id>);
  * downloaded: ids placed in its tools folder (tools/<id>/larkspur_<id>), as a finished download leaves them.
@@ -16,6 +14,9 @@ import { findElement, waitForStillPage } from './elements.mjs'
  */
 export async function makeLauncherSandbox(name, { bundled = [], downloaded = [], binary } = {}) {
   const sandbox = await makeSandbox(name, binary ? { binary } : {})
+  // Every web request that is not for loopback goes to a closed port on loopback, as to a proxy: the placeholder
+  // addresses of the default build (framed pages, the update article) never leave the machine, not even as a name
+  // look-up. The launcher's downloads go to loopback directly.
   const port = await freePort()
   const proxy = `http://127.0.0.1:${port}`
   Object.assign(sandbox.env, {
@@ -171,4 +172,19 @@ export async function dismissNotices(session) {
     })
   }
   await waitFor(async () => (await notices(session)).length === 0, { what: 'the notices to close' })
+}
+
+// Keeps the page's command calls, their answers and the events it receives (the frame's DOM messages), with the
+// page's time in milliseconds, for failure messages.
+export function recordBridgeTraffic(session) {
+  return session.executeScript(`
+    window.__bridgeTraffic = [];
+    for (const [name, kind] of [['frame:call', 'call'], ['frame:reply', 'reply'], ['frame:event', 'event']]) {
+      document.addEventListener(name, (message) =>
+        window.__bridgeTraffic.push(Math.round(performance.now()) + ' ' + kind + ' ' + message.detail.slice(0, 200)));
+    }`)
+}
+
+export function bridgeTraffic(session, last = 60) {
+  return session.executeScript('return (window.__bridgeTraffic || []).slice(-arguments[0])', [last])
 }

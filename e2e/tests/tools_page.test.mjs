@@ -7,6 +7,7 @@ import path from 'node:path'
 import { stopDriven } from '../lib/program.mjs'
 import { clickElement, clickElementWithText, rightClickElement, textsOf, waitForElement } from '../lib/elements.mjs'
 import {
+  bridgeTraffic,
   card,
   cardIds,
   cardState,
@@ -15,6 +16,7 @@ import {
   makeLauncherSandbox,
   menuItems,
   notices,
+  recordBridgeTraffic,
   removeSandbox,
   startLauncher,
   waitForBadge,
@@ -44,10 +46,7 @@ before(async () => {
   // everything else is missing
   sandbox = await makeLauncherSandbox('tools-page', { bundled: ['editor'], downloaded: ['jsonview', 'apitest'] })
   driven = await startLauncher(sandbox)
-  await driven.session.executeScript(`window.__e2eMark = true; window.__e2eLog = [];
-    document.addEventListener('frame:event', (e) => window.__e2eLog.push(Math.round(performance.now()) + ' event ' + e.detail.slice(0, 160)));
-    document.addEventListener('frame:reply', (e) => window.__e2eLog.push(Math.round(performance.now()) + ' reply ' + e.detail.slice(0, 160)));
-    document.addEventListener('frame:call', (e) => window.__e2eLog.push(Math.round(performance.now()) + ' call ' + e.detail.slice(0, 160)));`)
+  await recordBridgeTraffic(driven.session)
 })
 
 after(async () => {
@@ -87,8 +86,9 @@ async function explained(session, promise) {
   try {
     return await promise
   } catch (error) {
-    const page = await session.executeScript('return { marked: window.__e2eMark === true, url: location.href, loads: performance.getEntriesByType("navigation").map((e) => e.type), log: window.__e2eLog.slice(-60), now: Math.round(performance.now()) }')
-    error.message += `\nserver requests: ${JSON.stringify(server.requests)}\nnotices: ${JSON.stringify(await notices(session))}\npage: ${JSON.stringify(page, null, 1)}`
+    error.message += `\nserver requests: ${JSON.stringify(server.requests)}`
+    error.message += `\nnotices: ${JSON.stringify(await notices(session))}`
+    error.message += `\nbridge traffic:\n${(await bridgeTraffic(session)).join('\n')}`
     throw error
   }
 }
