@@ -44,6 +44,16 @@ test('the main window is 950 x 650, centred on the 1280 x 800 screen, frameless,
   assert.equal((await frameCall(session, 'plugin:window|toggle_maximize')).ok, true)
   assert.equal((await frameCall(session, 'plugin:window|is_maximized')).value, false)
   assert.deepEqual(await session.windowRect(), { x: 165, y: 75, width: 950, height: 650 })
+
+  // What the window tells the X server: no decorations; every action but resize and maximize (Motif hints:
+  // flags 0x3, functions 0x13 = all except resize and maximize, decorations 0); a fixed size; a 32-bit visual,
+  // which makes its background transparent.
+  const hints = (await run('xprop', ['-name', 'LarkspurTools', '_MOTIF_WM_HINTS', 'WM_NORMAL_HINTS'], { env: sandbox.env })).stdout
+  assert.match(hints, /_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = 0x3, 0x13, 0x0,/)
+  assert.match(hints, /minimum size: 950 by 650/)
+  assert.match(hints, /maximum size: 950 by 650/)
+  const info = (await run('xwininfo', ['-name', 'LarkspurTools'], { env: sandbox.env })).stdout
+  assert.match(info, /Depth: 32/)
 })
 
 test('show_main_window answers null and emits "main-window-shown" to listening pages', async () => {
