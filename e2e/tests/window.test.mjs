@@ -170,3 +170,25 @@ test('start dragging moves the window with the pointer from the last button pres
   }, { what: 'the window to move' })
   assert.deepEqual(moved, { x: before.x - 50, y: before.y - 40, width: 950, height: 650 })
 })
+
+test('the program scheme serves the embedded files with their types and answers a missing key with 404', async () => {
+  const { session } = driven
+  const answers = await session.executeAsyncScript(
+    `const done = arguments[0];
+     const ask = async (path) => {
+       const response = await fetch(path);
+       return { path, status: response.status, type: response.headers.get('content-type'), size: (await response.text()).length };
+     };
+     const script = document.querySelector('script[type="module"][src]').getAttribute('src');
+     Promise.all(['/', '/index.html', script, '/no/such/file.js', '/assets/'].map(ask)).then(done, (e) => done(String(e)));`,
+  )
+  const [root, index, script, missing, folder] = answers
+  assert.equal(root.status, 200)
+  assert.match(root.type, /^text\/html/)
+  assert.deepEqual({ status: index.status, size: index.size }, { status: 200, size: root.size })
+  assert.equal(script.status, 200)
+  assert.match(script.type, /^text\/javascript/)
+  assert.ok(script.size > 1000)
+  assert.equal(missing.status, 404)
+  assert.equal(folder.status, 404)
+})

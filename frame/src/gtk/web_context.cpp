@@ -49,6 +49,10 @@ void serve_embedded_file(WebKitURISchemeRequest* request, gpointer data) {
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(status),
                                           status == 200 ? "OK" : "Not Found");
     webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+    // The same type as a header too, so that the page's own requests (fetch) see it.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers); // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
 }
