@@ -7,13 +7,20 @@ const CALL_TIMEOUT_MS = 30_000
 export class WebDriverError extends Error {}
 
 async function request(base, method, path, body, timeoutMs = CALL_TIMEOUT_MS) {
-  const response = await fetch(base + path, {
-    method,
-    headers: body === undefined ? {} : { 'content-type': 'application/json; charset=utf-8' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(timeoutMs),
-  })
-  const text = await response.text()
+  let response
+  let text
+  try {
+    response = await fetch(base + path, {
+      method,
+      headers: body === undefined ? {} : { 'content-type': 'application/json; charset=utf-8' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(timeoutMs),
+    })
+    text = await response.text()
+  } catch (error) {
+    if (error.name === 'TimeoutError') throw new WebDriverError(`${method} ${path}: no answer within ${timeoutMs} ms`)
+    throw new WebDriverError(`${method} ${path}: ${error.message}`)
+  }
   let parsed = null
   try {
     parsed = JSON.parse(text)
