@@ -246,9 +246,7 @@ test('leaving the page during a download: on return the card shows no progress; 
   await dismissNotices(session)
 })
 
-test('the progress row moves as bytes arrive, also before 256 KiB have come', {
-  todo: 'the download engine reports progress only per full 256 KiB read buffer (since "write downloads in whole 256 KiB chunks")',
-}, async () => {
+test('the progress row moves as bytes arrive, also before 256 KiB have come', async () => {
   const { session } = driven
   server.hold(64 * 1024) // a quarter of a 256 KiB program
   await clickElement(session, card('jsonconvert'))

@@ -125,18 +125,6 @@ bool HttpRequest::deliver_head() {
     return !m_refused;
 }
 
-bool HttpRequest::deliver_buffered_body() {
-    if (m_buffered == 0) {
-        return true;
-    }
-    const std::size_t length = std::exchange(m_buffered, 0);
-    if (m_on_body != nullptr && *m_on_body && !(*m_on_body)({m_buffer.get(), length})) {
-        m_refused = true;
-        return false;
-    }
-    return true;
-}
-
 std::size_t HttpRequest::receive_body(char* data, std::size_t size, std::size_t count, void* self) {
     auto& request = *static_cast<HttpRequest*>(self);
     const std::size_t length = size * count;
@@ -147,18 +135,11 @@ std::size_t HttpRequest::receive_body(char* data, std::size_t size, std::size_t 
         request.m_stopped = true;
         return 0;
     }
-    if (!request.m_buffer) {
-        request.m_buffer = std::make_unique_for_overwrite<char[]>(READ_BUFFER_BYTES);
-    }
-    std::size_t taken = 0;
-    while (taken < length) {
-        const std::size_t piece = std::min(length - taken, READ_BUFFER_BYTES - request.m_buffered);
-        std::memcpy(request.m_buffer.get() + request.m_buffered, data + taken, piece);
-        request.m_buffered += piece;
-        taken += piece;
-        if (request.m_buffered == READ_BUFFER_BYTES && !request.deliver_buffered_body()) {
-            return 0;
-        }
+    // Whatever one read brought (at most READ_BUFFER_BYTES) goes on at once, so progress follows the bytes as
+    // they arrive, also on a slow link.
+    if (request.m_on_body != nullptr && *request.m_on_body && !(*request.m_on_body)({data, length})) {
+        request.m_refused = true;
+        return 0;
     }
     return length;
 }
@@ -180,15 +161,14 @@ HttpRequest::Outcome HttpRequest::send(const HeadHandler& on_head, const BodyHan
     }
     m_on_head = &on_head;
     m_on_body = &on_body;
-    m_buffered = 0;
     m_head_delivered = false;
     m_refused = false;
     m_stopped = false;
     m_head = {};
     m_error_buffer[0] = '\0';
     const CURLcode code = curl_easy_perform(m_handle);
-    if (code == CURLE_OK && deliver_head()) { // an empty body reaches no body handler before this
-        deliver_buffered_body();
+    if (code == CURLE_OK) {
+        deliver_head(); // an empty body reaches no body handler before this
     }
     outcome.head = m_head;
     if (m_refused) {

@@ -67,9 +67,8 @@ class HttpRequest {
     // Called once with the final response's head before its body (at the end for an empty body); false ends
     // the transfer without reading the body.
     using HeadHandler = std::function<bool(const ResponseHead&)>;
-    // Called with each chunk of the body, READ_BUFFER_BYTES long except the last; false ends the transfer.
-    // The client hands over body data in small pieces; they are gathered in one fixed buffer of
-    // READ_BUFFER_BYTES per request, so the file is written in whole chunks.
+    // Called with each piece of the body as it arrives, at most READ_BUFFER_BYTES long (the client's receive
+    // buffer); false ends the transfer.
     using BodyHandler = std::function<bool(std::span<const char>)>;
 
     Outcome send(const HeadHandler& on_head, const BodyHandler& on_body);
@@ -78,7 +77,6 @@ class HttpRequest {
     static std::size_t receive_body(char* data, std::size_t size, std::size_t count, void* self);
     static int check_progress(void* self, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
     bool deliver_head();
-    bool deliver_buffered_body();
 
     CURL* m_handle = nullptr;
     curl_slist* m_headers = nullptr;
@@ -86,8 +84,6 @@ class HttpRequest {
     std::function<bool()> m_stop_test;
     const HeadHandler* m_on_head = nullptr;
     const BodyHandler* m_on_body = nullptr;
-    std::unique_ptr<char[]> m_buffer;
-    std::size_t m_buffered = 0;
     bool m_head_delivered = false;
     bool m_refused = false;
     bool m_stopped = false;
