@@ -63,7 +63,7 @@ function makePage() {
 beforeEach(() => {
   Object.assign(frame.state, { answers: {}, calls: [], handlers: {}, unlistened: [], windowHandlers: {}, listenGate: null })
   notification = { create: vi.fn() }
-  dialog = { warning: vi.fn() }
+  dialog = { warning: vi.fn((options) => ({ ...options })) } // like the dialog service: a live copy of the options
   localStorage.clear()
 })
 
@@ -329,7 +329,8 @@ describe('card menu', () => {
   it('asks before deleting and deletes on confirmation', async () => {
     let installed = true
     frame.state.answers.is_tool_installed = () => (installed ? { installed: true, source: 'installed' } : { installed: false, source: 'missing' })
-    frame.state.answers.delete_tool = () => ((installed = false), { path: '/t/jsonformat' })
+    const deletion = deferred()
+    frame.state.answers.delete_tool = () => deletion.promise.then(() => ((installed = false), { path: '/t/jsonformat' }))
     const page = makePage()
     await page.refreshAllToolStatus()
     page.openToolMenu(new MouseEvent('contextmenu'), jsonformat)
@@ -342,7 +343,13 @@ describe('card menu', () => {
       negativeText: '取消',
     })
     expect(callsOf('delete_tool')).toEqual([])
-    await question.onPositiveClick()
+    const confirming = question.onPositiveClick()
+    await settle()
+    // while the deletion runs the dialog stays open with its confirm button busy: no second deletion
+    expect(dialog.warning.mock.results[0].value.loading).toBe(true)
+    expect(notification.create).not.toHaveBeenCalled()
+    deletion.resolve()
+    await confirming
     expect(callsOf('delete_tool')).toEqual([['delete_tool', { toolId: 'jsonformat' }]])
     expect(page.statusBadgeText(jsonformat)).toBe('点击下载')
     expect(page.canDeleteTool(jsonformat)).toBe(false)

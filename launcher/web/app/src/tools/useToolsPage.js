@@ -142,14 +142,19 @@ export function useToolsPage({ notification, dialog, catalogue = toolCatalogue, 
   }
 
   function confirmDeleteTool(entry) {
-    return dialog.warning({
+    const question = dialog.warning({
       title: '删除工具',
       content: `确认删除 ${entry.name}？这会删除已下载的工具文件和工具文件夹，之后状态会恢复为可下载。`,
       positiveText: '确认删除',
       negativeText: '取消',
-      // the dialog stays open (its button busy) until the deletion has finished
-      onPositiveClick: () => deleteToolFiles(entry),
+      // The dialog stays open until the deletion has finished; meanwhile its confirm button is busy, so a second
+      // click cannot delete the program a second time.
+      onPositiveClick: async () => {
+        if (question) question.loading = true
+        await deleteToolFiles(entry)
+      },
     })
+    return question
   }
 
   function onToolMenuSelect(key) {
