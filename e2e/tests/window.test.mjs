@@ -95,6 +95,26 @@ test('operations that are not granted are refused and have no effect; granted on
   assert.equal(folder.value, `${sandbox.folders.data}/com.larkspur.larkspurtool`)
 })
 
+test('malformed operation calls are answered with an error and the program goes on', async () => {
+  const { session, program } = driven
+  const calls = [
+    ['plugin:event|listen', { event: 'x', handlerId: 7001, ownWindow: 1 }],
+    ['plugin:event|listen', { event: 'x', handlerId: 'seven' }],
+    ['plugin:event|listen', { handlerId: 7002 }],
+    ['plugin:window|set_always_on_top', { value: 'yes' }],
+    ['plugin:window|minimize', { label: 5 }],
+    ['plugin:webview|create_webview_window', { options: 'larkspurToolUpdate' }],
+    ['plugin:webview|create_webview_window', { options: { label: 'wide', width: 'wide' } }],
+  ]
+  for (const [cmd, args] of calls) {
+    const reply = await frameCall(session, cmd, args)
+    assert.equal(reply.ok, false, `${cmd} ${JSON.stringify(args)} must be refused`)
+    assert.equal(typeof reply.error, 'string')
+    assert.ok(program.running, `${cmd} ${JSON.stringify(args)} ended the program:\n${program.stderr}`)
+  }
+  assert.equal((await frameCall(session, 'plugin:window|is_visible')).value, true)
+})
+
 test('a window created by a page gets created, its label cannot be taken twice, and it closes', async () => {
   const { session } = driven
   const options = {

@@ -103,9 +103,12 @@ Result<json> event_operation(App::Impl& impl, WindowHost& caller, std::string_vi
             return nullptr;
         }
         Listener listener{caller.label(), caller.document(), *event, handler_id, std::nullopt};
+        auto own_window = args.find("ownWindow");
+        if (own_window != args.end() && !own_window->is_boolean() && !own_window->is_null())
+            return fail("listen needs ownWindow to be true or false");
         if (auto scope = args.find("windowLabel"); scope != args.end() && scope->is_string())
             listener.target_window = scope->get<std::string>();
-        else if (args.value("ownWindow", false))
+        else if (own_window != args.end() && own_window->is_boolean() && own_window->get<bool>())
             listener.target_window = caller.label();
         impl.listeners.add(std::move(listener));
         return handler_id;
