@@ -105,7 +105,8 @@ void remove_file_quietly(const std::filesystem::path& path) {
 }
 
 frame::Result<void> test_writable(const std::filesystem::path& path) {
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    // Without a reader a named pipe would hold the open for ever; not blocking, it fails at once instead.
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
         return frame::fail(frame::system_error_text(errno));
     }

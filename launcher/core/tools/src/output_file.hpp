@@ -30,7 +30,8 @@ class OutputFile {
 void remove_file_quietly(const std::filesystem::path& path);
 
 // Opens an existing file for writing, without creating or emptying it, and closes it again: fails for the
-// program file of a running process (ETXTBSY) and for a folder.
+// program file of a running process (ETXTBSY), for a folder, and for a named pipe without a reader (it never
+// waits).
 frame::Result<void> test_writable(const std::filesystem::path& path);
 
 } // namespace larkspur::tools

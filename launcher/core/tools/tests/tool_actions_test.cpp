@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -152,6 +154,24 @@ TEST_F(ToolActionsTest, DeleteOfARunningToolIsRefusedAndKeepsItsFiles) {
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), "无法删除工具，请先关闭后重试: Text file busy (os error 26)");
     EXPECT_TRUE(std::filesystem::exists(m_folder.tool_path("timecalc")));
+}
+
+TEST_F(ToolActionsTest, DeleteOfANamedPipeAtTheToolPathAnswersAtOnce) {
+    const std::filesystem::path tool = m_folder.tool_path("timecalc");
+    std::filesystem::create_directories(tool.parent_path());
+    ASSERT_EQ(::mkfifo(tool.c_str(), 0600), 0);
+
+    auto removal = std::async(std::launch::async, [&] { return delete_tool(m_folder.folders(), "timecalc"); });
+    if (removal.wait_for(5s) != std::future_status::ready) {
+        // free the blocked open so the test can end
+        const int reader = ::open(tool.c_str(), O_RDONLY | O_NONBLOCK);
+        removal.wait();
+        ::close(reader);
+        FAIL() << "delete_tool waited for a reader of the pipe";
+    }
+    const auto result = removal.get();
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), "无法删除工具，请先关闭后重试: No such device or address (os error 6)");
 }
 
 // ---- create_tool_shortcut
