@@ -74,6 +74,10 @@ HttpRequest::HttpRequest(const HttpClient& client, std::string_view address) {
     curl_easy_setopt(m_handle, CURLOPT_BUFFERSIZE, static_cast<long>(READ_BUFFER_BYTES));
     curl_easy_setopt(m_handle, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(m_handle, CURLOPT_ERRORBUFFER, m_error_buffer);
+    // Only heads of the server's answers reach the header callback, never that of a proxy's tunnel.
+    curl_easy_setopt(m_handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, &HttpRequest::receive_header);
+    curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &HttpRequest::receive_body);
     curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(m_handle, CURLOPT_XFERINFOFUNCTION, &HttpRequest::check_progress);
@@ -123,6 +127,27 @@ bool HttpRequest::deliver_head() {
     }
     m_refused = m_on_head != nullptr && *m_on_head && !(*m_on_head)(m_head);
     return !m_refused;
+}
+
+std::size_t HttpRequest::receive_header(char* data, std::size_t size, std::size_t count, void* self) {
+    auto& request = *static_cast<HttpRequest*>(self);
+    const std::size_t length = size * count;
+    const std::string_view line(data, length);
+    if (line != "\r\n" && line != "\n") {
+        return length; // not yet the end of a head
+    }
+    long status = 0;
+    curl_easy_getinfo(request.m_handle, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200) {
+        return length; // an interim answer; the real one follows
+    }
+    curl_header* location = nullptr;
+    if (status >= 300 && status < 400 &&
+        curl_easy_header(request.m_handle, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK) {
+        return length; // a redirect the client follows (or refuses); a body it keeps still brings the head
+    }
+    // The head is handed on as soon as it is complete, before any byte of the body has arrived.
+    return request.deliver_head() ? length : 0;
 }
 
 std::size_t HttpRequest::receive_body(char* data, std::size_t size, std::size_t count, void* self) {

@@ -64,8 +64,8 @@ class HttpRequest {
         ResponseHead head;
         std::string error_text; // the client's text when ending is failed
     };
-    // Called once with the final response's head before its body (at the end for an empty body); false ends
-    // the transfer without reading the body.
+    // Called once with the final response's head as soon as it is complete, before its body; false ends the
+    // transfer without reading the body.
     using HeadHandler = std::function<bool(const ResponseHead&)>;
     // Called with each piece of the body as it arrives, at most READ_BUFFER_BYTES long (the client's receive
     // buffer); false ends the transfer.
@@ -74,6 +74,7 @@ class HttpRequest {
     Outcome send(const HeadHandler& on_head, const BodyHandler& on_body);
 
   private:
+    static std::size_t receive_header(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t receive_body(char* data, std::size_t size, std::size_t count, void* self);
     static int check_progress(void* self, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
     bool deliver_head();

@@ -256,6 +256,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ProbeCase{"total_zero", {.probe_total_text = "0"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(DownloadEngineTest, ProbeUsesTheHeadWithoutWaitingForItsBody) {
+    const std::string body = testing::patterned_bytes(3 * MIB);
+    m_server.serve("/tool.exe", {.body = body, .probe_body_delay = 3000ms});
+    DownloadTimings timings = FAST;
+    timings.probe_timeout = 1000ms;
+
+    ASSERT_TRUE(download("jsonview", m_server.url("/tool.exe"), timings).has_value());
+
+    EXPECT_TRUE(testing::read_file(m_folder.tool_path("jsonview")) == body);
+    EXPECT_EQ(count_requests(m_server.requests(), false), 2u) << "two ranges from the probe's total";
+}
+
 TEST_F(DownloadEngineTest, TotalWithBlanksAfterItStillGivesRanges) {
     const std::string body = testing::patterned_bytes(2 * MIB);
     m_server.serve("/tool.exe", {.body = body, .probe_total_text = "2097152  "});

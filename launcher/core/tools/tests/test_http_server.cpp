@@ -287,7 +287,10 @@ void TestHttpServer::handle_connection(int socket) {
             } else if (file->probe == ProbeAnswer::unknown_total) {
                 headers.push_back("Content-Range: bytes 0-0/*");
             }
-            send_all(socket, head_text(206, "Partial Content", headers) + body.substr(0, 1));
+            send_all(socket, head_text(206, "Partial Content", headers));
+            if (pause(file->probe_body_delay)) {
+                send_all(socket, body.substr(0, 1));
+            }
             break;
         }
         }

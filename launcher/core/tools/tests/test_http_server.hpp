@@ -27,6 +27,8 @@ struct ServedFile {
     RangeAnswer ranges = RangeAnswer::partial;
     // The text after "/" in the probe's Content-Range; empty for the body's size.
     std::string probe_total_text{};
+    // Wait between the probe's head and its one byte of body.
+    std::chrono::milliseconds probe_body_delay{0};
     // Whole-file answers: status, whether Content-Length is sent (else the body ends with the connection),
     // and where the body is cut off (the connection closed early).
     int status = 200;
