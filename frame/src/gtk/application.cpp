@@ -43,10 +43,6 @@ gboolean run_work(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void delete_work(gpointer data) {
-    delete static_cast<std::function<void()>*>(data);
-}
-
 struct Watch {
     std::function<void()> on_readable;
 };
@@ -85,11 +81,6 @@ void set_default_window_icon(const AppContext& context) {
 }
 
 } // namespace
-
-void run_on_main_thread(std::function<void()> work) {
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_work,
-                               new std::function<void()>(std::move(work)), delete_work);
-}
 
 // The builder.
 

@@ -1,6 +1,7 @@
 #pragma once
 // The GTK backend's side of the application: App::Impl owns the web context, the windows and the listeners.
 #include "../app/listener_registry.hpp"
+#include "main_thread.hpp"
 #include <atomic>
 #include <frame/app.hpp>
 #include <gtk/gtk.h>
@@ -55,8 +56,6 @@ struct App::Impl {
     bool is_own_page(std::string_view uri) const;
 };
 
-// Runs work on the main thread: at once when called there while the loop runs, else queued to the loop.
-void run_on_main_thread(std::function<void()> work);
 
 // The shared web context: persistent data folder, the program's scheme, automation.
 WebKitWebContext* create_web_context(App::Impl& impl);
