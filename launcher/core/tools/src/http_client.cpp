@@ -85,6 +85,10 @@ HttpRequest::HttpRequest(const HttpClient& client, std::string_view address) {
     curl_easy_setopt(m_handle, CURLOPT_NOPROGRESS, 0L);
 }
 
+HttpRequest build_get_request(const HttpClient& client, std::string_view address) {
+    return HttpRequest(client, address); // built in place: the handle's callbacks keep its address
+}
+
 HttpRequest::~HttpRequest() {
     if (m_handle != nullptr) {
         curl_easy_cleanup(m_handle);

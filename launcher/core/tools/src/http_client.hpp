@@ -92,4 +92,8 @@ class HttpRequest {
     char m_error_buffer[256] = {};
 };
 
+// The GET every request of a download starts from (probe, one stream, each range); an address the client
+// cannot read still gives a request, which fails when sent.
+HttpRequest build_get_request(const HttpClient& client, std::string_view address);
+
 } // namespace larkspur::tools

@@ -33,7 +33,7 @@ struct RangeJob {
 };
 
 frame::Result<void> download_segment(const RangeJob& job) {
-    HttpRequest request(*job.client, job.address);
+    HttpRequest request = build_get_request(*job.client, job.address);
     request.set_range(job.segment.start, job.segment.end);
     request.set_stop_test([&] { return job.state->segment_failed.load(); });
     ResponseFile file(job.part_file, 0644);

@@ -10,7 +10,7 @@ namespace larkspur::tools {
 frame::Result<std::uint64_t> download_single(const HttpClient& client, const ProgressSink& emit_progress,
                                              std::string_view tool_id, std::string_view address,
                                              const std::filesystem::path& temporary_file) {
-    HttpRequest request(client, address);
+    HttpRequest request = build_get_request(client, address);
     ResponseFile file(temporary_file, 0755); // the program itself once renamed
     std::optional<std::uint64_t> expected;
     std::uint64_t downloaded = 0;

@@ -41,7 +41,7 @@ std::optional<std::uint64_t> content_range_total(std::string_view content_range)
 
 std::optional<std::uint64_t> probe_total_size(const HttpClient& client, std::string_view address,
                                               std::chrono::milliseconds timeout) {
-    HttpRequest request(client, address);
+    HttpRequest request = build_get_request(client, address);
     request.set_range(0, 0);
     request.set_total_timeout(timeout);
     std::optional<std::uint64_t> total;
