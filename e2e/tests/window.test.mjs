@@ -191,6 +191,39 @@ test('start dragging moves the window with the pointer from the last button pres
   assert.deepEqual(moved, { x: before.x - 50, y: before.y - 40, width: 950, height: 650 })
 })
 
+test('a drag asked for after the button was released does not pin the window to the pointer', async () => {
+  const { session } = driven
+  const before = await session.windowRect()
+  // The page asks late, as it does when the main thread was busy: the click has ended by then.
+  await session.executeScript(`
+    window.__lateDrag = null;
+    document.addEventListener('mousedown', () => {
+      setTimeout(() => {
+        const onReply = (event) => {
+          const reply = JSON.parse(event.detail);
+          if (reply.id !== 'late-drag') return;
+          document.removeEventListener('frame:reply', onReply);
+          window.__lateDrag = reply;
+        };
+        document.addEventListener('frame:reply', onReply);
+        document.dispatchEvent(new CustomEvent('frame:call',
+          { detail: JSON.stringify({ id: 'late-drag', cmd: 'plugin:window|start_dragging', args: {} }) }));
+      }, 500);
+    }, { once: true });`)
+  const xdotool = (...args) => run('xdotool', args, { env: sandbox.env, timeout: 5000 })
+  const x = before.x + 100
+  const y = before.y + 480
+  await xdotool('mousemove', String(x), String(y))
+  await xdotool('click', '1')
+  await waitFor(() => session.executeScript('return window.__lateDrag'), { what: 'the late start_dragging answer' })
+  for (let step = 1; step <= 5; step++) {
+    await xdotool('mousemove', String(x + 10 * step), String(y + 8 * step))
+    await new Promise((resolve) => setTimeout(resolve, 50))
+  }
+  await new Promise((resolve) => setTimeout(resolve, 300))
+  assert.deepEqual(await session.windowRect(), before)
+})
+
 test('the program scheme serves the embedded files with their types and answers a missing key with 404', async () => {
   const { session } = driven
   const answers = await session.executeAsyncScript(

@@ -115,6 +115,7 @@ WindowHost::WindowHost(App::Impl& impl, WindowOptions options) : m_impl(impl), m
     g_signal_connect(m_window, "focus-out-event", G_CALLBACK(on_focus_out), this);
     g_signal_connect(m_window, "realize", G_CALLBACK(on_realize), this);
     g_signal_connect(m_view, "button-press-event", G_CALLBACK(on_button_press), this);
+    g_signal_connect(m_view, "button-release-event", G_CALLBACK(on_button_release), this);
     g_signal_connect_after(m_view, "key-press-event", G_CALLBACK(on_key_press_after_page), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(m_view, "close", G_CALLBACK(on_view_close), this);
@@ -201,10 +202,13 @@ void WindowHost::set_always_on_top(bool on_top) {
 }
 
 Result<void> WindowHost::start_dragging() {
+    // Only while the button is still held: a drag begun after the release would move the window with the
+    // pointer although no button is down.
     if (!m_has_press)
-        return fail("no mouse button has been pressed in the window");
+        return fail("no mouse button is held in the window");
     gtk_window_begin_move_drag(m_window, static_cast<gint>(m_press_button), m_press_x, m_press_y,
                                m_press_time);
+    m_has_press = false; // the drag takes the press; its release goes to the drag, not to the view
     return {};
 }
 
@@ -262,6 +266,12 @@ gboolean WindowHost::on_button_press(GtkWidget*, GdkEventButton* event, WindowHo
         host->m_press_y = static_cast<gint>(event->y_root);
         host->m_press_time = event->time;
     }
+    return FALSE;
+}
+
+gboolean WindowHost::on_button_release(GtkWidget*, GdkEventButton* event, WindowHost* host) {
+    if (host->m_has_press && event->button == host->m_press_button)
+        host->m_has_press = false;
     return FALSE;
 }
 

@@ -45,6 +45,7 @@ class WindowHost {
     static gboolean on_focus_out(GtkWidget* widget, GdkEvent* event, WindowHost* host);
     static void on_realize(GtkWidget* widget, WindowHost* host);
     static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, WindowHost* host);
+    static gboolean on_button_release(GtkWidget* widget, GdkEventButton* event, WindowHost* host);
     static gboolean on_key_press_after_page(GtkWidget* widget, GdkEventKey* event, WindowHost* host);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WindowHost* host);
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
