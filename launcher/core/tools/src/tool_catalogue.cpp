@@ -29,7 +29,8 @@ frame::Result<std::filesystem::path> installed_tool_path(const ToolFolders& fold
         return frame::fail(std::string(UNKNOWN_TOOL_TEXT));
     }
     if (folders.launcher_folder.empty()) {
-        return frame::fail("无法解析安装目录");
+        return frame::fail(folders.launcher_folder_error.empty() ? std::string("无法解析安装目录")
+                                                                 : folders.launcher_folder_error);
     }
     return folders.launcher_folder / "tools" / entry->id / exe_file_name(*entry);
 }
@@ -59,7 +60,8 @@ frame::Result<ToolLocation> resolve_tool_location(const ToolFolders& folders, st
     if (entry->bundled) {
         const std::filesystem::path& resources = folders.resource_folder;
         if (resources.empty()) {
-            return frame::fail("无法解析资源目录");
+            return frame::fail(folders.resource_folder_error.empty() ? std::string("无法解析资源目录")
+                                                                     : folders.resource_folder_error);
         }
         const std::string file_name = exe_file_name(*entry);
         const std::filesystem::path tail = std::filesystem::path("tools") / entry->id / file_name;

@@ -8,12 +8,15 @@ ToolFolders current_tool_folders() {
     ToolFolders folders;
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || !program.has_parent_path()) {
-        return folders;
+    if (error) {
+        folders.launcher_folder_error = frame::system_error_text(error.value());
+    } else if (program.has_parent_path()) {
+        folders.launcher_folder = program.parent_path();
     }
-    folders.launcher_folder = program.parent_path();
     const std::filesystem::path canonical_program = std::filesystem::canonical("/proc/self/exe", error);
-    if (!error && canonical_program.has_parent_path()) {
+    if (error) {
+        folders.resource_folder_error = frame::system_error_text(error.value());
+    } else if (canonical_program.has_parent_path()) {
         folders.resource_folder = canonical_program.parent_path();
     }
     return folders;

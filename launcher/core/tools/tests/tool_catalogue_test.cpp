@@ -128,12 +128,24 @@ TEST(ToolLocation, LauncherAtTheRootOfTheFileSystem) {
     EXPECT_EQ(installed_tool_path({"", ""}, "timecalc").error(), "无法解析安装目录");
 }
 
+TEST(ToolLocation, AnUnreadableProgramPathAnswersTheSystemText) {
+    const std::string text = "No such file or directory (os error 2)";
+    const ToolFolders unreadable{.launcher_folder = {}, .resource_folder = {}, .launcher_folder_error = text,
+                                 .resource_folder_error = text};
+    EXPECT_EQ(installed_tool_path(unreadable, "timecalc").error(), text);
+    EXPECT_EQ(is_tool_installed(unreadable, "timecalc").error(), text);
+    EXPECT_EQ(is_tool_installed(unreadable, "editor").error(), text) << "bundled rows ask the resource folder";
+    EXPECT_EQ(is_tool_installed(unreadable, "Editor").error(), "未知工具");
+}
+
 TEST(ToolLocation, CurrentFoldersAreThoseOfTheRunningProgram) {
     const ToolFolders folders = current_tool_folders();
     char program[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", program, sizeof program - 1), 0);
     EXPECT_EQ(folders.launcher_folder, std::filesystem::path(program).parent_path());
     EXPECT_EQ(folders.resource_folder, std::filesystem::canonical(program).parent_path());
+    EXPECT_EQ(folders.launcher_folder_error, "");
+    EXPECT_EQ(folders.resource_folder_error, "");
 }
 
 TEST(ToolRecords, JsonHasThePageFieldNames) {

@@ -22,6 +22,10 @@ struct ToolFolders {
     // The canonical folder of the running launcher (links resolved); bundled tools are looked for under it.
     // Empty when it cannot be resolved.
     std::filesystem::path resource_folder;
+    // The system's text of why the program's path could not be read or resolved, when a folder is empty for
+    // that reason; the lookups answer it.
+    std::string launcher_folder_error{};
+    std::string resource_folder_error{};
 };
 
 // Reads /proc/self/exe afresh on every call.
