@@ -72,7 +72,7 @@ test('show_main_window answers null and emits "main-window-shown" to listening p
 
 test('an unknown or mistyped command is rejected with the frame text', async () => {
   const { session } = driven
-  for (const name of ['open_everything', 'Show_main_window', 'exit_app ', 'exit']) {
+  for (const name of ['open_everything', 'Show_main_window', 'exit_app ', 'exit', '']) {
     const reply = await frameCall(session, name, {})
     assert.deepEqual({ ok: reply.ok, error: reply.error }, { ok: false, error: `Command ${name} not found` })
   }

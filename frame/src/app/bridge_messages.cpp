@@ -15,7 +15,8 @@ ParsedCall parse_bridge_call(std::string_view text) {
         return {std::nullopt, fail("the call has no id")};
     ParsedCall parsed{*id, fail("")};
     auto command = message.find("cmd");
-    if (command == message.end() || !command->is_string() || command->get_ref<const std::string&>().empty()) {
+    // An empty name is a name too: it matches no command and is answered as an unknown one.
+    if (command == message.end() || !command->is_string()) {
         parsed.call = fail("the call names no command");
         return parsed;
     }
