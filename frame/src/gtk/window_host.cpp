@@ -130,12 +130,19 @@ WindowHost::WindowHost(App::Impl& impl, WindowOptions options) : m_impl(impl), m
 
 WindowHost::~WindowHost() {
     if (m_window) {
-        g_signal_handlers_disconnect_by_data(m_window, this);
-        g_signal_handlers_disconnect_by_data(m_view, this);
-        if (auto* manager = webkit_web_view_get_user_content_manager(m_view))
-            g_signal_handlers_disconnect_by_data(manager, this);
-        gtk_widget_destroy(GTK_WIDGET(m_window));
+        auto* window = m_window;
+        disconnect();
+        gtk_widget_destroy(GTK_WIDGET(window));
     }
+}
+
+void WindowHost::disconnect() {
+    g_signal_handlers_disconnect_by_data(m_window, this);
+    g_signal_handlers_disconnect_by_data(m_view, this);
+    if (auto* manager = webkit_web_view_get_user_content_manager(m_view))
+        g_signal_handlers_disconnect_by_data(manager, this);
+    m_window = nullptr;
+    m_view = nullptr;
 }
 
 void WindowHost::load(const std::string& address) {
@@ -218,8 +225,8 @@ void WindowHost::close() {
 }
 
 void WindowHost::on_destroy(GtkWidget*, WindowHost* host) {
-    host->m_window = nullptr;
-    host->m_view = nullptr;
+    // The host goes now; nothing the window and its view still emit while GTK takes them apart may reach it.
+    host->disconnect();
     auto label = host->label();
     host->m_impl.window_destroyed(label); // deletes host
 }

@@ -38,6 +38,9 @@ class WindowHost {
     void close();
 
   private:
+    // Cuts every signal of the window, its view and the view's content manager from this host.
+    void disconnect();
+
     static void on_destroy(GtkWidget* widget, WindowHost* host);
     static gboolean on_delete(GtkWidget* widget, GdkEvent* event, WindowHost* host);
     static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, WindowHost* host);
