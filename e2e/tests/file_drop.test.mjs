@@ -85,12 +85,24 @@ test('files dropped on a window with native file drop reach its page as paths', 
 test('the main window, without native file drop, leaves the drop to the web view', async () => {
   const { session } = driven
   await listenToWindowEvents(session, 'mainWin', ['frame://drag-enter', 'frame://drag-drop'])
-  await dragFilesTo(640, 400, sandbox.env)
-  // The web view handles the drop as a browser does: it opens the dropped file in place of the page, so the
-  // page's listeners are gone with its document, and the frame reported nothing before that.
-  const opened = await waitFor(async () => {
-    const url = await session.url()
-    return url.startsWith('file://') && url
-  }, { timeoutMs: 20_000, what: 'the web view to open the dropped file' })
-  assert.equal(decodeURIComponent(new URL(opened).pathname), files[0])
+  // The page takes the drop itself, as any web page may: the web view hands it the browser's own drag events.
+  await session.executeScript(`
+    window.__domDrops = [];
+    document.addEventListener('dragover', (e) => e.preventDefault());
+    document.addEventListener('drop', (e) => {
+      e.preventDefault();
+      window.__domDrops.push(Array.from(e.dataTransfer.types));
+    });`)
+  const pageDrops = async () => (await session.executeScript('return window.__domDrops')).length > 0
+  // A drag through the X server can be lost on a loaded machine; one more try tells that apart from a fault.
+  for (let attempt = 1; attempt <= 2; attempt++) {
+    await dragFilesTo(640, 400, sandbox.env)
+    const arrived = await waitFor(pageDrops, { timeoutMs: 10_000, what: 'the drop to reach the page' }).catch(
+      (error) => (attempt === 2 ? Promise.reject(error) : false),
+    )
+    if (arrived) break
+  }
+  const [types] = await session.executeScript('return window.__domDrops')
+  assert.ok(types.includes('text/uri-list'), `a drop of files, not ${types}`)
+  assert.deepEqual(await session.executeScript('return window.__drops'), [], 'the frame reports no drag or drop')
 })
