@@ -2,9 +2,7 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 namespace larkspur::tools {
