@@ -18,3 +18,4 @@ export {
   ALLOW_CONTEXT_MENU_ATTRIBUTE,
 } from './guards.js'
 export { quietly } from './quietly.js'
+export { newEntryId } from './newEntryId.js'
