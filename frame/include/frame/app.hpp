@@ -66,7 +66,24 @@ class CommandCall {
     Responder m_responder;
 };
 
+class App;
 class Window;
+
+enum class WindowEventKind {
+    CloseRequested, // the system or a page asks the window to close (Alt+F4, the taskbar); the close goes on
+    Destroyed,      // the window is gone
+    Focused,
+    Blurred,
+};
+
+struct WindowEvent {
+    std::string label;
+    WindowEventKind kind;
+};
+
+// Runs on the main thread: for every window of the program (Builder::on_window_event), or for one window
+// (Window::listen).
+using WindowEventHandler = std::function<void(App&, const WindowEvent&)>;
 
 // The running application, handed to the setup hook, the command handler and the add-ons.
 class App {
@@ -116,6 +133,8 @@ class Window {
     Result<void> set_always_on_top(bool on_top);
     Result<void> start_dragging();
     Result<void> close();
+    // Adds a listener for this window's events; it is released with the window.
+    Result<void> listen(WindowEventHandler listener);
 
   private:
     friend class App;
@@ -135,21 +154,6 @@ struct AddOn {
     std::string name;
     std::function<Result<StartDecision>(App&)> on_build;
 };
-
-enum class WindowEventKind {
-    CloseRequested, // the system asks the window to close (Alt+F4, the taskbar); the close goes on
-    Destroyed,      // the window is gone
-    Focused,
-    Blurred,
-};
-
-struct WindowEvent {
-    std::string label;
-    WindowEventKind kind;
-};
-
-// Runs on the main thread for every window of the program.
-using WindowEventHandler = std::function<void(App&, const WindowEvent&)>;
 
 using CommandHandler =
     std::function<bool(App&, CommandCall&)>; // true: the call is handled (answered now or later)

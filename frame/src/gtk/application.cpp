@@ -271,10 +271,18 @@ Result<WindowHost*> App::Impl::open_window(const WindowOptions& options) {
 }
 
 void App::Impl::window_event(const std::string& label, WindowEventKind kind) {
-    if (!window_event_handler || shutting_down)
+    if (shutting_down)
         return;
     App app(*this);
-    window_event_handler(app, WindowEvent{label, kind});
+    const WindowEvent event{label, kind};
+    // A copy: a listener may close windows, and a gone window takes its listeners with it.
+    if (auto* host = find_window(label)) {
+        auto listeners = host->listeners();
+        for (auto& listener : listeners)
+            listener(app, event);
+    }
+    if (window_event_handler)
+        window_event_handler(app, event);
 }
 
 void App::Impl::window_destroyed(const std::string& label) {
