@@ -118,3 +118,33 @@ test('the page cannot empty its window either: after about:blank the program\'s 
   await sleep(1000)
   await waitFor(() => showsProgramPage(session), { what: "the program's page to come back" })
 })
+
+test("the launcher's framed pages sandbox their frames: a click in the framed site does not even try", async () => {
+  const { session } = driven
+  for (const route of ['#/tools-web', '#/chatroom', '#/update']) {
+    await session.executeScript('location.hash = arguments[0]', [route])
+    const sandbox = await waitFor(
+      () => session.executeScript('return document.querySelector("iframe")?.getAttribute("sandbox") ?? null'),
+      { what: `the frame of ${route}` },
+    )
+    assert.deepEqual(sandbox.split(/\s+/).sort(), ['allow-forms', 'allow-popups', 'allow-same-origin', 'allow-scripts'])
+  }
+  // The update page's frame, showing a site that tries to take the window on a click.
+  const name = 'top.location on a click'
+  server.requests.length = 0
+  await session.executeAsyncScript(
+    `const [src, done] = arguments;
+     const frame = document.querySelector('iframe');
+     frame.onload = () => done(true);
+     frame.src = src;`,
+    [`${server.origin}${attackPath(name)}`],
+  )
+  const centre = await session.executeScript(
+    `const r = document.querySelector('iframe').getBoundingClientRect();
+     return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) }`,
+  )
+  await clickAt(session, centre.x, centre.y)
+  await sleep(1500)
+  assert.equal(server.requests.includes(ATTACKS[name].taken), false, 'the web view refused the attempt itself')
+  assert.equal(await showsProgramPage(session), true)
+})
