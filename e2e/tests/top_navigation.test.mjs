@@ -123,24 +123,32 @@ test("the launcher's framed pages sandbox their frames: a click in the framed si
   const { session } = driven
   for (const route of ['#/tools-web', '#/chatroom', '#/update']) {
     await session.executeScript('location.hash = arguments[0]', [route])
-    const sandbox = await waitFor(
-      () => session.executeScript('return document.querySelector("iframe")?.getAttribute("sandbox") ?? null'),
+    const frame = await waitFor(
+      () =>
+        session.executeScript(
+          'const frame = document.querySelector("iframe"); return frame ? { sandbox: frame.getAttribute("sandbox") } : null',
+        ),
       { what: `the frame of ${route}` },
     )
-    assert.deepEqual(sandbox.split(/\s+/).sort(), ['allow-forms', 'allow-popups', 'allow-same-origin', 'allow-scripts'])
+    assert.deepEqual((frame.sandbox ?? '').split(/\s+/).sort(), [
+      'allow-forms',
+      'allow-popups',
+      'allow-same-origin',
+      'allow-scripts',
+    ])
   }
   // The update page's frame, showing a site that tries to take the window on a click.
   const name = 'top.location on a click'
   server.requests.length = 0
   await session.executeAsyncScript(
     `const [src, done] = arguments;
-     const frame = document.querySelector('iframe');
+     const frame = document.querySelector('iframe.articleFrame');
      frame.onload = () => done(true);
      frame.src = src;`,
     [`${server.origin}${attackPath(name)}`],
   )
   const centre = await session.executeScript(
-    `const r = document.querySelector('iframe').getBoundingClientRect();
+    `const r = document.querySelector('iframe.articleFrame').getBoundingClientRect();
      return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) }`,
   )
   await clickAt(session, centre.x, centre.y)
