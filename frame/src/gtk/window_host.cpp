@@ -314,8 +314,8 @@ void WindowHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, WindowHo
         host->m_shows_own_page = true;
         host->m_own_page_address = uri;
     } else if (host->m_shows_own_page) {
-        // A document that needs no answer from a site (about:blank, data:) took the place of the program's page,
-        // which the policy below cannot stop: the program's page comes back.
+        // A document that needs no answer from a site (about:blank, data:) took the place of the program's
+        // page, which the policy below cannot stop: the program's page comes back.
         webkit_web_view_load_uri(host->m_view, host->m_own_page_address.c_str());
     }
 }
@@ -382,7 +382,8 @@ gboolean WindowHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
         // Links that ask for a new window open web addresses in the user's browser; nothing else opens.
         auto* action = webkit_navigation_policy_decision_get_navigation_action(
             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        open_in_browser(host->m_window, webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+        open_in_browser(host->m_window,
+                        webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
