@@ -20,6 +20,26 @@ export function frameCall(session, cmd, args = {}, timeoutMs = 10_000) {
   )
 }
 
+// Sends text as a call exactly as given (text that JSON.stringify would not make) and resolves with the first
+// reply whose id equals replyId (null for a call whose id the frame cannot read), or { timedOut: true }.
+export function frameCallText(session, text, replyId, timeoutMs = 10_000) {
+  return session.executeAsyncScript(
+    `const [text, replyId, timeoutMs, done] = arguments;
+     const timer = setTimeout(() => done({ timedOut: true }), timeoutMs);
+     const onReply = (event) => {
+       const reply = JSON.parse(event.detail);
+       if (reply.id !== replyId) return;
+       document.removeEventListener('frame:reply', onReply);
+       clearTimeout(timer);
+       done(reply);
+     };
+     document.addEventListener('frame:reply', onReply);
+     document.dispatchEvent(new CustomEvent('frame:call', { detail: text }));`,
+    [text, replyId, timeoutMs],
+    timeoutMs,
+  )
+}
+
 // Registers a page listener for event; deliveries are collected in window.__e2eEvents[event].
 export async function listenInPage(session, event) {
   await session.executeScript(
