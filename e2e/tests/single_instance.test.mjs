@@ -125,3 +125,42 @@ test('bad hand-over messages leave the running copy working', async () => {
     await sandbox.remove()
   }
 })
+
+test('idle and half-sent hand-over connections neither stall the window nor keep a second start out', async () => {
+  const sandbox = await makeSandbox('idle-handover')
+  const driven = await startDriven(sandbox)
+  const held = []
+  let second = null
+  try {
+    const { session } = driven
+    await listenInPage(session, 'main-window-shown')
+    const socketPath = path.join(sandbox.folders.runtime, 'larkspur', 'com.larkspur.larkspurtool.handover.sock')
+    const message = handoverFrame(1542, '/tmp|larkspurtool')
+    for (let index = 0; index < 12; index += 1) {
+      const socket = net.connect(socketPath)
+      socket.on('error', () => {})
+      await new Promise((resolve) => socket.on('connect', resolve))
+      // Silent, a header only, or all but the last byte.
+      if (index % 3 === 1) socket.write(message.subarray(0, 8))
+      if (index % 3 === 2) socket.write(message.subarray(0, message.length - 1))
+      held.push(socket)
+    }
+
+    // The window answers at once while those connections wait (each one used to hold it for 2 s).
+    const began = Date.now()
+    assert.equal((await frameCall(session, 'plugin:window|is_visible')).value, true)
+    assert.ok(Date.now() - began < 1500, `a call took ${Date.now() - began} ms`)
+
+    second = startPlain(sandbox, ['--again'])
+    assert.deepEqual(await second.waitForExit(8000), { code: 0, signal: null }, second.stderr)
+    await waitFor(async () => (await eventsInPage(session, 'main-window-shown')).length === 1, {
+      what: 'the hand-over to reach the running copy',
+    })
+    assert.equal(await session.windowHandles().then((handles) => handles.length), 1)
+  } finally {
+    for (const socket of held) socket.destroy()
+    if (second) await second.kill()
+    await stopDriven(driven)
+    await sandbox.remove()
+  }
+})
