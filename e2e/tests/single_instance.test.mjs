@@ -164,3 +164,38 @@ test('idle and half-sent hand-over connections neither stall the window nor keep
     await sandbox.remove()
   }
 })
+
+test('a runtime folder that cannot be trusted ends the start with one line saying what is wrong and where', async () => {
+  const sandbox = await makeSandbox('refused-runtime')
+  try {
+    const runtime = sandbox.folders.runtime
+    const folder = path.join(runtime, 'larkspur')
+    const cases = [
+      ['open to others', () => fs.mkdir(folder, { mode: 0o755 }).then(() => fs.chmod(folder, 0o755)), `refusing to use the folder ${folder}: other users have access to it (mode 0755)`],
+      ['a symbolic link', async () => {
+        await fs.mkdir(path.join(sandbox.root, 'elsewhere'), { mode: 0o700 })
+        await fs.symlink(path.join(sandbox.root, 'elsewhere'), folder)
+      }, `refusing to use ${folder}: it is a symbolic link, not a folder`],
+    ]
+    if (process.getuid() === 0) {
+      cases.push(['another user\'s', () => fs.mkdir(folder, { mode: 0o700 }).then(() => fs.chown(folder, 65534, 65534)), `refusing to use the folder ${folder}: it belongs to user 65534`])
+    }
+    const long = path.join(runtime, 'x'.repeat(100))
+    cases.push(['a socket path over the limit', () => fs.mkdir(long, { mode: 0o700 }), 'the hand-over socket path'])
+
+    for (const [name, prepare, expected] of cases) {
+      await fs.rm(folder, { recursive: true, force: true })
+      await prepare()
+      const env = name === 'a socket path over the limit' ? { ...sandbox.env, XDG_RUNTIME_DIR: long } : sandbox.env
+      const started = startPlain({ ...sandbox, env })
+      const exit = await started.waitForExit(10_000)
+      assert.notEqual(exit.code, 0, name)
+      const lines = started.stderr.split('\n').filter((line) => line !== '')
+      assert.equal(lines.length, 1, `${name}: ${started.stderr}`)
+      assert.ok(lines[0].startsWith('running the application failed: single-instance: '), `${name}: ${lines[0]}`)
+      assert.ok(lines[0].includes(expected), `${name}: ${lines[0]}`)
+    }
+  } finally {
+    await sandbox.remove()
+  }
+})

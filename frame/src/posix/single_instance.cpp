@@ -96,7 +96,8 @@ Result<sockaddr_un> socket_address(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path)
-        return fail("the hand-over socket path " + path + " is too long");
+        return fail("the hand-over socket path " + path + " is too long: " + std::to_string(path.size()) +
+                    " bytes, a socket path holds at most " + std::to_string(sizeof address.sun_path - 1));
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     return address;
 }
