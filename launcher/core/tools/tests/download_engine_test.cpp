@@ -315,6 +315,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureCase{"range_answered_200", {.ranges = RangeAnswer::whole_file_200}},
                       FailureCase{"range_with_fewer_bytes", {.ranges = RangeAnswer::fewer_bytes}},
                       FailureCase{"range_cut_mid_body", {.ranges = RangeAnswer::cut_mid_body}},
+                      FailureCase{"range_from_another_offset", {.ranges = RangeAnswer::other_offset}},
+                      FailureCase{"range_without_content_range", {.ranges = RangeAnswer::without_content_range}},
+                      FailureCase{"range_of_another_total", {.ranges = RangeAnswer::other_total}},
                       FailureCase{"not_found", {.probe = ProbeAnswer::without_content_range, .status = 404}},
                       FailureCase{
                           "stream_cut_mid_body",
