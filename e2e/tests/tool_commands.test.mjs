@@ -3,6 +3,7 @@
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
+import http from 'node:http'
 import path from 'node:path'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
 import { eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
@@ -82,5 +83,49 @@ test('exit_app ends the launcher with code 0 while a download runs', async () =>
     await stopDriven(running)
     await toolServer.close()
     await heldSandbox.remove()
+  }
+})
+
+// A server of one file without a declared length, sent with chunked transfer encoding in 16-byte chunks and
+// answered with 200 also to the size probe: a download of unknown size that reports progress every 16 bytes.
+function startTinyChunkServer(body) {
+  const server = http.createServer((request, response) => {
+    response.writeHead(200, { 'content-type': 'application/octet-stream' })
+    for (let offset = 0; offset < body.length; offset += 16) response.write(body.subarray(offset, offset + 16))
+    response.end()
+  })
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () =>
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}/larkspur_stampconv.exe`,
+        close: () => new Promise((done) => server.close(() => done(), server.closeAllConnections())),
+      }),
+    )
+  })
+}
+
+test('progress of a download in tiny chunks of unknown size never queues up in front of the window', async () => {
+  const body = Buffer.from(TOOL.repeat(16).slice(0, 1024 * 1024))
+  const chunks = body.length / 16
+  const tinyServer = await startTinyChunkServer(body)
+  const ownSandbox = await makeSandbox('tiny-chunks')
+  const running = await startDriven(ownSandbox)
+  try {
+    const { session } = running
+    await listenInPage(session, 'tool-download-progress')
+    const answer = await frameCall(session, 'download_tool', { toolId: 'stampconv', downloadUrl: tinyServer.url }, 60_000)
+    assert.equal(answer.ok, true, answer.error)
+    assert.equal(answer.value.bytes, body.length)
+    const seen = await session.executeScript(
+      `const events = window.__e2eEvents['tool-download-progress']
+       return { count: events.length, last: events.at(-1).payload }`,
+    )
+    assert.deepEqual(seen.last, { toolId: 'stampconv', downloaded: body.length, total: body.length, percent: 100 })
+    // One event per chunk would be 65,536 of them in the window's queue; it takes the newest whenever it is free.
+    assert.ok(seen.count < chunks / 4, `${seen.count} progress events reached the page for ${chunks} chunks`)
+  } finally {
+    await stopDriven(running)
+    await ownSandbox.remove()
+    await tinyServer.close()
   }
 })

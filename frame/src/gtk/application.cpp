@@ -230,6 +230,15 @@ Result<void> App::emit_to(std::string_view window_label, std::string_view event,
     return {};
 }
 
+Result<void> App::emit_latest(std::string_view key, std::string_view event, const nlohmann::json& payload) {
+    if (m_impl->loop_ended)
+        return fail("the application has ended");
+    run_latest_on_main_thread(std::string(key), [impl = m_impl, event = std::string(event), payload] {
+        impl->deliver_event(event, payload, std::nullopt);
+    });
+    return {};
+}
+
 Result<void> App::exit(int code) {
     if (m_impl->loop_ended || !m_impl->loop)
         return fail("the event loop has ended");

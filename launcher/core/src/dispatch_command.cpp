@@ -4,6 +4,7 @@
 #include <frame/command_args.hpp>
 #include <larkspur/tools/tool_commands.hpp>
 #include <memory>
+#include <string>
 
 namespace larkspur {
 namespace {
@@ -37,8 +38,12 @@ void start_download(frame::App app, frame::CommandCall call) {
             call.reject(download_url.error());
             return;
         }
-        auto emit_progress = [app](const tools::ToolDownloadProgress& progress) mutable {
-            (void)app.emit(tools::TOOL_DOWNLOAD_PROGRESS_EVENT, tools::to_json(progress));
+        // A transfer may report far faster than the window can take events (a file of unknown size reports
+        // every chunk): each download's progress waits on the main thread as one event, its newest.
+        const std::string progress_key = std::string(tools::TOOL_DOWNLOAD_PROGRESS_EVENT) + "/" + *tool_id;
+        auto emit_progress = [app, progress_key](const tools::ToolDownloadProgress& progress) mutable {
+            (void)app.emit_latest(progress_key, tools::TOOL_DOWNLOAD_PROGRESS_EVENT,
+                                  tools::to_json(progress));
         };
         call.answer(as_json(tools::download_tool_blocking(tools::current_tool_folders(), *tool_id,
                                                           *download_url, emit_progress)));
