@@ -9,7 +9,7 @@ import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
 import { eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
 import { startStaticServer } from '../lib/static_server.mjs'
 import { fakeProgram, startToolServer } from '../lib/tool_server.mjs'
-import { waitFor } from '../lib/wait.mjs'
+import { sleep, waitFor } from '../lib/wait.mjs'
 
 const TOOL = '#!/bin/sh\nexit 0\n' + '#'.repeat(64 * 1024) + '\n'
 
@@ -127,5 +127,29 @@ test('progress of a download in tiny chunks of unknown size never queues up in f
     await stopDriven(running)
     await ownSandbox.remove()
     await tinyServer.close()
+  }
+})
+
+test('a download that outgrows the file-size limit fails like any other and leaves no partial file', async () => {
+  const ownSandbox = await makeSandbox('file-size-limit')
+  const toolServer = await startToolServer({ 'larkspur_colorpalette.exe': fakeProgram(12 * 1024 * 1024) }, { chunkIntervalMs: 0 })
+  // the six ranges of 2 MiB fit, the file they are joined into does not
+  const running = await startDriven(ownSandbox, { wrapper: ['prlimit', `--fsize=${8 * 1024 * 1024}`, '--'] })
+  try {
+    const { session, program } = running
+    const downloadUrl = `${toolServer.base}/larkspur_colorpalette.exe`
+    const answer = await frameCall(session, 'download_tool', { toolId: 'colorpalette', downloadUrl }, 60_000).catch(
+      (error) => ({ ok: false, error: error.message }),
+    )
+    const ended = await Promise.race([program.exited, sleep(1000).then(() => null)])
+    assert.equal(ended, null, `the launcher ended during the download: ${JSON.stringify(ended)}`)
+    assert.deepEqual({ ok: answer.ok, error: answer.error }, { ok: false, error: '工具下载失败' })
+    const toolFolder = path.join(ownSandbox.folders.launcher, 'tools', 'colorpalette')
+    assert.deepEqual(await fs.readdir(toolFolder), [])
+    assert.ok(toolServer.requests.some((request) => request.range && request.range !== 'bytes=0-0'), 'ranges were fetched')
+  } finally {
+    await stopDriven(running)
+    await toolServer.close()
+    await ownSandbox.remove()
   }
 })

@@ -1,6 +1,7 @@
 #include "application.hpp"
 #include "../app/bridge_messages.hpp"
 #include "window_host.hpp"
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <glib-unix.h>
@@ -115,6 +116,9 @@ Builder& Builder::arguments(std::vector<std::string> arguments) {
 }
 
 Result<int> Builder::run(AppContext context) {
+    // A write past the file-size limit (ulimit -f) fails with EFBIG and takes the program's normal failure
+    // path (a download is cleaned up and answered), instead of ending the whole process.
+    std::signal(SIGXFSZ, SIG_IGN);
     auto& impl = *create_impl();
     impl.context = std::move(context);
     impl.arguments = m_parts->arguments ? std::move(*m_parts->arguments) : process_arguments();
