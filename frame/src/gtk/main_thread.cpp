@@ -51,6 +51,10 @@ void run_on_main_thread(std::function<void()> work) {
         work();
         return;
     }
+    queue_on_main_thread(std::move(work));
+}
+
+void queue_on_main_thread(std::function<void()> work) {
     g_idle_add_full(G_PRIORITY_DEFAULT, run_work, new std::function<void()>(std::move(work)), delete_work);
 }
 
@@ -68,7 +72,7 @@ void run_latest_on_main_thread(std::string key, std::function<void()> work) {
         if (!added)
             return; // the queued run takes this work
     }
-    run_on_main_thread([key = std::move(key)] {
+    queue_on_main_thread([key = std::move(key)] {
         if (auto work = latest_work().take(key))
             work();
     });

@@ -10,9 +10,14 @@ namespace frame {
 // that finishes while the program exits) never runs.
 void run_on_main_thread(std::function<void()> work);
 
-// The same for work whose newest version is all that matters (a progress report): while work queued under the
-// same key has not run yet, the new work takes its place, in its place in the queue. So at most one piece of
-// work per key waits, however fast a thread hands it over, and the last one handed over always runs.
+// Queues work to the event loop, from any thread including the main one: it runs on the main thread once the
+// loop is idle, after what is already queued. Work queued after the loop has ended never runs.
+void queue_on_main_thread(std::function<void()> work);
+
+// Like run_on_main_thread, for work whose newest version is all that matters (a progress report): while work
+// queued under the same key has not run yet, the new work takes its place, in its place in the queue. So at
+// most one piece of work per key waits, however fast a thread hands it over, and the last one handed over
+// always runs.
 void run_latest_on_main_thread(std::string key, std::function<void()> work);
 
 } // namespace frame
