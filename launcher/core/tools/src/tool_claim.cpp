@@ -40,34 +40,31 @@ enum class FileClaim { taken, held, unavailable };
 
 // Locks the lock file at path for activity. A claim that ends removes the file while it still holds the lock,
 // so a lock taken on a file that is no longer the one at path is let go and taken afresh.
-FileClaim claim_lock_file(const std::filesystem::path& path, ToolActivity activity, int& descriptor,
-                          ToolActivity& holder) {
+FileClaim claim_lock_file(const std::filesystem::path& path, ToolActivity activity,
+                          frame::UniqueFd& lock_file, ToolActivity& holder) {
     for (int tries = 0; tries < 8; ++tries) {
-        descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (descriptor < 0) {
+        frame::UniqueFd opened(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+        if (!opened) {
             return FileClaim::unavailable;
         }
         struct flock lock = write_lock(lock_length(activity));
-        if (::fcntl(descriptor, F_OFD_SETLK, &lock) == 0) {
-            if (names_same_file(descriptor, path)) {
+        if (::fcntl(opened.get(), F_OFD_SETLK, &lock) == 0) {
+            if (names_same_file(opened.get(), path)) {
+                lock_file = std::move(opened);
                 return FileClaim::taken;
             }
-        } else if (errno == EAGAIN || errno == EACCES) {
-            struct flock standing = write_lock(1);
-            if (::fcntl(descriptor, F_OFD_GETLK, &standing) == 0 && standing.l_type != F_UNLCK) {
-                holder = standing.l_len == lock_length(ToolActivity::download) ? ToolActivity::download
-                                                                               : ToolActivity::action;
-                ::close(descriptor);
-                descriptor = -1;
-                return FileClaim::held;
-            }
-        } else {
-            ::close(descriptor);
-            descriptor = -1;
+            continue;
+        }
+        if (errno != EAGAIN && errno != EACCES) {
             return FileClaim::unavailable; // a file system without locks
         }
-        ::close(descriptor);
-        descriptor = -1;
+        struct flock standing = write_lock(1);
+        if (::fcntl(opened.get(), F_OFD_GETLK, &standing) == 0 && standing.l_type != F_UNLCK) {
+            holder = standing.l_len == lock_length(ToolActivity::download) ? ToolActivity::download
+                                                                           : ToolActivity::action;
+            return FileClaim::held;
+        }
+        // the holder let go in the meantime: try again
     }
     return FileClaim::unavailable;
 }
@@ -104,13 +101,13 @@ std::optional<ToolClaim> ToolClaim::try_claim(const ToolEntry& entry,
 }
 
 ToolClaim::ToolClaim(ToolClaim&& other) noexcept
-    : m_slot(std::exchange(other.m_slot, nullptr)), m_lock_file(std::exchange(other.m_lock_file, -1)),
+    : m_slot(std::exchange(other.m_slot, nullptr)), m_lock_file(std::move(other.m_lock_file)),
       m_lock_path(std::move(other.m_lock_path)) {}
 
 ToolClaim::~ToolClaim() {
-    if (m_lock_file >= 0) {
+    if (m_lock_file) {
         ::unlink(m_lock_path.c_str()); // before the lock goes, so nobody locks a file that is about to vanish
-        ::close(m_lock_file);
+        m_lock_file.reset();
     }
     if (m_slot != nullptr) {
         m_slot->store(0);

@@ -13,6 +13,8 @@
 // TOOL_CLAIM_FILE_NAME in the tool folder, taken for the whole claim and removed when the claim ends.
 #include "tool_catalogue.hpp"
 
+#include <frame/unique_fd.hpp>
+
 #include <atomic>
 #include <filesystem>
 #include <optional>
@@ -39,7 +41,7 @@ class ToolClaim {
   private:
     explicit ToolClaim(std::atomic<int>* slot) : m_slot(slot) {}
     std::atomic<int>* m_slot = nullptr;
-    int m_lock_file = -1;
+    frame::UniqueFd m_lock_file;
     std::filesystem::path m_lock_path;
 };
 
