@@ -48,6 +48,7 @@ import {
  * @param {() => string} [deps.newId]
  * @param {(fn: Function, ms: number) => unknown} [deps.setTimer]
  * @param {() => void} [deps.hideMenu] hides the row menu
+ * @param {(text: string) => Promise<string>} [deps.digest] the text's SHA-256 as hex
  */
 export function useFileList({
   native,
@@ -58,6 +59,7 @@ export function useFileList({
   newId = newEntryId,
   setTimer = (fn, ms) => setTimeout(fn, ms),
   hideMenu = () => {},
+  digest = sha256Hex,
 }) {
   /** @type {import('vue').Ref<FileEntry[]>} */
   const fileList = ref([])
@@ -240,7 +242,7 @@ export function useFileList({
       }
       const fromDraft = text !== null
       if (!fromDraft) text = await native.readFileText(live.FilePath)
-      const hash = fromDraft ? null : await sha256Hex(text)
+      const hash = fromDraft ? null : await digest(text)
       if (superseded() || !rowById(id)) return
       // a row of its own: the undo history starts afresh, so Undo never brings another file's text into it
       editor.setValue(text, true)
@@ -262,7 +264,7 @@ export function useFileList({
     const id = shownId
     const row = id === null ? null : rowById(id)
     if (!row || !editor) return
-    const hash = await sha256Hex(text)
+    const hash = await digest(text)
     // a report that outlived its row (another row opened meanwhile) was recorded by flushPendingEdit already
     if (shownId !== id) return
     const live = rowById(id)
@@ -304,7 +306,7 @@ export function useFileList({
       notify.error({ title: SAVE_FAILED_NOTICE + failureText(error), duration: NOTICE_MS.saveFailed })
       return
     }
-    const hash = await sha256Hex(text)
+    const hash = await digest(text)
     const live = rowById(id)
     if (!live) return
     if (shownId === id) {
