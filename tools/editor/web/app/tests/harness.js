@@ -115,6 +115,11 @@ export async function settle() {
   for (let i = 0; i < 4; i++) await vi.advanceTimersByTimeAsync(150)
 }
 
+/** The same digest as the page's, answered without a trip through the event loop. */
+export async function nodeDigest(text) {
+  return createHash('sha256').update(text, 'utf8').digest('hex')
+}
+
 let nextId = 0
 
 /** The page's list, row menu and drops on fake parts. `dialog.warning` confirms at once unless told otherwise. */
@@ -138,8 +143,7 @@ export function makePage({ files = {}, stored = null, storage = new MemoryStorag
     log,
     newId: () => 'id' + ++nextId,
     hideMenu: () => menu?.hideMenu(),
-    // the same digest as the page's, answered without a trip through the event loop
-    digest: async (text) => createHash('sha256').update(text, 'utf8').digest('hex'),
+    digest: nodeDigest,
   })
   menu = useRowMenu({ files: list, native, storage, notify, dialog, log })
   const drops = useFileDrops({ files: list, native, getEditor: () => editor })

@@ -27,12 +27,13 @@ export function isSaveKey(event) {
  * @param {(event: string, handler: Function) => Promise<Function>} deps.listenEvent the frame's `listen`
  * @param {() => object} deps.currentWindow the page's own window handle
  * @param {object} [deps.log]
+ * @param {(text: string) => Promise<string>} [deps.digest] the text's SHA-256 as hex (the webview's by default)
  */
-export function useEditorPage({ native, storage, notify, dialog, createEditor, listenEvent, currentWindow, log = console }) {
+export function useEditorPage({ native, storage, notify, dialog, createEditor, listenEvent, currentWindow, log = console, digest }) {
   const editorInstance = shallowRef(null)
   const getEditor = () => editorInstance.value
   let menu = null
-  const files = useFileList({ native, storage, getEditor, notify, log, hideMenu: () => menu?.hideMenu() })
+  const files = useFileList({ native, storage, getEditor, notify, log, digest, hideMenu: () => menu?.hideMenu() })
   menu = useRowMenu({ files, native, storage, notify, dialog, log })
   const drops = useFileDrops({ files, native, getEditor })
   const { pinned: pinnedOnTop, togglePin } = usePin({ pinned: shallowRef(false), currentWindow })

@@ -60,7 +60,7 @@ export function useFileList({
   setTimer = (fn, ms) => setTimeout(fn, ms),
   hideMenu = () => {},
   digest = sha256Hex,
-}) {
+} = {}) {
   /** @type {import('vue').Ref<FileEntry[]>} */
   const fileList = ref([])
   const currentRow = ref(0)
