@@ -102,6 +102,8 @@ describe('opening rows', () => {
 
     await page.list.openFileEntry('b')
     expect(page.editor.value).toBe('draft of b')
+    // each row starts its own undo history: Undo never brings another file's text into it
+    expect(page.editor.setValue).toHaveBeenLastCalledWith('draft of b', true)
     expect(page.list.savedHash()).toBe(null) // a row opened from its draft stays unsaved
     expect(page.native.readFileText).not.toHaveBeenCalledWith(B)
   })
