@@ -1,0 +1,144 @@
+// Finding picture addresses in a response: in every text of a JSON value and in six kinds of HTML attributes.
+
+const IMAGE_EXTENSION = /\.(png|jpe?g|gif|webp|bmp|svg|avif|ico)(?:[?#].*)?$/i
+const IMAGE_KEY_WORDS = /img|image|avatar|icon|logo|photo|pic|picture|cover|thumb|thumbnail|banner|poster|qrcode/i
+const HTTP_PREFIX = /^https?:\/\//i
+const DATA_IMAGE_PREFIX = 'data:image/'
+const IDENTIFIER = /^[A-Za-z_$][A-Za-z0-9_$]*$/
+
+/** A data picture address, or an address ending in a picture extension (a query or fragment may follow). */
+export function isImageUrl(value) {
+  if (typeof value !== 'string') return false
+  return value.startsWith(DATA_IMAGE_PREFIX) || IMAGE_EXTENSION.test(value)
+}
+
+/** The key path names something picture-like, anywhere and in any letter case. */
+export function isImageKeyPath(keyPath) {
+  return IMAGE_KEY_WORDS.test(String(keyPath ?? ''))
+}
+
+/**
+ * The picture addresses inside one text. A key path that names a picture makes any http(s) text count.
+ * @param {unknown} value
+ * @param {string} [keyPath]
+ * @returns {string[]}
+ */
+export function imageCandidates(value, keyPath = '') {
+  if (value === undefined || value === null || value === '') return []
+  const text = String(value).trim()
+  if (text.startsWith(DATA_IMAGE_PREFIX) || isImageUrl(text)) return [text]
+  if (HTTP_PREFIX.test(text) && isImageKeyPath(keyPath)) return [text]
+  if (text.includes(',')) {
+    return text
+      .split(',')
+      .map((part) => part.trim().split(/\s/)[0])
+      .filter(isImageUrl)
+  }
+  return (text.match(/https?:\/\/[^\s"'<>]+/gi) ?? []).filter(isImageUrl)
+}
+
+/**
+ * The label under a picture: the media type of a data address, the picture extension in capitals, or "IMAGE".
+ * @param {string} url
+ */
+export function imageTypeLabel(url) {
+  if (url.startsWith(DATA_IMAGE_PREFIX)) {
+    const semicolon = url.indexOf(';')
+    return semicolon >= 0 ? url.slice(5, semicolon) : url.slice(5, 30)
+  }
+  const match = IMAGE_EXTENSION.exec(url)
+  return match ? match[1].toUpperCase() : 'IMAGE'
+}
+
+/** How a member name is written in a path: an identifier as it is, anything else in brackets and quotes. */
+export function jsonPathSegment(name) {
+  return IDENTIFIER.test(name) ? name : `["${name.replace(/"/g, '\\"')}"]`
+}
+
+/**
+ * Makes a relative picture address absolute against the response's final address; data and http(s) addresses
+ * and addresses that cannot be resolved stay as they are.
+ */
+export function resolveImageUrl(url, baseUrl) {
+  if (!url || url.startsWith(DATA_IMAGE_PREFIX) || HTTP_PREFIX.test(url)) return url
+  try {
+    return new URL(url, baseUrl).href
+  } catch {
+    return url
+  }
+}
+
+/** A new collection: the cards and the pairs of path and address seen. */
+function collection() {
+  return { list: [], seen: new Set() }
+}
+
+/**
+ * Adds one card unless the address is empty or the pair of path and address was seen in this collection.
+ * @param {object[]} list
+ * @param {Set<string>} seen
+ */
+export function addImage(list, seen, path, url) {
+  const address = String(url ?? '').trim()
+  if (address === '') return
+  const pair = `${path}|${address}`
+  if (seen.has(pair)) return
+  seen.add(pair)
+  list.push({ path, url: address, type: imageTypeLabel(address), fitMode: 'cover', loadError: false })
+}
+
+/**
+ * The pictures in every text of a JSON value, depth first from the path "Body". The walk keeps its own stack,
+ * so a deeply nested value cannot exhaust the call stack.
+ * @param {unknown} value
+ */
+export function collectJsonImages(value) {
+  const { list, seen } = collection()
+  const stack = [[value, 'Body']]
+  while (stack.length > 0) {
+    const [node, path] = stack.pop()
+    if (typeof node === 'string') {
+      for (const url of imageCandidates(node, path)) addImage(list, seen, path, url)
+    } else if (Array.isArray(node)) {
+      for (let i = node.length - 1; i >= 0; i--) stack.push([node[i], `${path}[${i}]`])
+    } else if (node !== null && typeof node === 'object') {
+      const names = Object.keys(node)
+      for (let i = names.length - 1; i >= 0; i--) stack.push([node[names[i]], `${path}.${jsonPathSegment(names[i])}`])
+    }
+  }
+  return list
+}
+
+export const HTML_IMAGE_SOURCES = Object.freeze([
+  ['img[src]', 'src'],
+  ['source[srcset]', 'srcset'],
+  ['img[srcset]', 'srcset'],
+  ['meta[property="og:image"]', 'content'],
+  ['meta[name="twitter:image"]', 'content'],
+  ['link[rel~="icon"]', 'href'],
+])
+
+/**
+ * The pictures of an HTML document, read as an inert document (no script runs, nothing loads).
+ * @param {string} html
+ * @param {string} finalUrl the response's final address, against which relative addresses are resolved
+ * @param {typeof DOMParser} [Parser]
+ */
+export function collectHtmlImages(html, finalUrl, Parser = globalThis.DOMParser) {
+  const { list, seen } = collection()
+  const document = new Parser().parseFromString(String(html ?? ''), 'text/html')
+  for (const [selector, attribute] of HTML_IMAGE_SOURCES) {
+    document.querySelectorAll(selector).forEach((element, index) => {
+      if (!element.hasAttribute(attribute)) return
+      for (const url of imageCandidates(element.getAttribute(attribute))) {
+        addImage(list, seen, `HTML.${selector}[${index}].${attribute}`, resolveImageUrl(url, finalUrl))
+      }
+    })
+  }
+  return list
+}
+
+/** "contain" for a small picture (below 220 x 140 pixels), else "cover". */
+export function fitModeFor(naturalWidth, naturalHeight) {
+  return naturalWidth < 220 || naturalHeight < 140 ? 'contain' : 'cover'
+}
