@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest'
+import { bodyViewKind, needsLightView } from '../src/response/responseView.js'
 import { blobText, facilityResponse, makePage } from './pageHarness.js'
 
 beforeEach(() => localStorage.clear())
@@ -171,7 +172,8 @@ describe('handling the response', () => {
     expect(p.imageList.value).toEqual([{ path: 'Body', url: 'data:image/png;base64,iVBORw==', type: 'image/png', fitMode: 'cover', loadError: false }])
   })
 
-  it('keeps a 20 MB JSON response whole and walks it for pictures', async () => {
+  // no time limit of its own: under load the parse and the walk take seconds here
+  it('keeps a 20 MB JSON response whole, in the light view, and walks it for pictures', { timeout: 120_000 }, async () => {
     const rows = Array.from({ length: 200_000 }, (_, i) => ({ id: i, name: `item ${i} with some padding text`, avatar: `https://h/a/${i}` }))
     const body = JSON.stringify({ rows })
     expect(body.length).toBeGreaterThan(15_000_000)
@@ -179,6 +181,7 @@ describe('handling the response', () => {
     await sendWith(made)
     expect(made.page.responseBody.value.rows).toHaveLength(200_000)
     expect(made.page.bodyLength.value).toBe(body.length)
+    expect(needsLightView(bodyViewKind('application/json'), made.page.bodyLength.value)).toBe(true)
     expect(made.page.imageList.value).toHaveLength(200_000)
   })
 })

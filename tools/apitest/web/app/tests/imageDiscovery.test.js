@@ -3,6 +3,7 @@ import { describe, expect, it } from 'vitest'
 import {
   collectHtmlImages,
   collectJsonImages,
+  collectJsonImagesInSlices,
   fitModeFor,
   imageCandidates,
   imageTypeLabel,
@@ -128,6 +129,12 @@ describe('pictures of a JSON value', () => {
     let deep = 'https://h/deep.gif'
     for (let i = 0; i < 20000; i++) deep = [deep]
     expect(collectJsonImages(deep)).toHaveLength(1)
+  })
+
+  it('gives the same cards when spread over turns of the event loop, and stops when no longer wanted', async () => {
+    const value = { list: Array.from({ length: 10_000 }, (_, i) => ({ img: `/p/${i}.png`, n: i })) }
+    expect(await collectJsonImagesInSlices(value, { sliceMs: 0 })).toEqual(collectJsonImages(value))
+    expect(await collectJsonImagesInSlices(value, { sliceMs: 0, stillWanted: () => false })).toBeNull()
   })
 
   it('starts every card at cover with no load error', () => {

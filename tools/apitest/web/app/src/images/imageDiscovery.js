@@ -68,11 +68,6 @@ export function resolveImageUrl(url, baseUrl) {
   }
 }
 
-/** A new collection: the cards and the pairs of path and address seen. */
-function collection() {
-  return { list: [], seen: new Set() }
-}
-
 /**
  * Adds one card unless the address is empty or the pair of path and address was seen in this collection.
  * @param {object[]} list
@@ -87,15 +82,19 @@ export function addImage(list, seen, path, url) {
   list.push({ path, url: address, type: imageTypeLabel(address), fitMode: 'cover', loadError: false })
 }
 
+const NODES_PER_STEP = 2048
+
 /**
- * The pictures in every text of a JSON value, depth first from the path "Body". The walk keeps its own stack,
- * so a deeply nested value cannot exhaust the call stack.
- * @param {unknown} value
+ * Walks a JSON value depth first from the path "Body", adding the pictures of every text to the list. It keeps
+ * its own stack, so a deeply nested value cannot exhaust the call stack, and pauses (yields) every few thousand
+ * nodes so that a caller can spread a large walk over several turns of the event loop.
  */
-export function collectJsonImages(value) {
-  const { list, seen } = collection()
+function* jsonImageWalk(value, list) {
+  const seen = new Set()
   const stack = [[value, 'Body']]
+  let nodes = 0
   while (stack.length > 0) {
+    if (++nodes % NODES_PER_STEP === 0) yield
     const [node, path] = stack.pop()
     if (typeof node === 'string') {
       for (const url of imageCandidates(node, path)) addImage(list, seen, path, url)
@@ -105,6 +104,36 @@ export function collectJsonImages(value) {
       const names = Object.keys(node)
       for (let i = names.length - 1; i >= 0; i--) stack.push([node[names[i]], `${path}.${jsonPathSegment(names[i])}`])
     }
+  }
+}
+
+/**
+ * The pictures in every text of a JSON value.
+ * @param {unknown} value
+ */
+export function collectJsonImages(value) {
+  const list = []
+  for (const _ of jsonImageWalk(value, list));
+  return list
+}
+
+/**
+ * The same walk spread over turns of the event loop, each at most about `sliceMs` long, so that the page stays
+ * responsive while a large response is searched.
+ * @param {unknown} value
+ * @param {object} [options]
+ * @param {() => boolean} [options.stillWanted] checked after each pause; false abandons the walk (answer null)
+ * @param {number} [options.sliceMs]
+ * @returns {Promise<object[] | null>}
+ */
+export async function collectJsonImagesInSlices(value, { stillWanted = () => true, sliceMs = 12 } = {}) {
+  const list = []
+  let sliceEnd = performance.now() + sliceMs
+  for (const _ of jsonImageWalk(value, list)) {
+    if (performance.now() < sliceEnd) continue
+    await new Promise((resolve) => setTimeout(resolve, 0))
+    if (!stillWanted()) return null
+    sliceEnd = performance.now() + sliceMs
   }
   return list
 }
@@ -125,7 +154,8 @@ export const HTML_IMAGE_SOURCES = Object.freeze([
  * @param {typeof DOMParser} [Parser]
  */
 export function collectHtmlImages(html, finalUrl, Parser = globalThis.DOMParser) {
-  const { list, seen } = collection()
+  const list = []
+  const seen = new Set()
   const document = new Parser().parseFromString(String(html ?? ''), 'text/html')
   for (const [selector, attribute] of HTML_IMAGE_SOURCES) {
     document.querySelectorAll(selector).forEach((element, index) => {

@@ -1,6 +1,6 @@
 import { ref, shallowRef } from 'vue'
 import { openWindowHandle } from '@larkspur/chrome'
-import { collectHtmlImages, collectJsonImages } from '../images/imageDiscovery.js'
+import { collectHtmlImages, collectJsonImagesInSlices } from '../images/imageDiscovery.js'
 import { beautifyHtml } from './codeFormat.js'
 import { dataUrlOf, readBodyText, sendThroughFacility } from './httpClient.js'
 import { buildHeaderObject, buildJsonBody } from './jsonBody.js'
@@ -109,18 +109,22 @@ export function useHttpResponse({
     responseShown.value = true
   }
 
-  function showJson(text, { warn }) {
+  /** Shows a JSON text; busy ends once it is parsed, and the pictures follow without blocking the page. */
+  async function showJson(text, { warn, ticket }) {
     bodyLength.value = text.length
+    let value
     try {
-      responseBody.value = parseJsonLenient(text)
-      imageList.value = collectJsonImages(responseBody.value)
-      return true
+      value = parseJsonLenient(text)
     } catch (failure) {
       responseBody.value = text === '' ? failure : text
       imageList.value = []
       if (warn) notify.jsonParseFailed()
-      return false
+      return
     }
+    responseBody.value = value
+    busy.value = false
+    const pictures = await collectJsonImagesInSlices(value, { stillWanted: () => ticket === viewTicket })
+    if (pictures && ticket === viewTicket) imageList.value = pictures
   }
 
   async function showBody(response, type, finalUrl, ticket) {
@@ -137,7 +141,7 @@ export function useHttpResponse({
       return
     }
     if (type.includes('application/json') || type.includes('text/json')) {
-      showJson(await readBodyText(response, null), { warn: true })
+      await showJson(await readBodyText(response, null), { warn: true, ticket })
       return
     }
     if (type.startsWith('text/html') || type.includes('application/xhtml+xml')) {
@@ -151,7 +155,7 @@ export function useHttpResponse({
     if (type.startsWith('text/')) {
       const text = await readBodyText(response, type)
       if (looksLikeJson(text)) {
-        showJson(text, { warn: false })
+        await showJson(text, { warn: false, ticket })
       } else if (looksLikeHtml(text)) {
         bodyLength.value = text.length
         responseBody.value = text
