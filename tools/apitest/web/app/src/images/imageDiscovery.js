@@ -84,25 +84,65 @@ export function addImage(list, seen, path, url) {
 
 const NODES_PER_STEP = 2048
 
+/** The path of a walk frame, made when first needed: most texts of a large response need none. */
+function framePath(frame) {
+  const unresolved = []
+  for (let at = frame; at.path === null; at = at.parent) unresolved.push(at)
+  for (let i = unresolved.length - 1; i >= 0; i--) unresolved[i].path = unresolved[i].parent.path + unresolved[i].segment
+  return frame.path
+}
+
+function childSegment(frame, key) {
+  return frame.names === null ? `[${key}]` : `.${jsonPathSegment(key)}`
+}
+
+/** The pictures of one text; its path is made only when the text can hold a picture. */
+function addTextImages(list, seen, text, pathOf) {
+  if (text === '') return
+  const trimmed = text.trim()
+  const mayHoldPicture = isImageUrl(trimmed) || /https?:\/\//i.test(trimmed) || trimmed.includes(',')
+  if (!mayHoldPicture) return
+  const path = pathOf()
+  for (const url of imageCandidates(text, path)) addImage(list, seen, path, url)
+}
+
 /**
  * Walks a JSON value depth first from the path "Body", adding the pictures of every text to the list. It keeps
- * its own stack, so a deeply nested value cannot exhaust the call stack, and pauses (yields) every few thousand
- * nodes so that a caller can spread a large walk over several turns of the event loop.
+ * its own stack of containers, so a deeply nested value cannot exhaust the call stack, and pauses (yields) every
+ * few thousand values so that a caller can spread a large walk over several turns of the event loop.
  */
 function* jsonImageWalk(value, list) {
   const seen = new Set()
-  const stack = [[value, 'Body']]
-  let nodes = 0
+  if (typeof value === 'string') {
+    addTextImages(list, seen, value, () => 'Body')
+    return
+  }
+  if (value === null || typeof value !== 'object') return
+  const container = (node, parent, segment) => ({
+    node,
+    names: Array.isArray(node) ? null : Object.keys(node),
+    index: 0,
+    parent,
+    segment,
+    path: parent === null ? 'Body' : null,
+  })
+  const stack = [container(value, null, '')]
+  let steps = 0
   while (stack.length > 0) {
-    if (++nodes % NODES_PER_STEP === 0) yield
-    const [node, path] = stack.pop()
-    if (typeof node === 'string') {
-      for (const url of imageCandidates(node, path)) addImage(list, seen, path, url)
-    } else if (Array.isArray(node)) {
-      for (let i = node.length - 1; i >= 0; i--) stack.push([node[i], `${path}[${i}]`])
-    } else if (node !== null && typeof node === 'object') {
-      const names = Object.keys(node)
-      for (let i = names.length - 1; i >= 0; i--) stack.push([node[names[i]], `${path}.${jsonPathSegment(names[i])}`])
+    if (++steps % NODES_PER_STEP === 0) yield
+    const frame = stack[stack.length - 1]
+    const count = frame.names === null ? frame.node.length : frame.names.length
+    if (frame.index >= count) {
+      stack.pop()
+      continue
+    }
+    const key = frame.names === null ? frame.index : frame.names[frame.index]
+    frame.index++
+    const child = frame.node[key]
+    if (typeof child === 'string') {
+      addTextImages(list, seen, child, () => framePath(frame) + childSegment(frame, key))
+    } else if (child !== null && typeof child === 'object') {
+      stack.push(container(child, frame, childSegment(frame, key)))
     }
   }
 }

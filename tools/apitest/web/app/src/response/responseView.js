@@ -5,6 +5,8 @@
 export const JSON_EDITOR_LIMIT = 2_000_000
 /** Above this many characters the Body tab shows a read-only text view instead of the highlighting code editor. */
 export const CODE_EDITOR_LIMIT = 300_000
+/** Above this many characters the 文本 tab shows the text read-only, drawing only the rows in sight. */
+export const TEXT_BOX_LIMIT = 1_000_000
 /** Above this many characters an HTML body is shown as received, not indented. */
 export const BEAUTIFY_LIMIT = 1_000_000
 

@@ -56,7 +56,8 @@ export function useHttpResponse({
   const imageDataUrl = ref(null)
   const currentStatus = ref(null)
   const previewUrl = ref(null)
-  const imageList = ref([])
+  // a response can hold many thousands of pictures: the list itself is not made deeply reactive
+  const imageList = shallowRef([])
   /** The length of the shown body text, for choosing a view that stays responsive. */
   const bodyLength = ref(0)
   // A send takes a new request ticket; a send or a selection takes a new view ticket. An answer shows only while
