@@ -1,10 +1,9 @@
 import { newEntryId } from '@larkspur/chrome'
+import { emptyRow } from '../request/queryString.js'
 
 // The request entries are kept in the page's local web storage under one key, as the compact JSON text of the
 // whole list; the whole list is written each time.
 export const ENTRY_STORAGE_KEY = 'LARKSPUR_API_TEST_DATA'
-
-const emptyRow = () => ({ KEY: '', VALUE: '' })
 
 /** A new entry of "添加API" (members in the order they are stored). */
 export function makeNewEntry(makeId = newEntryId) {

@@ -1,8 +1,9 @@
 // Finding picture addresses in a response: in every text of a JSON value and in six kinds of HTML attributes.
+import { isHttpUrl } from '../response/textTests.js'
+import { timeSlices } from '../timeSlices.js'
 
 const IMAGE_EXTENSION = /\.(png|jpe?g|gif|webp|bmp|svg|avif|ico)(?:[?#].*)?$/i
 const IMAGE_KEY_WORDS = /img|image|avatar|icon|logo|photo|pic|picture|cover|thumb|thumbnail|banner|poster|qrcode/i
-const HTTP_PREFIX = /^https?:\/\//i
 const DATA_IMAGE_PREFIX = 'data:image/'
 const IDENTIFIER = /^[A-Za-z_$][A-Za-z0-9_$]*$/
 
@@ -27,7 +28,7 @@ export function imageCandidates(value, keyPath = '') {
   if (value === undefined || value === null || value === '') return []
   const text = String(value).trim()
   if (text.startsWith(DATA_IMAGE_PREFIX) || isImageUrl(text)) return [text]
-  if (HTTP_PREFIX.test(text) && isImageKeyPath(keyPath)) return [text]
+  if (isHttpUrl(text) && isImageKeyPath(keyPath)) return [text]
   if (text.includes(',')) {
     return text
       .split(',')
@@ -60,7 +61,7 @@ export function jsonPathSegment(name) {
  * and addresses that cannot be resolved stay as they are.
  */
 export function resolveImageUrl(url, baseUrl) {
-  if (!url || url.startsWith(DATA_IMAGE_PREFIX) || HTTP_PREFIX.test(url)) return url
+  if (!url || url.startsWith(DATA_IMAGE_PREFIX) || isHttpUrl(url)) return url
   try {
     return new URL(url, baseUrl).href
   } catch {
@@ -166,14 +167,11 @@ export function collectJsonImages(value) {
  * @param {number} [options.sliceMs]
  * @returns {Promise<object[] | null>}
  */
-export async function collectJsonImagesInSlices(value, { stillWanted = () => true, sliceMs = 12 } = {}) {
+export async function collectJsonImagesInSlices(value, options = {}) {
   const list = []
-  let sliceEnd = performance.now() + sliceMs
+  const keepGoing = timeSlices(options)
   for (const _ of jsonImageWalk(value, list)) {
-    if (performance.now() < sliceEnd) continue
-    await new Promise((resolve) => setTimeout(resolve, 0))
-    if (!stillWanted()) return null
-    sliceEnd = performance.now() + sliceMs
+    if (!(await keepGoing())) return null
   }
   return list
 }

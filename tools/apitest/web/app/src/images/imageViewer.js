@@ -1,8 +1,10 @@
+import { escapeAttribute } from '../htmlText.js'
+import { isHttpUrl } from '../response/textTests.js'
+
 // The image viewer: one window, "previewimg_apitest", that shows a picture. Picture data is only ever shown as
 // an image inside a small document of our own, never as a document itself, so markup or script inside a
 // picture (an SVG with a script) never runs.
 
-const HTTP_PREFIX = /^https?:\/\//i
 const SCHEME = /^[A-Za-z][A-Za-z0-9+.-]*:/
 
 export const VIEWER_DOCUMENT_TYPE = 'text/html;charset=utf-8'
@@ -25,10 +27,6 @@ export function imageViewerWindowOptions(url) {
     maximizable: true,
     resizable: true,
   }
-}
-
-function escapeAttribute(text) {
-  return text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
 }
 
 /**
@@ -82,7 +80,7 @@ export function picturePayload(address) {
  */
 export function viewerAddress(address, responseUrl, makeBlobUrl) {
   if (!address) return responseUrl ?? ''
-  if (HTTP_PREFIX.test(address)) return address
+  if (isHttpUrl(address)) return address
   const documentFor = (source) => makeBlobUrl(new Blob([viewerDocument(source)], { type: VIEWER_DOCUMENT_TYPE }))
   const bytes = decodeBase64(picturePayload(address))
   if (bytes) return documentFor(makeBlobUrl(new Blob([bytes], { type: pictureMediaType(address) })))

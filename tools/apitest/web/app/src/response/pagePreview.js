@@ -1,4 +1,6 @@
 import { newEntryId } from '@larkspur/chrome'
+import { escapeAttribute } from '../htmlText.js'
+import { isHttpUrl } from './textTests.js'
 
 /** The type of a document made from a response for the 页面 tab. */
 export const PREVIEW_DOCUMENT_TYPE = 'text/html;charset=utf-8'
@@ -10,11 +12,7 @@ export const PREVIEW_DOCUMENT_TYPE = 'text/html;charset=utf-8'
  */
 export function previewSandbox(previewUrl) {
   const base = 'allow-scripts allow-forms allow-modals allow-popups'
-  return /^https?:\/\//i.test(previewUrl ?? '') ? `${base} allow-same-origin` : base
-}
-
-function escapeAttribute(text) {
-  return text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+  return isHttpUrl(previewUrl) ? `${base} allow-same-origin` : base
 }
 
 /**

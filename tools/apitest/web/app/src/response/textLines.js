@@ -1,11 +1,9 @@
 // The lines of a large response body for the read-only text view, made in slices of a few milliseconds so that
 // the page stays responsive while a body of many megabytes is prepared.
 
-const LINES_PER_CHECK = 1024
+import { timeSlices } from '../timeSlices.js'
 
-function pause() {
-  return new Promise((resolve) => setTimeout(resolve, 0))
-}
+const LINES_PER_CHECK = 1024
 
 /**
  * The lines of a JSON value exactly as `JSON.stringify(value, null, 2)` writes them.
@@ -15,7 +13,7 @@ function pause() {
  * @param {number} [options.sliceMs]
  * @returns {Promise<string[] | null>}
  */
-export async function jsonTextLines(value, { stillWanted = () => true, sliceMs = 12 } = {}) {
+export async function jsonTextLines(value, options = {}) {
   const pads = ['']
   const pad = (depth) => (pads[depth] ??= pad(depth - 1) + '  ')
   const lines = []
@@ -38,7 +36,7 @@ export async function jsonTextLines(value, { stillWanted = () => true, sliceMs =
   }
 
   open('', value, 0, '')
-  let sliceEnd = performance.now() + sliceMs
+  const keepGoing = timeSlices(options)
   let sinceCheck = 0
   while (stack.length > 0) {
     const frame = stack[stack.length - 1]
@@ -53,11 +51,7 @@ export async function jsonTextLines(value, { stillWanted = () => true, sliceMs =
     }
     if (++sinceCheck >= LINES_PER_CHECK) {
       sinceCheck = 0
-      if (performance.now() >= sliceEnd) {
-        await pause()
-        if (!stillWanted()) return null
-        sliceEnd = performance.now() + sliceMs
-      }
+      if (!(await keepGoing())) return null
     }
   }
   return lines
