@@ -1,14 +1,15 @@
 // How the response pane shows a body: which Body view fits the content type, what the 文本 tab shows, and the
-// size limits above which an editor view would make the page unresponsive.
+// size limits (characters of the response's text) above which an editor or a text box would make the page
+// unresponsive; above them a read-only view that draws only the rows in sight takes their place.
 
 /** Above this many characters the Body tab shows a read-only text view instead of the JSON editor. */
-export const JSON_EDITOR_LIMIT = 2_000_000
+export const JSON_EDITOR_LIMIT = 400_000
 /** Above this many characters the Body tab shows a read-only text view instead of the highlighting code editor. */
 export const CODE_EDITOR_LIMIT = 300_000
 /** Above this many characters the 文本 tab shows the text read-only, drawing only the rows in sight. */
-export const TEXT_BOX_LIMIT = 1_000_000
+export const TEXT_BOX_LIMIT = 150_000
 /** Above this many characters an HTML body is shown as received, not indented. */
-export const BEAUTIFY_LIMIT = 1_000_000
+export const BEAUTIFY_LIMIT = CODE_EDITOR_LIMIT
 
 /**
  * The Body tab's view for a content type: "image", "code" (HTML) or "json" (anything else, none included).
