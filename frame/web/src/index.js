@@ -218,3 +218,5 @@ export const path = {
     return invoke('plugin:path|resolve_directory', { directory: name })
   },
 }
+
+export { httpFetch, HttpResponse } from './http.js'
