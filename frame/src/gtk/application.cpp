@@ -38,11 +38,6 @@ std::string current_folder() {
     return folder;
 }
 
-gboolean run_work(gpointer data) {
-    (*static_cast<std::function<void()>*>(data))();
-    return G_SOURCE_REMOVE;
-}
-
 struct Watch {
     std::function<void()> on_readable;
 };
@@ -161,7 +156,7 @@ Result<int> Builder::run(AppContext context) {
 
     // When the loop is ready: the configured windows, then the setup hook. Failures there end the process.
     std::string startup_failure;
-    std::function<void()> when_ready = [&impl, &startup_failure] {
+    queue_on_main_thread([&impl, &startup_failure] {
         for (const auto& options : impl.context.windows) {
             auto opened = impl.open_window(options);
             if (!opened) {
@@ -177,8 +172,7 @@ Result<int> Builder::run(AppContext context) {
                 impl.quit(1);
             }
         }
-    };
-    g_idle_add_full(G_PRIORITY_DEFAULT, run_work, &when_ready, nullptr);
+    });
     g_main_loop_run(impl.loop);
     impl.loop_ended = true;
     impl.shut_down();

@@ -23,6 +23,10 @@ void run_on_main_thread(std::function<void()> work) {
         work();
         return;
     }
+    queue_on_main_thread(std::move(work));
+}
+
+void queue_on_main_thread(std::function<void()> work) {
     g_idle_add_full(G_PRIORITY_DEFAULT, run_work, new std::function<void()>(std::move(work)), delete_work);
 }
 

@@ -9,4 +9,8 @@ namespace frame {
 // that finishes while the program exits) never runs.
 void run_on_main_thread(std::function<void()> work);
 
+// Queues work to the event loop, from any thread including the main one: it runs on the main thread once the
+// loop is idle, after what is already queued. Work queued after the loop has ended never runs.
+void queue_on_main_thread(std::function<void()> work);
+
 } // namespace frame

@@ -1,7 +1,7 @@
-#include "../app/path_resolver.hpp"
 #include "application.hpp"
 #include "window_host.hpp"
 #include <filesystem>
+#include <frame/user_folders.hpp>
 
 namespace frame {
 namespace {
@@ -115,7 +115,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 WebKitWebContext* create_web_context(App::Impl& impl) {
     // One context and one persistent data store per program: web storage survives restarts and all windows
     // of the program share it.
-    auto data_folder = program_data_folder(impl.context.identity);
+    auto data_folder = program_data_folder(impl.context.identity.identifier).string();
     auto cache_folder = data_folder + "/cache";
     std::error_code ignored;
     std::filesystem::create_directories(data_folder, ignored);

@@ -1,7 +1,7 @@
 #include <frame/single_instance.hpp>
 
 #include "runtime_folder.hpp"
-#include "unique_fd.hpp"
+#include <frame/unique_fd.hpp>
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,7 +16,6 @@
 
 namespace frame {
 
-using posix::UniqueFd;
 using Clock = std::chrono::steady_clock;
 
 namespace {

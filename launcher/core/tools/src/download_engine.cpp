@@ -3,7 +3,6 @@
 #include "download_address.hpp"
 #include "http_client.hpp"
 #include "output_file.hpp"
-#include "path_text.hpp"
 #include "progress_reporting.hpp"
 #include "range_transfer.hpp"
 #include "single_stream_transfer.hpp"
@@ -15,6 +14,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 #include <thread>
+#include <frame/utf8.hpp>
 
 namespace larkspur::tools {
 namespace {
@@ -42,7 +42,7 @@ frame::Result<void> remove_download_leftovers(const std::filesystem::path& tool_
     const std::string part_prefix = temporary_file.filename().native() + ".part";
     for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
         const std::string name = entries->path().filename().native();
-        if (is_valid_utf8(name) && name.starts_with(part_prefix)) {
+        if (frame::is_valid_utf8(name) && name.starts_with(part_prefix)) {
             remove_file_quietly(entries->path());
         }
         if (error) {
@@ -76,7 +76,7 @@ frame::Result<ToolDownloadResult> finalize_download(const ProgressSink& emit_pro
         return frame::fail(frame::system_error_text(errno));
     }
     emit_download_progress(emit_progress, tool_id, size, size);
-    return ToolDownloadResult{.path = path_text(tool_path), .bytes = size};
+    return ToolDownloadResult{.path = frame::path_text(tool_path), .bytes = size};
 }
 
 } // namespace
@@ -127,7 +127,7 @@ frame::Result<ToolDownloadResult> download_tool_with_timings(const ToolFolders& 
     }
     std::filesystem::path temporary_file = *tool_path;
     temporary_file.replace_extension("download");
-    if (!is_valid_utf8(temporary_file.filename().native())) {
+    if (!frame::is_valid_utf8(temporary_file.filename().native())) {
         return frame::fail("无法解析临时下载文件名");
     }
     remove_file_quietly(temporary_file);

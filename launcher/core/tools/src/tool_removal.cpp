@@ -1,10 +1,10 @@
 #include "output_file.hpp"
-#include "path_text.hpp"
 #include "tool_catalogue.hpp"
 #include "tool_claim.hpp"
 
 #include <cerrno>
 #include <unistd.h>
+#include <frame/utf8.hpp>
 
 namespace larkspur::tools {
 
@@ -51,7 +51,7 @@ frame::Result<ToolDeleteResult> delete_tool(const ToolFolders& folders, std::str
                                frame::system_error_text(error.value()));
         }
     }
-    return ToolDeleteResult{.path = path_text(tool_folder)};
+    return ToolDeleteResult{.path = frame::path_text(tool_folder)};
 }
 
 } // namespace larkspur::tools

@@ -3,7 +3,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace frame::posix {
+namespace frame {
 
 class UniqueFd {
   public:
@@ -20,6 +20,8 @@ class UniqueFd {
     ~UniqueFd() { reset(); }
 
     int get() const { return m_fd; }
+    // Gives the descriptor up without closing it.
+    int release() { return std::exchange(m_fd, -1); }
     explicit operator bool() const { return m_fd >= 0; }
     void reset(int fd = -1) {
         if (m_fd >= 0)
@@ -31,4 +33,4 @@ class UniqueFd {
     int m_fd = -1;
 };
 
-} // namespace frame::posix
+} // namespace frame
