@@ -1,8 +1,8 @@
 #include "cookie_jar.hpp"
-#include "curl_global.hpp"
-#include "replace_file.hpp"
 
 #include <frame/async_runtime.hpp>
+#include <frame/atomic_write.hpp>
+#include <frame/curl_easy.hpp>
 
 #include <curl/curl.h>
 
@@ -72,7 +72,7 @@ Result<std::unique_ptr<CookieJar>> CookieJar::open(const std::filesystem::path& 
     auto text = open_and_read(file);
     if (!text)
         return fail(text.error());
-    if (!initialise_curl())
+    if (!curl_ready())
         return fail("the HTTP client cannot be initialised");
 
     CURLSH* share = curl_share_init();
@@ -125,7 +125,7 @@ std::vector<StoredCookie> CookieJar::cookies() {
 
 void CookieJar::write_now() {
     std::lock_guard lock(m_write_mutex);
-    auto written = replace_file(m_file, cookie_file_text(cookies(), now_seconds()));
+    auto written = write_file_atomically(m_file, cookie_file_text(cookies(), now_seconds()), 0600);
     if (!written)
         std::fprintf(stderr, "the cookie jar was not saved: %s\n", written.error().c_str());
 }

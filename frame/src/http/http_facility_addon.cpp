@@ -1,8 +1,8 @@
-#include "../app/path_resolver.hpp"
 #include "data_address.hpp"
 
 #include <frame/async_runtime.hpp>
 #include <frame/http_facility.hpp>
+#include <frame/user_folders.hpp>
 
 #include <map>
 #include <mutex>
@@ -109,7 +109,7 @@ AddOn http_facility_addon() {
     add_on.on_build = [holder](App& app) -> Result<StartDecision> {
         const AppContext& context = app.context();
         HttpFacilityOptions options;
-        options.cookie_file = std::filesystem::path(program_data_folder(context.identity)) / ".cookies";
+        options.cookie_file = program_data_folder(context.identity.identifier) / ".cookies";
         options.origin = app.page_origin();
         if (auto scope = context.access_rules.scopes.find("http|fetch");
             scope != context.access_rules.scopes.end())

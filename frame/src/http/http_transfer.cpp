@@ -1,6 +1,6 @@
 #include "http_transfer.hpp"
-#include "curl_global.hpp"
 
+#include <frame/curl_easy.hpp>
 #include <frame/http_reason_phrase.hpp>
 
 #include <curl/curl.h>
@@ -16,9 +16,6 @@ namespace {
 constexpr long redirect_limit = 10;
 // A declared length up to this size is reserved at once; a larger body grows as it arrives.
 constexpr curl_off_t reserve_limit = 256 * 1024 * 1024;
-
-using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
-using HeaderSlist = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
 struct Receiver {
     Transfer& transfer;
@@ -148,16 +145,14 @@ bool has_header(const HttpHeaderList& headers, std::string_view lower_name) {
 
 // The header lines libcurl sends: ours, and empty ones that stop libcurl adding its own Expect and form type
 // (an empty line removes a header that is not there without trace).
-HeaderSlist header_lines(const Transfer& transfer) {
-    curl_slist* list = nullptr;
-    for (const auto& [name, value] : transfer.headers) {
-        std::string line = name + (value.empty() ? ";" : ": " + value); // "name;" sends an empty value
-        list = curl_slist_append(list, line.c_str());
-    }
-    list = curl_slist_append(list, "Expect:");
+CurlHeaders header_lines(const Transfer& transfer) {
+    CurlHeaders lines;
+    for (const auto& [name, value] : transfer.headers)
+        lines.append(name + (value.empty() ? ";" : ": " + value)); // "name;" sends an empty value
+    lines.append("Expect:");
     if (!has_header(transfer.headers, "content-type"))
-        list = curl_slist_append(list, "Content-Type:");
-    return HeaderSlist(list, &curl_slist_free_all);
+        lines.append("Content-Type:");
+    return lines;
 }
 
 void set_method(CURL* handle, const Transfer& transfer) {
@@ -201,18 +196,15 @@ void run_transfer(Transfer& transfer, const TransferSettings& settings) {
         transfer.changed.notify_all();
         return;
     }
-    if (!initialise_curl())
-        return finish(transfer, "the HTTP client cannot be initialised");
-    EasyHandle handle(curl_easy_init(), &curl_easy_cleanup);
+    auto handle = CurlEasy::create(); // the environment's proxies; loopback addresses never go through one
     if (!handle)
-        return finish(transfer, "the HTTP client cannot be initialised");
-    CURL* curl = handle.get();
+        return finish(transfer, handle.error());
+    CURL* curl = handle->get();
     Receiver receiver{transfer, settings, curl, {}, false, {}};
-    char error_buffer[CURL_ERROR_SIZE] = {};
-    HeaderSlist headers = header_lines(transfer);
-    HeaderSlist resolve(nullptr, &curl_slist_free_all);
+    CurlHeaders headers = header_lines(transfer);
+    CurlHeaders resolve;
     for (const auto& entry : settings.resolve_overrides)
-        resolve.reset(curl_slist_append(resolve.release(), entry.c_str()));
+        resolve.append(entry);
 
     curl_easy_setopt(curl, CURLOPT_URL, transfer.url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -221,12 +213,10 @@ void run_transfer(Transfer& transfer, const TransferSettings& settings) {
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, redirect_limit);
     set_method(curl, transfer);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    if (resolve)
+    if (resolve.get())
         curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve.get());
     // No time-out: a connection attempt waits as long as the system lets it (0 would mean 300 seconds).
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, LONG_MAX / 1000);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &receive_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &receiver);
@@ -236,8 +226,7 @@ void run_transfer(Transfer& transfer, const TransferSettings& settings) {
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &receiver);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     settings.jar.attach(curl);
-    // Proxies come from the environment (http_proxy, HTTPS_PROXY, ALL_PROXY, NO_PROXY); certificates are
-    // checked against the system's store, and nothing can relax that.
+    // Certificates are checked against the system's store, and nothing can relax that.
 
     CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_OK) {
@@ -256,7 +245,7 @@ void run_transfer(Transfer& transfer, const TransferSettings& settings) {
         return finish(transfer, receiver.own_error);
     if (code == CURLE_TOO_MANY_REDIRECTS)
         return finish(transfer, "more than 10 redirects");
-    return finish(transfer, error_buffer[0] ? error_buffer : curl_easy_strerror(code));
+    return finish(transfer, handle->error_text(code));
 }
 
 } // namespace frame
