@@ -4,7 +4,7 @@
 // send, read the body: a fresh client, the header rules and the cookie jar) and through one plain libcurl
 // easy handle per request into memory, once with a buffer that grows as bytes arrive and once with the buffer
 // made its full size first. Prints the median and best wall time of each.
-#include "loopback_http_server.hpp"
+#include "loopback_bodies.hpp"
 
 #include <frame/http_facility.hpp>
 
@@ -65,15 +65,8 @@ void report(const char* what, std::vector<double> times) {
 int main(int argument_count, char** arguments) {
     const int repeats = argument_count > 1 ? std::max(1, std::atoi(arguments[1])) : 15;
     const std::string small(1024, 's');
-    std::string large(20 * 1024 * 1024, '\0');
-    for (std::size_t i = 0; i < large.size(); ++i)
-        large[i] = static_cast<char>(i * 131 + (i >> 12));
-    frame::testing::LoopbackHttpServer server([&](const frame::testing::WireRequest& request) {
-        frame::testing::WireResponse response;
-        response.headers = {{"Content-Type", "application/octet-stream"}};
-        response.body = request.target == "/large" ? large : small;
-        return response;
-    });
+    const std::string large = large_bench_body();
+    frame::testing::LoopbackHttpServer server(bench_bodies(small, large));
 
     auto folder = std::filesystem::temp_directory_path() / ("bench-http-" + std::to_string(::getpid()));
     frame::HttpFacilityOptions options;

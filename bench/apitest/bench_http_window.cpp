@@ -4,7 +4,7 @@
 // httpFetch (@larkspur/frame): the facility's operations through the bridge and the bodies through the
 // program's own scheme. Prints the page's times, the longest stall of the window's main thread (a 1 ms GLib
 // timer) and of the page's script thread (a 1 ms timer) while the requests ran.
-#include "loopback_http_server.hpp"
+#include "loopback_bodies.hpp"
 
 #include <frame/app.hpp>
 #include <frame/http_facility.hpp>
@@ -50,15 +50,8 @@ void print_times(const char* what, const nlohmann::json& times) {
 
 int main() {
     const std::string small(1024, 's');
-    std::string large(20 * 1024 * 1024, '\0');
-    for (std::size_t i = 0; i < large.size(); ++i)
-        large[i] = static_cast<char>(i * 131 + (i >> 12));
-    frame::testing::LoopbackHttpServer server([&](const frame::testing::WireRequest& request) {
-        frame::testing::WireResponse response;
-        response.headers = {{"Content-Type", "application/octet-stream"}};
-        response.body = request.target == "/large" ? large : small;
-        return response;
-    });
+    const std::string large = large_bench_body();
+    frame::testing::LoopbackHttpServer server(bench_bodies(small, large));
 
     auto data_home =
         std::filesystem::temp_directory_path() / ("bench-http-window-" + std::to_string(::getpid()));

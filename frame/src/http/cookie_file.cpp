@@ -1,4 +1,5 @@
 #include "cookie_file.hpp"
+#include "ascii_text.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -13,20 +14,6 @@ namespace {
 
 using json = nlohmann::json;
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
     for (;;) {
@@ -38,14 +25,18 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     }
 }
 
-// "Fri, 01 Jan 2027 00:00:00 GMT"
-std::string http_date_text(std::int64_t seconds) {
+std::string format_utc(std::int64_t seconds, const char* format) {
     std::time_t time = static_cast<std::time_t>(seconds);
     std::tm parts{};
     gmtime_r(&time, &parts);
     char text[64];
-    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+    std::strftime(text, sizeof text, format, &parts);
     return text;
+}
+
+// "Fri, 01 Jan 2027 00:00:00 GMT"
+std::string http_date_text(std::int64_t seconds) {
+    return format_utc(seconds, "%a, %d %b %Y %H:%M:%S GMT");
 }
 
 std::string raw_cookie_text(const StoredCookie& cookie) {
@@ -65,16 +56,16 @@ std::string raw_cookie_text(const StoredCookie& cookie) {
 std::optional<StoredCookie> read_raw_cookie(std::string_view raw) {
     auto parts = split(raw, ';');
     StoredCookie cookie;
-    std::string_view pair = trim(parts.front());
+    std::string_view pair = trim_blanks(parts.front());
     auto equals = pair.find('=');
     if (equals == std::string_view::npos)
         return std::nullopt;
-    cookie.name = std::string(trim(pair.substr(0, equals)));
-    cookie.value = std::string(trim(pair.substr(equals + 1)));
+    cookie.name = std::string(trim_blanks(pair.substr(0, equals)));
+    cookie.value = std::string(trim_blanks(pair.substr(equals + 1)));
     if (cookie.name.empty())
         return std::nullopt;
     for (std::size_t i = 1; i < parts.size(); ++i) {
-        std::string_view attribute = trim(parts[i].substr(0, parts[i].find('=')));
+        std::string_view attribute = trim_blanks(parts[i].substr(0, parts[i].find('=')));
         if (equal_ignoring_case(attribute, "secure"))
             cookie.secure = true;
         else if (equal_ignoring_case(attribute, "httponly"))
@@ -193,12 +184,7 @@ std::vector<StoredCookie> parse_cookie_file(std::string_view text, std::int64_t 
 }
 
 std::string utc_time_text(std::int64_t seconds) {
-    std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    gmtime_r(&time, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return text;
+    return format_utc(seconds, "%Y-%m-%dT%H:%M:%SZ");
 }
 
 std::optional<std::int64_t> parse_utc_time(std::string_view text) {

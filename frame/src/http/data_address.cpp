@@ -1,4 +1,5 @@
 #include "data_address.hpp"
+#include "ascii_text.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -82,24 +83,6 @@ std::optional<std::string> decode_base64(std::string_view text) {
     return bytes;
 }
 
-namespace {
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-} // namespace
-
 Result<DataAddressContent> decode_data_address(std::string_view address) {
     constexpr std::string_view scheme = "data:";
     if (address.size() < scheme.size() || !equal_ignoring_case(address.substr(0, scheme.size()), scheme))
@@ -111,13 +94,13 @@ Result<DataAddressContent> decode_data_address(std::string_view address) {
     if (comma == std::string_view::npos)
         return fail("the data address has no comma before its data");
 
-    std::string media_type(trim(percent_decode(rest.substr(0, comma))));
+    std::string media_type(trim_blanks(percent_decode(rest.substr(0, comma))));
     bool base64 = false;
     if (auto last = media_type.rfind(';');
         last != std::string::npos &&
-        equal_ignoring_case(trim(std::string_view(media_type).substr(last + 1)), "base64")) {
+        equal_ignoring_case(trim_blanks(std::string_view(media_type).substr(last + 1)), "base64")) {
         base64 = true;
-        media_type = std::string(trim(std::string_view(media_type).substr(0, last)));
+        media_type = std::string(trim_blanks(std::string_view(media_type).substr(0, last)));
     }
     if (media_type.starts_with(';'))
         media_type.insert(0, "text/plain");

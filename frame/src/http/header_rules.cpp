@@ -1,4 +1,5 @@
 #include "header_rules.hpp"
+#include "ascii_text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -29,16 +30,9 @@ constexpr std::array<std::string_view, 19> dropped_headers = {
     "via",
 };
 
-std::string lower_case(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
 bool has_header(const HttpHeaderList& headers, std::string_view lower_name) {
     return std::ranges::any_of(headers,
-                               [&](const auto& header) { return lower_case(header.first) == lower_name; });
+                               [&](const auto& header) { return ascii_lower(header.first) == lower_name; });
 }
 
 bool is_token_character(unsigned char c) {
@@ -49,7 +43,7 @@ bool is_token_character(unsigned char c) {
 } // namespace
 
 bool is_dropped_header(std::string_view name) {
-    const std::string lower = lower_case(name);
+    const std::string lower = ascii_lower(name);
     if (lower.starts_with("proxy-") || lower.starts_with("sec-"))
         return true;
     return std::ranges::find(dropped_headers, lower) != dropped_headers.end();

@@ -1,3 +1,4 @@
+#include "ascii_text.hpp"
 #include "header_rules.hpp"
 #include "http_transfer.hpp"
 
@@ -55,9 +56,7 @@ std::string scheme_of(std::string_view address) {
     auto colon = address.find(':');
     if (colon == std::string_view::npos || colon == 0)
         return {};
-    std::string scheme(address.substr(0, colon));
-    for (char& c : scheme)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string scheme = ascii_lower(address.substr(0, colon));
     bool valid =
         std::isalpha(static_cast<unsigned char>(scheme.front())) && std::ranges::all_of(scheme, [](char c) {
             return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';

@@ -1,4 +1,5 @@
 #include "http_transfer.hpp"
+#include "ascii_text.hpp"
 
 #include <frame/curl_easy.hpp>
 #include <frame/http_reason_phrase.hpp>
@@ -25,22 +26,6 @@ struct Receiver {
     bool sets_cookie = false;
     std::string own_error; // a failure of the facility's own, in place of libcurl's text
 };
-
-std::string lower_case(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() &&
-           (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-        text.remove_suffix(1);
-    return text;
-}
 
 // The address a Location header leads to from the address just answered.
 std::string redirect_target(CURL* handle, const std::string& location) {
@@ -108,20 +93,20 @@ std::size_t receive_header(char* data, std::size_t size, std::size_t count, void
         receiver.sets_cookie = false;
         return length;
     }
-    if (trim(line).empty())
+    if (trim_blanks(line).empty())
         return end_of_head(receiver) ? length : 0;
     if ((line.front() == ' ' || line.front() == '\t') && !receiver.head_lines.empty()) {
         auto& value = receiver.head_lines.back().second; // a folded line continues the previous value
-        value.append(" ").append(trim(line));
+        value.append(" ").append(trim_blanks(line));
         return length;
     }
     auto colon = line.find(':');
     if (colon == std::string_view::npos)
         return length;
-    std::string name = lower_case(trim(line.substr(0, colon)));
+    std::string name = ascii_lower(trim_blanks(line.substr(0, colon)));
     if (name == "set-cookie")
         receiver.sets_cookie = true;
-    receiver.head_lines.emplace_back(std::move(name), std::string(trim(line.substr(colon + 1))));
+    receiver.head_lines.emplace_back(std::move(name), std::string(trim_blanks(line.substr(colon + 1))));
     return length;
 }
 
@@ -140,7 +125,7 @@ int check_cancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) 
 
 bool has_header(const HttpHeaderList& headers, std::string_view lower_name) {
     return std::ranges::any_of(headers,
-                               [&](const auto& header) { return lower_case(header.first) == lower_name; });
+                               [&](const auto& header) { return ascii_lower(header.first) == lower_name; });
 }
 
 // The header lines libcurl sends: ours, and empty ones that stop libcurl adding its own Expect and form type

@@ -2,27 +2,9 @@
 // httpFetch against a stand-in for the frame's bridge (the three facility steps) and for the body address.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { httpFetch } from '../src/index.js'
+import { fakeBridge } from './fake_bridge.js'
 
 const BODY_ADDRESS = 'larkspur://localhost/.frame/http/body/token'
-
-// Answers each "frame:call" on the next tick through `answer(call)`: a value, or { error } for a rejection.
-function fakeBridge(answer) {
-  const calls = []
-  const onCall = (event) => {
-    const call = JSON.parse(event.detail)
-    calls.push(call)
-    setTimeout(() => {
-      const outcome = answer(call)
-      const reply =
-        outcome && typeof outcome === 'object' && 'error' in outcome
-          ? { id: call.id, ok: false, error: outcome.error }
-          : { id: call.id, ok: true, value: outcome === undefined ? null : outcome }
-      document.dispatchEvent(new CustomEvent('frame:reply', { detail: JSON.stringify(reply) }))
-    }, 0)
-  }
-  document.addEventListener('frame:call', onCall)
-  return { calls, remove: () => document.removeEventListener('frame:call', onCall) }
-}
 
 function facility({ head = {}, body = new Uint8Array(), errors = {} } = {}) {
   fetchBody.mockImplementation(async () => new Response(body))
