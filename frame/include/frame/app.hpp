@@ -66,7 +66,24 @@ class CommandCall {
     Responder m_responder;
 };
 
+class App;
 class Window;
+
+enum class WindowEventKind {
+    CloseRequested, // the system or a page asks the window to close (Alt+F4, the taskbar); the close goes on
+    Destroyed,      // the window is gone
+    Focused,
+    Blurred,
+};
+
+struct WindowEvent {
+    std::string label;
+    WindowEventKind kind;
+};
+
+// Runs on the main thread: for every window of the program (Builder::on_window_event), or for one window
+// (Window::listen).
+using WindowEventHandler = std::function<void(App&, const WindowEvent&)>;
 
 // The running application, handed to the setup hook, the command handler and the add-ons.
 class App {
@@ -88,6 +105,11 @@ class App {
     Result<void> emit(std::string_view event, const nlohmann::json& payload);
     Result<void> emit_to(std::string_view window_label, std::string_view event,
                          const nlohmann::json& payload);
+    // Any thread: emit for events where only the newest payload matters (progress). While a payload emitted
+    // under the same key still waits for the main thread, the new one replaces it, so an emitter faster than
+    // the window never queues events up; the last payload emitted is always delivered, before anything
+    // emitted or answered after it.
+    Result<void> emit_latest(std::string_view key, std::string_view event, const nlohmann::json& payload);
 
     // Any thread: asks the event loop to end with this exit code. Fails when the loop has ended already.
     Result<void> exit(int code);
@@ -118,6 +140,8 @@ class Window {
     Result<void> set_always_on_top(bool on_top);
     Result<void> start_dragging();
     Result<void> close();
+    // Adds a listener for this window's events; it is released with the window.
+    Result<void> listen(WindowEventHandler listener);
 
   private:
     friend class App;
@@ -161,21 +185,6 @@ struct AddOn {
     std::vector<AddOnOperation> operations;
     std::vector<SchemeRoute> routes;
 };
-
-enum class WindowEventKind {
-    CloseRequested, // the system asks the window to close (Alt+F4, the taskbar); the close goes on
-    Destroyed,      // the window is gone
-    Focused,
-    Blurred,
-};
-
-struct WindowEvent {
-    std::string label;
-    WindowEventKind kind;
-};
-
-// Runs on the main thread for every window of the program.
-using WindowEventHandler = std::function<void(App&, const WindowEvent&)>;
 
 using CommandHandler =
     std::function<bool(App&, CommandCall&)>; // true: the call is handled (answered now or later)
