@@ -228,3 +228,4 @@ export const path = {
 }
 
 export { httpFetch, HttpResponse } from './http.js'
+export { fs, dialog, shell, clipboard, SeekMode } from './facilities.js'
