@@ -109,6 +109,11 @@ class App {
     Result<void> emit(std::string_view event, const nlohmann::json& payload);
     Result<void> emit_to(std::string_view window_label, std::string_view event,
                          const nlohmann::json& payload);
+    // Any thread: emit for events where only the newest payload matters (progress). While a payload emitted
+    // under the same key still waits for the main thread, the new one replaces it, so an emitter faster than
+    // the window never queues events up; the last payload emitted is always delivered, before anything
+    // emitted or answered after it.
+    Result<void> emit_latest(std::string_view key, std::string_view event, const nlohmann::json& payload);
 
     // Any thread: asks the event loop to end with this exit code. Fails when the loop has ended already.
     Result<void> exit(int code);

@@ -28,10 +28,9 @@ void handle_bridge_message(App::Impl& impl, WindowHost& caller, std::string_view
     if (!uri || !impl.is_own_page(uri))
         return;
 
+    // Every call is answered once, a call that cannot be read too (with its id when that could be read).
     auto parsed = parse_bridge_call(text);
-    if (!parsed.id)
-        return;
-    auto responder = make_responder(impl, caller, *parsed.id);
+    auto responder = make_responder(impl, caller, std::move(parsed.id));
     if (!parsed.call) {
         responder(fail(parsed.call.error()));
         return;

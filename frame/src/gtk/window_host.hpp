@@ -76,6 +76,9 @@ class WindowHost {
     std::uint64_t m_document = 0;
     GdkWindowState m_state = GdkWindowState(0);
     bool m_always_on_top = false;
+    // The window shows one of the program's own pages (the last committed one): it keeps to them.
+    bool m_shows_own_page = false;
+    std::string m_own_page_address;
     bool m_has_press = false;
     guint m_press_button = 0;
     gint m_press_x = 0;

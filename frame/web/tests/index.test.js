@@ -67,6 +67,33 @@ describe('invoke', () => {
   })
 })
 
+describe('calls the frame cannot take', () => {
+  it('reject with a text: arguments JSON cannot hold, and the frame refusing what it cannot read', async () => {
+    // The frame answers a call it cannot read (a lone surrogate) with an error under the call's id.
+    bridge = fakeBridge(({ args }) =>
+      /[\ud800-\udfff]/.test(args.toolId) ? { error: 'the call is not valid JSON: invalid string: surrogate' } : null,
+    )
+    await expect(invoke('launch_tool', { toolId: '\ud83d' })).rejects.toBe(
+      'the call is not valid JSON: invalid string: surrogate',
+    )
+    expect(bridge.calls.at(-1).args.toolId).toBe('\ud83d')
+
+    const cyclic = {}
+    cyclic.self = cyclic
+    const sent = bridge.calls.length
+    for (const args of [cyclic, { size: 10n }]) {
+      const outcome = await invoke('launch_tool', args).then(
+        () => 'resolved',
+        (reason) => reason,
+      )
+      expect(typeof outcome).toBe('string')
+      expect(outcome).toMatch(/^the arguments of launch_tool cannot be sent: /)
+    }
+    expect(bridge.calls.length).toBe(sent)
+    await expect(invoke('show_main_window')).resolves.toBeNull()
+  })
+})
+
 describe('events', () => {
   beforeEach(() => {
     bridge = fakeBridge(({ cmd, args }) => (cmd === 'plugin:event|listen' ? args.handlerId : null))

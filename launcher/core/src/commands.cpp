@@ -1,6 +1,7 @@
 #include "launcher.hpp"
 #include <frame/shared_commands.hpp>
 #include <larkspur/tools/tool_commands.hpp>
+#include <string>
 
 namespace larkspur {
 namespace {
@@ -20,12 +21,16 @@ frame::Result<nlohmann::json> as_null(frame::Result<void> outcome) {
     return nullptr;
 }
 
-// Runs on a pool thread: progress goes out through the event bus from whichever thread reports it.
+// Runs on a pool thread: progress goes out through the event bus from whichever thread reports it. A transfer
+// may report far faster than the window can take events (a file of unknown size reports every chunk): each
+// download's progress waits on the main thread as one event, its newest.
 frame::Result<nlohmann::json> download_tool(Invocation& call) {
-    auto emit_progress = [app = call.app](const tools::ToolDownloadProgress& progress) mutable {
-        (void)app.emit(tools::TOOL_DOWNLOAD_PROGRESS_EVENT, tools::to_json(progress));
+    const std::string& tool_id = call.args.text("toolId");
+    const std::string progress_key = std::string(tools::TOOL_DOWNLOAD_PROGRESS_EVENT) + "/" + tool_id;
+    auto emit_progress = [app = call.app, progress_key](const tools::ToolDownloadProgress& progress) mutable {
+        (void)app.emit_latest(progress_key, tools::TOOL_DOWNLOAD_PROGRESS_EVENT, tools::to_json(progress));
     };
-    return as_json(tools::download_tool_blocking(tools::current_tool_folders(), call.args.text("toolId"),
+    return as_json(tools::download_tool_blocking(tools::current_tool_folders(), tool_id,
                                                  call.args.text("downloadUrl"), emit_progress));
 }
 
