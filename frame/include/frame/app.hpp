@@ -100,6 +100,8 @@ class App {
     const AppContext& context() const;
     const std::vector<std::string>& arguments() const; // program path first
     const std::string& working_folder() const;
+    // The origin of the program's own pages ("larkspur://localhost", or the development server's).
+    const std::string& page_origin() const;
 
     // Main thread only.
     std::optional<Window> window(std::string_view label);
@@ -159,11 +161,35 @@ enum class StartDecision {
     ExitNow,  // end the process with exit code 0 before any window is created
 };
 
+// A framework operation an add-on contributes, named "<area>|<operation>" like the frame's own. Pages call it
+// as "plugin:<area>|<operation>"; it runs on the main thread once the program's access rules allowed it, and
+// answers the call then or later, from any thread.
+struct AddOnOperation {
+    std::string name;
+    std::function<void(App&, CommandCall&)> run;
+};
+
+// What an add-on serves under the program's own scheme.
+struct SchemeAnswer {
+    int status = 404;
+    std::string content_type = "text/plain";
+    std::string body;
+};
+
+// Addresses of the program's own origin whose path begins with path_prefix are answered by serve (main
+// thread) with the full path, instead of the embedded files.
+struct SchemeRoute {
+    std::string path_prefix;
+    std::function<SchemeAnswer(std::string_view path)> serve;
+};
+
 // An add-on module: runs, in registration order, while the application is built, before the event loop
-// starts.
+// starts. It may contribute framework operations and scheme routes.
 struct AddOn {
     std::string name;
     std::function<Result<StartDecision>(App&)> on_build;
+    std::vector<AddOnOperation> operations;
+    std::vector<SchemeRoute> routes;
 };
 
 using CommandHandler =

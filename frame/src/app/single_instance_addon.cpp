@@ -37,6 +37,8 @@ AddOn single_instance_addon(SecondInstanceCallback on_second_instance) {
             });
             return StartDecision::Continue;
         },
+        {},
+        {},
     };
 }
 

@@ -199,6 +199,9 @@ const std::vector<std::string>& App::arguments() const {
 const std::string& App::working_folder() const {
     return m_impl->working_folder;
 }
+const std::string& App::page_origin() const {
+    return m_impl->origin;
+}
 
 std::optional<Window> App::window(std::string_view label) {
     if (!m_impl->find_window(label))

@@ -226,3 +226,5 @@ export const path = {
     return invoke('plugin:path|resolve_directory', { directory: name })
   },
 }
+
+export { httpFetch, HttpResponse } from './http.js'

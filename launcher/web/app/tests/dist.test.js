@@ -18,11 +18,10 @@ describe.skipIf(!built)('built front end', () => {
       ['index', 'js'], ['index', 'css'], ['icon', 'png'], ['bg1', 'jfif'],
       ['Tools', 'js'], ['Tools', 'css'], ['ToolsWeb', 'js'], ['ToolsWeb', 'css'],
       ['ChatRoom', 'js'], ['ChatRoom', 'css'], ['update', 'js'], ['update', 'css'],
-      ['framedPage', 'js'], // the sandbox of the framed pages, shared by three page chunks
     ]) {
       expect(chunk(name, extension), `${name}.${extension}`).toHaveLength(1)
     }
-    expect(assets).toHaveLength(13)
+    expect(assets).toHaveLength(12)
   })
 
   it('loads only root-absolute files of its own at start, with no service worker', () => {
