@@ -3,7 +3,7 @@
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
-import { createWindow, eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
+import { createWindow, eventsInPage, frameCall, frameCallText, listenInPage } from '../lib/bridge.mjs'
 import { startStaticServer } from '../lib/static_server.mjs'
 import { sleep, waitFor } from '../lib/wait.mjs'
 import { pressKeysInWindow } from '../lib/x11.mjs'
@@ -65,6 +65,27 @@ test('show_main_window answers null and emits "main-window-shown" to listening p
     return received.length > 0 && received
   }, { what: 'main-window-shown' })
   assert.equal(events[0].payload, null)
+})
+
+test('calls the frame cannot read get one answer naming the fault, and deep arguments do not end the program', async () => {
+  const { session, program } = driven
+  const deep = (levels) => `{"id":"deep","cmd":"echo","args":{"a":${'['.repeat(levels)}${']'.repeat(levels)}}}`
+  const calls = [
+    // A lone surrogate: half an emoji cut off.
+    ['{"id":"half","cmd":"echo","args":{"text":"\\ud83d"}}', 'half', /^the call is not valid JSON: .*surrogate/],
+    ['{"id":1e400,"cmd":"exit_app","args":{}}', null, /^the call is not valid JSON: number overflow parsing '1e400'/],
+    [deep(100_000), 'deep', /^the arguments of echo nest deeper than 128 levels$/],
+  ]
+  for (const [text, id, error] of calls) {
+    const reply = await frameCallText(session, text, id)
+    assert.equal(reply.timedOut, undefined, `no answer to ${text.slice(0, 60)}`)
+    assert.equal(reply.ok, false)
+    assert.match(reply.error, error)
+    assert.ok(program.running, `${text.slice(0, 60)} ended the program:\n${program.stderr}`)
+  }
+  // Arguments at the bound still reach the command.
+  const reply = await frameCallText(session, deep(127), 'deep')
+  assert.match(reply.error, /^invalid argument text for command echo: .*missing the required key text$/)
 })
 
 test('operations that are not granted are refused and have no effect; granted ones run', async () => {
