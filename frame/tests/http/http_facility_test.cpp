@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -362,6 +363,29 @@ TEST_F(HttpFacilityTest, CorruptOrTruncatedJarFilesGiveAnEmptyWorkingJar) {
     std::filesystem::remove(cookie_file());
     EXPECT_TRUE(open_facility()); // a missing file is made
     EXPECT_TRUE(std::filesystem::exists(cookie_file()));
+}
+
+TEST_F(HttpFacilityTest, RequestsSettingCookiesAtOnceLeaveAWholeJarFile) {
+    LoopbackHttpServer server([](const WireRequest& request) {
+        WireResponse response;
+        response.headers = {{"Set-Cookie", "c" + request.target.substr(1) + "=1; Path=/; Max-Age=600"}};
+        return response;
+    });
+    auto facility = open_facility();
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 16; ++i)
+        senders.emplace_back([&, i] {
+            EXPECT_TRUE(fetch(*facility, {"GET", server.url("/" + std::to_string(i)), {}, std::nullopt}));
+        });
+    for (auto& sender : senders)
+        sender.join();
+    facility.reset();
+    std::ifstream file(cookie_file());
+    auto records = nlohmann::json::parse(file, nullptr, false);
+    ASSERT_TRUE(records.is_array());
+    EXPECT_EQ(records.size(), 16u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cookie_file().parent_path()), {}), 1)
+        << "no temporary file is left beside the jar";
 }
 
 TEST_F(HttpFacilityTest, AFolderThatCannotBeMadeFailsTheStart) {
