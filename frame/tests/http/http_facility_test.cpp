@@ -170,7 +170,11 @@ TEST_F(HttpFacilityTest, AnswerHeadKeepsEveryLineAndStandardReasonPhrase) {
 TEST_F(HttpFacilityTest, FollowsTenRedirectsAndFailsOnTheEleventh) {
     LoopbackHttpServer server([](const WireRequest& request) {
         WireResponse response;
-        if (request.target.starts_with("/hop/")) {
+        if (request.target == "/nowhere") {
+            response.status = 302;
+            response.reason = "Found";
+            response.headers = {{"Location", ""}};
+        } else if (request.target.starts_with("/hop/")) {
             int left = std::stoi(request.target.substr(5));
             response.status = 302;
             response.reason = "Found";
@@ -190,6 +194,10 @@ TEST_F(HttpFacilityTest, FollowsTenRedirectsAndFailsOnTheEleventh) {
     auto eleven = fetch(*facility, {"GET", server.url("/hop/11"), {}, std::nullopt});
     ASSERT_FALSE(eleven);
     EXPECT_EQ(eleven.error(), "more than 10 redirects");
+
+    auto nowhere = fetch(*facility, {"GET", server.url("/nowhere"), {}, std::nullopt});
+    ASSERT_TRUE(nowhere) << nowhere.error();
+    EXPECT_EQ(nowhere->head.status, 302); // a redirect to no address is the answer itself
 }
 
 TEST_F(HttpFacilityTest, BinaryAndLargeBodiesArriveByteExact) {
