@@ -226,8 +226,14 @@ Result<void> WindowHost::start_dragging() {
 }
 
 void WindowHost::close() {
-    // As the system's close: the window goes, and with the last one the event loop ends.
-    gtk_widget_destroy(GTK_WIDGET(m_window));
+    // As the system's close: the program hears of the request, the window goes, and with the last one the
+    // event loop ends.
+    // A listener may have closed the window already, taking this host with it.
+    auto& impl = m_impl;
+    const std::string closing = label();
+    impl.window_event(closing, WindowEventKind::CloseRequested);
+    if (auto* host = impl.find_window(closing))
+        gtk_widget_destroy(GTK_WIDGET(host->window()));
 }
 
 void WindowHost::on_destroy(GtkWidget*, WindowHost* host) {

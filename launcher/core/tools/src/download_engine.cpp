@@ -24,10 +24,18 @@ frame::Result<std::uint64_t> run_attempt(const HttpClient& client, const Progres
                                          const std::filesystem::path& temporary_file,
                                          const DownloadTimings& timings) {
     const std::optional<std::uint64_t> total = probe_total_size(client, address, timings.probe_timeout);
-    if (total && *total >= RANGED_TRANSFER_THRESHOLD) {
-        return download_segmented(client, emit_progress, tool_id, address, temporary_file, *total);
+    auto transferred =
+        total && *total >= RANGED_TRANSFER_THRESHOLD
+            ? download_segmented(client, emit_progress, tool_id, address, temporary_file, *total)
+            : download_single(client, emit_progress, tool_id, address, temporary_file);
+    // The transfer counts what it wrote; only a file that holds exactly that many bytes may replace the
+    // program.
+    struct stat status {};
+    if (transferred && (::stat(temporary_file.c_str(), &status) != 0 ||
+                        static_cast<std::uint64_t>(status.st_size) != *transferred)) {
+        return frame::fail(std::string(INCOMPLETE_CONTENT_TEXT));
     }
-    return download_single(client, emit_progress, tool_id, address, temporary_file);
+    return transferred;
 }
 
 // After the third failure: the temporary file and every part file, also those of earlier cut-off downloads.
@@ -98,13 +106,6 @@ frame::Result<ToolDownloadResult> download_tool_with_timings(const ToolFolders& 
     if (entry == nullptr) {
         return frame::fail(std::string(UNKNOWN_TOOL_TEXT));
     }
-    ToolActivity holder = ToolActivity::download;
-    const std::optional<ToolClaim> claim = ToolClaim::try_claim(*entry, ToolActivity::download, &holder);
-    if (!claim) {
-        return frame::fail(
-            std::string(holder == ToolActivity::download ? DOWNLOAD_ALREADY_RUNNING_TEXT : TOOL_BUSY_TEXT));
-    }
-
     const std::string file_name = exe_file_name(*entry);
     auto tool_path = installed_tool_path(folders, tool_id);
     if (!tool_path) {
@@ -118,6 +119,13 @@ frame::Result<ToolDownloadResult> download_tool_with_timings(const ToolFolders& 
     std::filesystem::create_directories(tool_folder, error);
     if (error) {
         return frame::fail(frame::system_error_text(error.value()));
+    }
+    ToolActivity holder = ToolActivity::download;
+    const std::optional<ToolClaim> claim =
+        ToolClaim::try_claim(*entry, tool_folder, ToolActivity::download, &holder);
+    if (!claim) {
+        return frame::fail(
+            std::string(holder == ToolActivity::download ? DOWNLOAD_ALREADY_RUNNING_TEXT : TOOL_BUSY_TEXT));
     }
     // A running program cannot be replaced: say so before any request is sent.
     if (path_exists(*tool_path)) {

@@ -64,7 +64,12 @@ frame::Result<ToolShortcutResult> create_tool_shortcut(const ToolFolders& folder
     if (entry == nullptr) {
         return frame::fail(std::string(UNKNOWN_TOOL_TEXT));
     }
-    const std::optional<ToolClaim> claim = ToolClaim::try_claim(*entry, ToolActivity::action);
+    auto install_path = installed_tool_path(folders, tool_id);
+    if (!install_path) {
+        return frame::fail(std::move(install_path.error()));
+    }
+    const std::optional<ToolClaim> claim =
+        ToolClaim::try_claim(*entry, install_path->parent_path(), ToolActivity::action);
     if (!claim) {
         return frame::fail(std::string(TOOL_BUSY_TEXT));
     }
@@ -73,10 +78,6 @@ frame::Result<ToolShortcutResult> create_tool_shortcut(const ToolFolders& folder
     // found elsewhere is copied there first.
     std::filesystem::path target = location->path;
     if (location->source == ToolSource::bundled) {
-        auto install_path = installed_tool_path(folders, tool_id);
-        if (!install_path) {
-            return frame::fail(std::move(install_path.error()));
-        }
         std::error_code error;
         const bool same_file = std::filesystem::equivalent(*install_path, location->path, error) && !error;
         if (!same_file && *install_path != location->path && !path_exists(*install_path)) {
