@@ -1,0 +1,101 @@
+// The editor's Editor page as a user meets it: its stored file list, the text the Markdown component shows, typing
+// into it with real key presses, and dragging files onto the window from the drag source.
+import { execFile } from 'node:child_process'
+import { promisify } from 'node:util'
+import { sleep, waitFor } from './wait.mjs'
+
+const run = promisify(execFile)
+
+export const EDITOR_TITLE = 'LarkspurEditor'
+const LIST_KEY = 'Larkspur_Editor_FileList'
+
+// Generous: the machine running the tests is shared and loaded.
+export const LONG_WAIT = { timeoutMs: 30_000 }
+
+export async function storedList(session) {
+  return JSON.parse((await session.executeScript('return localStorage.getItem(arguments[0])', [LIST_KEY])) ?? '[]')
+}
+
+export function storedDraft(session, fileId) {
+  return session.executeScript('return localStorage.getItem(arguments[0])', [fileId])
+}
+
+// The text of the component's visible editing area.
+export function editorText(session) {
+  return session.executeScript(`
+    const areas = Array.from(document.querySelectorAll('#vditor .vditor-reset')).filter((e) => e.offsetParent !== null);
+    return areas.map((e) => e.innerText).join('\\n');`)
+}
+
+export async function waitForEditorText(session, check, what) {
+  return waitFor(async () => check(await editorText(session)), { ...LONG_WAIT, what })
+}
+
+// The name of the current row and whether each row shows its unsaved-changes dot, by file name.
+export function rowsShown(session) {
+  return session.executeScript(`
+    return Array.from(document.querySelectorAll('.fileRow'), (row) => ({
+      name: row.querySelector('.fileName').textContent.trim(),
+      current: row.classList.contains('current'),
+      dot: row.querySelector('.dot').classList.contains('shown'),
+      missing: row.classList.contains('missing'),
+    }));`)
+}
+
+export async function currentRowName(session) {
+  return (await rowsShown(session)).find((row) => row.current)?.name ?? null
+}
+
+// Puts the caret at the end of the component's text and types through the X server, as a user does.
+export async function typeAtEnd(session, text, env) {
+  await session.executeScript(`
+    const area = Array.from(document.querySelectorAll('#vditor .vditor-reset')).find((e) => e.offsetParent !== null);
+    area.focus();
+    const range = document.createRange();
+    range.selectNodeContents(area);
+    range.collapse(false);
+    const selection = getSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);`)
+  await run('xdotool', ['search', '--name', `^${EDITOR_TITLE}$`, 'windowfocus', '--sync'], { env, timeout: 5000 })
+  await run('xdotool', ['type', '--delay', '60', text], { env, timeout: 30_000 })
+}
+
+// Presses in the drag source (top-left corner of the screen) and releases over the given screen point.
+export async function dragFilesTo(x, y, env) {
+  const xdotool = (...args) => run('xdotool', args, { env, timeout: 5000 })
+  await xdotool('mousemove', '60', '60')
+  await sleep(200)
+  await xdotool('mousedown', '1')
+  await sleep(200)
+  for (let step = 1; step <= 20; step++) {
+    await xdotool('mousemove', String(Math.round(60 + ((x - 60) * step) / 20)), String(Math.round(60 + ((y - 60) * step) / 20)))
+    await sleep(40)
+  }
+  await sleep(500)
+  await xdotool('mouseup', '1')
+}
+
+// Drags until the check holds: a drag through the X server can be lost on a loaded machine, one more try tells
+// that apart from a fault.
+export async function dragUntil(x, y, env, check, what) {
+  for (let attempt = 1; ; attempt++) {
+    await sleep(1000)
+    await dragFilesTo(x, y, env)
+    try {
+      return await waitFor(check, { timeoutMs: 15_000, what })
+    } catch (error) {
+      if (attempt === 2) throw error
+    }
+  }
+}
+
+// Whether a viewable window with exactly this title is on the display.
+export async function visibleWindow(title, env) {
+  try {
+    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { env, timeout: 5000 })
+    return stdout.trim() !== ''
+  } catch {
+    return false
+  }
+}

@@ -1,0 +1,155 @@
+// The Editor page in the real editor: a Markdown file and a picture dropped onto the window, the preview window of
+// a row, and a document holding script that must not run, in the editor nor in the preview.
+import { after, before, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { spawn } from 'node:child_process'
+import fs from 'node:fs/promises'
+import path from 'node:path'
+import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
+import { clickElementWithText, waitForElement } from '../lib/elements.mjs'
+import { startWindowManager } from '../lib/x11.mjs'
+import { waitFor } from '../lib/wait.mjs'
+import { LONG_WAIT, currentRowName, dragUntil, storedDraft, storedList, visibleWindow, waitForEditorText } from '../lib/editor_page.mjs'
+
+const binary = process.env.LARKSPUR_EDITOR_BINARY
+const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
+
+// A 1 x 1 PNG.
+const PICTURE = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==',
+  'base64',
+)
+const DOCUMENT = [
+  '# Heading one',
+  '',
+  'saved text',
+  '',
+  '## Heading two',
+  '',
+  '<img src="missing.png" onerror="window.__ran = (window.__ran || 0) + 1">',
+  '',
+  '<script>window.__ran = (window.__ran || 0) + 1</script>',
+  '',
+].join('\n')
+
+let sandbox
+let driven
+let outside
+let mainHandle
+let stopWindowManager
+
+before(async () => {
+  if (skip) return
+  sandbox = await makeSandbox('editor-page-drop', { binary })
+  outside = path.join(sandbox.root, 'outside')
+  await fs.mkdir(outside, { recursive: true })
+  await fs.writeFile(path.join(sandbox.folders.launcher, 'doc.md'), DOCUMENT)
+  await fs.writeFile(path.join(outside, 'dropped.md'), '# dropped\n\ndropped text\n')
+  await fs.writeFile(path.join(outside, 'dot.png'), PICTURE)
+  stopWindowManager = await startWindowManager(sandbox.env)
+  driven = await startDriven(sandbox, { args: ['doc.md'] })
+  mainHandle = await driven.session.windowHandle()
+})
+
+after(async () => {
+  if (skip) return
+  await stopDriven(driven)
+  await stopWindowManager()
+  await sandbox.remove()
+})
+
+const session = () => driven.session
+
+// Drags the files from the drag source onto the middle of the editor's window (900 x 650, centred on 1280 x 800).
+async function dropFiles(paths, check, what) {
+  const source = spawn(process.env.LARKSPUR_DRAG_SOURCE, paths, { env: sandbox.env, stdio: 'ignore' })
+  try {
+    return await dragUntil(640, 400, sandbox.env, check, what)
+  } finally {
+    source.kill('SIGKILL')
+  }
+}
+
+test('a document holding script shows without running it', { skip }, async () => {
+  await waitForEditorText(session(), (text) => text.includes('saved text'), 'the document in the component')
+  assert.equal(await session().executeScript('return window.__ran'), null)
+})
+
+test('a dropped Markdown file becomes a row; a dropped picture is embedded into the open text', { skip }, async () => {
+  const dropped = path.join(outside, 'dropped.md')
+  await dropFiles([dropped], async () => (await storedList(session())).some((row) => row.FilePath === dropped), 'the dropped file to be listed')
+  await waitForEditorText(session(), (text) => text.includes('dropped text'), 'the dropped file to open')
+  assert.equal(await currentRowName(session()), 'dropped.md')
+
+  const row = (await storedList(session())).find((entry) => entry.FilePath === dropped)
+  await dropFiles(
+    [path.join(outside, 'dot.png')],
+    async () => (await storedDraft(session(), row.FileID))?.includes(`![alt](data:application/octet-stream;base64,${PICTURE.toString('base64')})`),
+    'the picture to be embedded into the draft',
+  )
+  assert.equal((await storedList(session())).length, 2, 'a picture adds no row')
+})
+
+// Records in the main page whether the window with this label is visible, as often as the frame answers.
+async function watchVisibility(label) {
+  await session().executeScript(
+    `const label = arguments[0];
+     window.__visibility = [];
+     let next = 0;
+     const poll = () => {
+       if (window.__visibility.includes(true)) return;
+       const id = 'visibility-' + next++;
+       const onReply = (event) => {
+         const reply = JSON.parse(event.detail);
+         if (reply.id !== id) return;
+         document.removeEventListener('frame:reply', onReply);
+         if (reply.ok) window.__visibility.push(reply.value);
+         setTimeout(poll, 5);
+       };
+       document.addEventListener('frame:reply', onReply);
+       document.dispatchEvent(new CustomEvent('frame:call', { detail: JSON.stringify({ id, cmd: 'plugin:window|is_visible', args: { label } }) }));
+     };
+     poll();`,
+    [label],
+  )
+}
+
+test('"预览" opens one hidden window per row that its page shows, with the saved text and an outline', { skip }, async () => {
+  await clickElementWithText(session(), '.fileName', 'doc.md')
+  await waitForEditorText(session(), (text) => text.includes('saved text'), 'the document row')
+  const doc = (await storedList(session())).find((row) => row.FileName === 'doc.md')
+  await watchVisibility(`editor-preview-${doc.FileID}`)
+  await clickElementWithText(session(), '.headtool', '预览')
+
+  const previewHandle = await waitFor(async () => (await session().windowHandles()).find((handle) => handle !== mainHandle), {
+    ...LONG_WAIT,
+    what: 'the preview window',
+  })
+  const seen = await waitFor(async () => {
+    const states = await session().executeScript('return window.__visibility')
+    return states.includes(true) && states
+  }, { ...LONG_WAIT, what: 'the preview page to show its window' })
+  assert.equal(seen[0], false, 'the window is created hidden')
+  assert.equal(await visibleWindow('doc', sandbox.env), true)
+
+  await session().switchToWindow(previewHandle)
+  await waitFor(async () => (await session().executeScript("return document.querySelector('#preview')?.innerText ?? ''")).includes('saved text'), {
+    ...LONG_WAIT,
+    what: 'the preview to render the file',
+  })
+  const outline = await waitForElement(session(), '#outline', LONG_WAIT)
+  assert.ok(outline)
+  const outlineText = await session().executeScript("return document.querySelector('#outline').innerText")
+  assert.match(outlineText, /Heading one[\s\S]*Heading two/)
+  assert.equal(await session().executeScript('return window.__ran'), null, 'no script ran in the preview')
+
+  // a second "预览" for the same row opens no second window; another row gets its own
+  await session().switchToWindow(mainHandle)
+  await clickElementWithText(session(), '.headtool', '预览')
+  await clickElementWithText(session(), '.fileName', 'dropped.md')
+  await waitForEditorText(session(), (text) => text.includes('dropped text'), 'the dropped row')
+  await clickElementWithText(session(), '.headtool', '预览')
+  await waitFor(async () => (await session().windowHandles()).length === 3, { ...LONG_WAIT, what: 'a preview window for the second row' })
+  assert.equal(await visibleWindow('dropped', sandbox.env), true)
+  assert.equal(await session().executeScript('return window.__ran'), null)
+})

@@ -1,0 +1,173 @@
+// The Editor page in the real editor: files from the command line and later starts, the stored list, drafts
+// across row switches and restarts, Ctrl+S, new files in the Downloads folder, rename and delete from disk.
+import { after, before, test } from 'node:test'
+import assert from 'node:assert/strict'
+import fs from 'node:fs/promises'
+import path from 'node:path'
+import { makeSandbox, startDriven, startPlain, stopDriven } from '../lib/program.mjs'
+import { frameCall } from '../lib/bridge.mjs'
+import { clickElementWithText, findElement, rightClickElement, waitForElement } from '../lib/elements.mjs'
+import { pressKeysInWindow, startWindowManager } from '../lib/x11.mjs'
+import { waitFor } from '../lib/wait.mjs'
+import {
+  EDITOR_TITLE,
+  LONG_WAIT,
+  currentRowName,
+  rowsShown,
+  storedDraft,
+  storedList,
+  typeAtEnd,
+  waitForEditorText,
+} from '../lib/editor_page.mjs'
+
+const binary = process.env.LARKSPUR_EDITOR_BINARY
+const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
+
+let sandbox
+let driven
+let downloads
+let stopWindowManager
+
+before(async () => {
+  if (skip) return
+  sandbox = await makeSandbox('editor-page-files', { binary })
+  // The Downloads folder as the desktop names it: not the default ~/Downloads.
+  downloads = path.join(sandbox.folders.home, 'Hämtningar')
+  await fs.mkdir(downloads, { recursive: true })
+  await fs.mkdir(sandbox.env.XDG_CONFIG_HOME, { recursive: true })
+  await fs.writeFile(path.join(sandbox.env.XDG_CONFIG_HOME, 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Hämtningar"\n')
+  await fs.writeFile(path.join(sandbox.folders.launcher, 'notes.md'), '# notes\n\nfirst file\n')
+  await fs.writeFile(path.join(sandbox.folders.launcher, 'other.md'), '# other\n\nsecond file\n')
+  stopWindowManager = await startWindowManager(sandbox.env)
+  driven = await startDriven(sandbox, { args: ['notes.md'] })
+})
+
+after(async () => {
+  if (skip) return
+  await stopDriven(driven)
+  await stopWindowManager()
+  await sandbox.remove()
+})
+
+const session = () => driven.session
+const rowNamed = async (name) => (await storedList(session())).find((row) => row.FileName === name)
+
+async function rowSelector(name) {
+  const row = await waitFor(() => rowNamed(name), { ...LONG_WAIT, what: `the row "${name}"` })
+  return `.fileRow[data-file-id="${row.FileID}"]`
+}
+
+async function menuItem(name, item) {
+  await rightClickElement(session(), await rowSelector(name), { window: EDITOR_TITLE, env: sandbox.env })
+  await clickElementWithText(session(), '.rowMenu .menuItem', item)
+}
+
+async function confirmDialog() {
+  await clickElementWithText(session(), '.n-dialog .n-button', '删了')
+}
+
+async function restart(args = []) {
+  await frameCall(session(), 'exit_app').catch(() => {})
+  assert.deepEqual(await driven.program.waitForExit(15_000), { code: 0, signal: null })
+  await driven.session.end()
+  await driven.driver.stop()
+  driven = await startDriven(sandbox, { args })
+}
+
+test('the start-up file shows; later starts append a new file and open a listed one named in other letter case', { skip }, async () => {
+  await waitForEditorText(session(), (text) => text.includes('first file'), 'the start-up file in the component')
+  assert.deepEqual((await storedList(session())).map((row) => row.FilePath), ['notes.md'])
+
+  const second = startPlain(sandbox, ['other.md'])
+  assert.deepEqual(await second.waitForExit(15_000), { code: 0, signal: null }, second.stderr)
+  await waitForEditorText(session(), (text) => text.includes('second file'), 'the handed-over file in the component')
+  assert.deepEqual((await storedList(session())).map((row) => row.FilePath), ['notes.md', 'other.md'])
+  assert.equal(await currentRowName(session()), 'other.md')
+
+  // Paths compare without regard to letter case; the name in other case must exist for the start to hand it on.
+  await fs.symlink('notes.md', path.join(sandbox.folders.launcher, 'NOTES.MD'))
+  const third = startPlain(sandbox, ['NOTES.MD'])
+  assert.deepEqual(await third.waitForExit(15_000), { code: 0, signal: null }, third.stderr)
+  await waitForEditorText(session(), (text) => text.includes('first file'), 'the listed row to open again')
+  assert.equal(await currentRowName(session()), 'notes.md')
+  assert.equal((await storedList(session())).length, 2)
+})
+
+test('an edit becomes a draft that survives a row switch, and Ctrl+S writes it', { skip }, async () => {
+  const notesFile = path.join(sandbox.folders.launcher, 'notes.md')
+  await typeAtEnd(session(), ' edited', sandbox.env)
+  const notes = await waitFor(async () => {
+    const row = await rowNamed('notes.md')
+    return row.NeedSave === true && row
+  }, { ...LONG_WAIT, what: 'the component to report the edit' })
+  assert.match(await storedDraft(session(), notes.FileID), /edited/)
+
+  await clickElementWithText(session(), '.fileName', 'other.md')
+  await waitForEditorText(session(), (text) => text.includes('second file'), 'the other row')
+  await clickElementWithText(session(), '.fileName', 'notes.md')
+  await waitForEditorText(session(), (text) => text.includes('edited'), 'the draft of the first row')
+  assert.deepEqual((await rowsShown(session())).map((row) => [row.name, row.dot]), [['notes.md', true], ['other.md', false]])
+  assert.doesNotMatch(await fs.readFile(notesFile, 'utf8'), /edited/)
+
+  await pressKeysInWindow(EDITOR_TITLE, 'ctrl+s', sandbox.env)
+  await waitFor(async () => /edited/.test(await fs.readFile(notesFile, 'utf8')), { ...LONG_WAIT, what: 'Ctrl+S to write the file' })
+  await waitFor(async () => !(await rowsShown(session()))[0].dot, { ...LONG_WAIT, what: 'the dot to go' })
+  assert.equal(await storedDraft(session(), notes.FileID), null)
+  assert.equal((await rowNamed('notes.md')).NeedSave, false)
+})
+
+test('a draft outlives a restart of the program', { skip }, async () => {
+  const notesFile = path.join(sandbox.folders.launcher, 'notes.md')
+  await typeAtEnd(session(), ' unsaved', sandbox.env)
+  await waitFor(async () => (await rowNamed('notes.md')).NeedSave === true, { ...LONG_WAIT, what: 'the edit to be reported' })
+
+  await restart()
+  await waitForEditorText(session(), (text) => text.includes('unsaved'), 'the draft after the restart')
+  assert.deepEqual((await rowsShown(session())).map((row) => [row.name, row.current, row.dot]), [
+    ['notes.md', true, true],
+    ['other.md', false, false],
+  ])
+  assert.doesNotMatch(await fs.readFile(notesFile, 'utf8'), /unsaved/)
+})
+
+test('"新建" creates the file in the Downloads folder; rename and delete it from disk', { skip }, async () => {
+  await clickElementWithText(session(), '.listButton', '新建')
+  const input = await waitForElement(session(), '.newFileCard input')
+  await session().call('POST', `/element/${input}/value`, { text: 'fresh' })
+  await clickElementWithText(session(), '.newFileCard .n-button', '确认')
+  const created = path.join(downloads, 'fresh.md')
+  await waitFor(() => fs.access(created).then(() => true, () => false), { ...LONG_WAIT, what: 'the new file' })
+  assert.equal(await fs.readFile(created, 'utf8'), '> 嘿！你新建了个Markdown文档！')
+  const row = await waitFor(() => rowNamed('fresh.md'), { ...LONG_WAIT, what: 'the new row' })
+  assert.equal(row.FilePath, created)
+  await waitFor(async () => (await currentRowName(session())) === 'fresh.md', { ...LONG_WAIT, what: 'the new row to open' })
+
+  await menuItem('fresh.md', '重命名')
+  const rename = await waitForElement(session(), '.renameInput')
+  await session().call('POST', `/element/${rename}/clear`, {})
+  await session().call('POST', `/element/${rename}/value`, { text: 'renamed\uE007' })
+  const renamed = path.join(downloads, 'renamed.md')
+  await waitFor(() => fs.access(renamed).then(() => true, () => false), { ...LONG_WAIT, what: 'the file to be renamed' })
+  await assert.rejects(fs.access(created))
+  const after = await waitFor(() => rowNamed('renamed.md'), { ...LONG_WAIT, what: 'the renamed row' })
+  assert.deepEqual([after.FileID, after.FilePath], [row.FileID, renamed])
+  assert.equal(await findElement(session(), '.renameInput'), null)
+
+  await menuItem('renamed.md', '从本地磁盘删除')
+  await confirmDialog()
+  await waitFor(() => fs.access(renamed).then(() => false, () => true), { ...LONG_WAIT, what: 'the file to be deleted' })
+  await waitFor(async () => (await rowNamed('renamed.md')) === undefined, { ...LONG_WAIT, what: 'its row to go' })
+})
+
+test('deleting a file outside the scope is refused with a notice and keeps file and row', { skip }, async () => {
+  // notes.md came from the command line and lies outside the Downloads folder
+  await menuItem('other.md', '从本地磁盘删除')
+  await confirmDialog()
+  await waitForElement(session(), '.n-notification', LONG_WAIT)
+  const notices = await session().executeScript(
+    "return Array.from(document.querySelectorAll('.n-notification'), (e) => e.textContent)",
+  )
+  assert.ok(notices.some((text) => text.includes('系统找不到指定的文件,文件可能被清理或移动')), JSON.stringify(notices))
+  await fs.access(path.join(sandbox.folders.launcher, 'other.md'))
+  assert.ok(await rowNamed('other.md'))
+})
