@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <frame/single_instance_addon.hpp>
 #include <frame/startup.hpp>
+#include <frame/trace.hpp>
 #include <larkspur/config/build_context.hpp>
 #include <optional>
 #include <thread>
 
 int main() {
+    frame::trace_phase("run started");
     bool reported = false;
     frame::Builder builder;
     builder.add_on(frame::single_instance_addon(larkspur::on_second_instance))
@@ -33,6 +35,7 @@ int main() {
     auto files = larkspur::embedded_launcher_files();
     std::optional<frame::AppContext> context;
     frame::run_on_large_stack([&] { context = larkspur::build_context(files); });
+    frame::trace_phase("context built");
     auto exit_code = builder.run(std::move(*context));
     if (!exit_code)
         frame::fail_fast("running the application failed: " + exit_code.error());

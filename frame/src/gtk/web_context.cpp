@@ -2,6 +2,7 @@
 #include "application.hpp"
 #include "window_host.hpp"
 #include <filesystem>
+#include <frame/trace.hpp>
 
 namespace frame {
 namespace {
@@ -10,6 +11,7 @@ namespace {
 void serve_embedded_file(WebKitURISchemeRequest* request, gpointer data) {
     auto& impl = *static_cast<App::Impl*>(data);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
+    trace_phase(std::string("file request ") + uri);
     std::string key;
     bool own_host = false;
     if (GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr)) {
@@ -103,6 +105,8 @@ WebKitWebContext* create_web_context(App::Impl& impl) {
     webkit_security_manager_register_uri_scheme_as_secure(security, impl.context.scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, impl.context.scheme.c_str());
 
+    g_signal_connect(context, "initialize-web-extensions",
+                     G_CALLBACK(+[](WebKitWebContext*, gpointer) { trace_phase("web process spawned"); }), nullptr);
     if (impl.automation) {
         webkit_web_context_set_automation_allowed(context, TRUE);
         g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &impl);

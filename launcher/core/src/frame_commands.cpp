@@ -1,9 +1,11 @@
 #include "launcher.hpp"
 #include <frame/startup.hpp>
+#include <frame/trace.hpp>
 
 namespace larkspur {
 
 frame::Result<nlohmann::json> show_main_window(frame::App& app, const std::string& calling_window) {
+    frame::trace_phase("show_main_window");
     auto window = app.window(calling_window);
     if (!window)
         return frame::fail("show_main_window must be called from a webview window");

@@ -1,12 +1,14 @@
 #include "launcher.hpp"
 #include <frame/single_instance_addon.hpp>
 #include <frame/startup.hpp>
+#include <frame/trace.hpp>
 #include <larkspur/config/build_context.hpp>
 #include <optional>
 
 namespace larkspur {
 
 void run() {
+    frame::trace_phase("run started");
     frame::Builder builder;
     builder.add_on(frame::single_instance_addon(on_second_instance))
         .command_handler(dispatch_command)
@@ -17,6 +19,7 @@ void run() {
     auto files = embedded_launcher_files();
     std::optional<frame::AppContext> context;
     frame::run_on_large_stack([&] { context = build_context(files); });
+    frame::trace_phase("context built");
 
     auto exit_code = builder.run(std::move(*context));
     if (!exit_code)
