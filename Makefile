@@ -12,6 +12,8 @@ deps:
 
 web: deps
 	npm run build --workspace launcher/web/app
+	npm run build --workspace tools/editor/web/app
+	npm run build --workspace tools/apitest/web/app
 
 native: web
 	cmake -S . -B $(BUILD_DIR) -G Ninja

@@ -2,20 +2,26 @@
 
 // Calls a command or "plugin:<area>|<operation>"; resolves with the reply {id, ok, value | error}.
 export function frameCall(session, cmd, args = {}, timeoutMs = 10_000) {
+  const id = 'e2e-' + Math.random().toString(36).slice(2)
+  return frameCallText(session, JSON.stringify({ id, cmd, args }), id, timeoutMs)
+}
+
+// Sends text as a call exactly as given (also text that JSON.stringify would not make) and resolves with the first
+// reply whose id equals replyId (null for a call whose id the frame cannot read), or { id, timedOut: true }.
+export function frameCallText(session, text, replyId, timeoutMs = 10_000) {
   return session.executeAsyncScript(
-    `const [cmd, args, timeoutMs, done] = arguments;
-     const id = 'e2e-' + Math.random().toString(36).slice(2);
-     const timer = setTimeout(() => done({ id, timedOut: true }), timeoutMs);
+    `const [text, replyId, timeoutMs, done] = arguments;
+     const timer = setTimeout(() => done({ id: replyId, timedOut: true }), timeoutMs);
      const onReply = (event) => {
        const reply = JSON.parse(event.detail);
-       if (reply.id !== id) return;
+       if (reply.id !== replyId) return;
        document.removeEventListener('frame:reply', onReply);
        clearTimeout(timer);
        done(reply);
      };
      document.addEventListener('frame:reply', onReply);
-     document.dispatchEvent(new CustomEvent('frame:call', { detail: JSON.stringify({ id, cmd, args }) }));`,
-    [cmd, args, timeoutMs],
+     document.dispatchEvent(new CustomEvent('frame:call', { detail: text }));`,
+    [text, replyId, timeoutMs],
     timeoutMs,
   )
 }

@@ -83,11 +83,13 @@ export function startPlain(sandbox, args = []) {
   return new Program(child)
 }
 
-// Starts the program drivable by WebDriver and attaches a session to its main window.
-export async function startDriven(sandbox, { args = [] } = {}) {
+// Starts the program drivable by WebDriver and attaches a session to its main window. `wrapper` is a command
+// line that starts the program in its place, followed by the program and its arguments (["prlimit", ...]).
+export async function startDriven(sandbox, { args = [], wrapper = [] } = {}) {
   const inspectorPort = await freePort()
   const inspector = `127.0.0.1:${inspectorPort}`
-  const child = spawn(sandbox.executable, ['--automation', ...args], {
+  const commandLine = [...wrapper, sandbox.executable, '--automation', ...args]
+  const child = spawn(commandLine[0], commandLine.slice(1), {
     env: { ...sandbox.env, WEBKIT_INSPECTOR_SERVER: inspector },
     cwd: sandbox.folders.launcher,
     stdio: ['ignore', 'pipe', 'pipe'],

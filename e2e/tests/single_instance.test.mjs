@@ -125,3 +125,77 @@ test('bad hand-over messages leave the running copy working', async () => {
     await sandbox.remove()
   }
 })
+
+test('idle and half-sent hand-over connections neither stall the window nor keep a second start out', async () => {
+  const sandbox = await makeSandbox('idle-handover')
+  const driven = await startDriven(sandbox)
+  const held = []
+  let second = null
+  try {
+    const { session } = driven
+    await listenInPage(session, 'main-window-shown')
+    const socketPath = path.join(sandbox.folders.runtime, 'larkspur', 'com.larkspur.larkspurtool.handover.sock')
+    const message = handoverFrame(1542, '/tmp|larkspurtool')
+    for (let index = 0; index < 12; index += 1) {
+      const socket = net.connect(socketPath)
+      socket.on('error', () => {})
+      await new Promise((resolve) => socket.on('connect', resolve))
+      // Silent, a header only, or all but the last byte.
+      if (index % 3 === 1) socket.write(message.subarray(0, 8))
+      if (index % 3 === 2) socket.write(message.subarray(0, message.length - 1))
+      held.push(socket)
+    }
+
+    // The window answers at once while those connections wait (each one used to hold it for 2 s).
+    const began = Date.now()
+    assert.equal((await frameCall(session, 'plugin:window|is_visible')).value, true)
+    assert.ok(Date.now() - began < 1500, `a call took ${Date.now() - began} ms`)
+
+    second = startPlain(sandbox, ['--again'])
+    assert.deepEqual(await second.waitForExit(8000), { code: 0, signal: null }, second.stderr)
+    await waitFor(async () => (await eventsInPage(session, 'main-window-shown')).length === 1, {
+      what: 'the hand-over to reach the running copy',
+    })
+    assert.equal(await session.windowHandles().then((handles) => handles.length), 1)
+  } finally {
+    for (const socket of held) socket.destroy()
+    if (second) await second.kill()
+    await stopDriven(driven)
+    await sandbox.remove()
+  }
+})
+
+test('a runtime folder that cannot be trusted ends the start with one line saying what is wrong and where', async () => {
+  const sandbox = await makeSandbox('refused-runtime')
+  try {
+    const runtime = sandbox.folders.runtime
+    const folder = path.join(runtime, 'larkspur')
+    const cases = [
+      ['open to others', () => fs.mkdir(folder, { mode: 0o755 }).then(() => fs.chmod(folder, 0o755)), `refusing to use the folder ${folder}: other users have access to it (mode 0755)`],
+      ['a symbolic link', async () => {
+        await fs.mkdir(path.join(sandbox.root, 'elsewhere'), { mode: 0o700 })
+        await fs.symlink(path.join(sandbox.root, 'elsewhere'), folder)
+      }, `refusing to use ${folder}: it is a symbolic link, not a folder`],
+    ]
+    if (process.getuid() === 0) {
+      cases.push(['another user\'s', () => fs.mkdir(folder, { mode: 0o700 }).then(() => fs.chown(folder, 65534, 65534)), `refusing to use the folder ${folder}: it belongs to user 65534`])
+    }
+    const long = path.join(runtime, 'x'.repeat(100))
+    cases.push(['a socket path over the limit', () => fs.mkdir(long, { mode: 0o700 }), 'the hand-over socket path'])
+
+    for (const [name, prepare, expected] of cases) {
+      await fs.rm(folder, { recursive: true, force: true })
+      await prepare()
+      const env = name === 'a socket path over the limit' ? { ...sandbox.env, XDG_RUNTIME_DIR: long } : sandbox.env
+      const started = startPlain({ ...sandbox, env })
+      const exit = await started.waitForExit(10_000)
+      assert.notEqual(exit.code, 0, name)
+      const lines = started.stderr.split('\n').filter((line) => line !== '')
+      assert.equal(lines.length, 1, `${name}: ${started.stderr}`)
+      assert.ok(lines[0].startsWith('running the application failed: single-instance: '), `${name}: ${lines[0]}`)
+      assert.ok(lines[0].includes(expected), `${name}: ${lines[0]}`)
+    }
+  } finally {
+    await sandbox.remove()
+  }
+})

@@ -3,12 +3,13 @@
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
+import http from 'node:http'
 import path from 'node:path'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
 import { eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
 import { startStaticServer } from '../lib/static_server.mjs'
 import { fakeProgram, startToolServer } from '../lib/tool_server.mjs'
-import { waitFor } from '../lib/wait.mjs'
+import { sleep, waitFor } from '../lib/wait.mjs'
 
 const TOOL = '#!/bin/sh\nexit 0\n' + '#'.repeat(64 * 1024) + '\n'
 
@@ -82,5 +83,73 @@ test('exit_app ends the launcher with code 0 while a download runs', async () =>
     await stopDriven(running)
     await toolServer.close()
     await heldSandbox.remove()
+  }
+})
+
+// A server of one file without a declared length, sent with chunked transfer encoding in 16-byte chunks and
+// answered with 200 also to the size probe: a download of unknown size that reports progress every 16 bytes.
+function startTinyChunkServer(body) {
+  const server = http.createServer((request, response) => {
+    response.writeHead(200, { 'content-type': 'application/octet-stream' })
+    for (let offset = 0; offset < body.length; offset += 16) response.write(body.subarray(offset, offset + 16))
+    response.end()
+  })
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () =>
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}/larkspur_stampconv.exe`,
+        close: () => new Promise((done) => server.close(() => done(), server.closeAllConnections())),
+      }),
+    )
+  })
+}
+
+test('progress of a download in tiny chunks of unknown size never queues up in front of the window', async () => {
+  const body = Buffer.from(TOOL.repeat(16).slice(0, 1024 * 1024))
+  const chunks = body.length / 16
+  const tinyServer = await startTinyChunkServer(body)
+  const ownSandbox = await makeSandbox('tiny-chunks')
+  const running = await startDriven(ownSandbox)
+  try {
+    const { session } = running
+    await listenInPage(session, 'tool-download-progress')
+    const answer = await frameCall(session, 'download_tool', { toolId: 'stampconv', downloadUrl: tinyServer.url }, 60_000)
+    assert.equal(answer.ok, true, answer.error)
+    assert.equal(answer.value.bytes, body.length)
+    const seen = await session.executeScript(
+      `const events = window.__e2eEvents['tool-download-progress']
+       return { count: events.length, last: events.at(-1).payload }`,
+    )
+    assert.deepEqual(seen.last, { toolId: 'stampconv', downloaded: body.length, total: body.length, percent: 100 })
+    // One event per chunk would be 65,536 of them in the window's queue; it takes the newest whenever it is free.
+    assert.ok(seen.count < chunks / 4, `${seen.count} progress events reached the page for ${chunks} chunks`)
+  } finally {
+    await stopDriven(running)
+    await ownSandbox.remove()
+    await tinyServer.close()
+  }
+})
+
+test('a download that outgrows the file-size limit fails like any other and leaves no partial file', async () => {
+  const ownSandbox = await makeSandbox('file-size-limit')
+  const toolServer = await startToolServer({ 'larkspur_colorpalette.exe': fakeProgram(12 * 1024 * 1024) }, { chunkIntervalMs: 0 })
+  // the six ranges of 2 MiB fit, the file they are joined into does not
+  const running = await startDriven(ownSandbox, { wrapper: ['prlimit', `--fsize=${8 * 1024 * 1024}`, '--'] })
+  try {
+    const { session, program } = running
+    const downloadUrl = `${toolServer.base}/larkspur_colorpalette.exe`
+    const answer = await frameCall(session, 'download_tool', { toolId: 'colorpalette', downloadUrl }, 60_000).catch(
+      (error) => ({ ok: false, error: error.message }),
+    )
+    const ended = await Promise.race([program.exited, sleep(1000).then(() => null)])
+    assert.equal(ended, null, `the launcher ended during the download: ${JSON.stringify(ended)}`)
+    assert.deepEqual({ ok: answer.ok, error: answer.error }, { ok: false, error: '工具下载失败' })
+    const toolFolder = path.join(ownSandbox.folders.launcher, 'tools', 'colorpalette')
+    assert.deepEqual(await fs.readdir(toolFolder), [])
+    assert.ok(toolServer.requests.some((request) => request.range && request.range !== 'bytes=0-0'), 'ranges were fetched')
+  } finally {
+    await stopDriven(running)
+    await toolServer.close()
+    await ownSandbox.remove()
   }
 })

@@ -2,7 +2,7 @@
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
-import { createWindow, eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
+import { createWindow, eventsInPage, frameCall, frameCallText, listenInPage } from '../lib/bridge.mjs'
 import { waitFor } from '../lib/wait.mjs'
 import { execFile } from 'node:child_process'
 import { promisify } from 'node:util'
@@ -113,6 +113,27 @@ test('malformed operation calls are answered with an error and the program goes 
     assert.ok(program.running, `${cmd} ${JSON.stringify(args)} ended the program:\n${program.stderr}`)
   }
   assert.equal((await frameCall(session, 'plugin:window|is_visible')).value, true)
+})
+
+test('calls the frame cannot read get one answer naming the fault, and deep arguments do not end the program', async () => {
+  const { session, program } = driven
+  const deep = (levels) => `{"id":"deep","cmd":"launch_tool","args":{"a":${'['.repeat(levels)}${']'.repeat(levels)}}}`
+  const calls = [
+    // A lone surrogate: half an emoji cut off.
+    ['{"id":"half","cmd":"launch_tool","args":{"toolId":"\\ud83d"}}', 'half', /^the call is not valid JSON: .*surrogate/],
+    ['{"id":1e400,"cmd":"exit_app","args":{}}', null, /^the call is not valid JSON: number overflow parsing '1e400'/],
+    [deep(100_000), 'deep', /^the arguments of launch_tool nest deeper than 128 levels$/],
+  ]
+  for (const [text, id, error] of calls) {
+    const reply = await frameCallText(session, text, id)
+    assert.equal(reply.timedOut, undefined, `no answer to ${text.slice(0, 60)}`)
+    assert.equal(reply.ok, false)
+    assert.match(reply.error, error)
+    assert.ok(program.running, `${text.slice(0, 60)} ended the program:\n${program.stderr}`)
+  }
+  // Arguments at the bound still reach the command.
+  const reply = await frameCallText(session, deep(127), 'deep')
+  assert.match(reply.error, /^invalid argument toolId for command launch_tool: .*missing the required key toolId$/)
 })
 
 test('a window created by a page gets created, its label cannot be taken twice, and it closes', async () => {

@@ -66,7 +66,24 @@ class CommandCall {
     Responder m_responder;
 };
 
+class App;
 class Window;
+
+enum class WindowEventKind {
+    CloseRequested, // the system or a page asks the window to close (Alt+F4, the taskbar); the close goes on
+    Destroyed,      // the window is gone
+    Focused,
+    Blurred,
+};
+
+struct WindowEvent {
+    std::string label;
+    WindowEventKind kind;
+};
+
+// Runs on the main thread: for every window of the program (Builder::on_window_event), or for one window
+// (Window::listen).
+using WindowEventHandler = std::function<void(App&, const WindowEvent&)>;
 
 // The running application, handed to the setup hook, the command handler and the add-ons.
 class App {
@@ -77,6 +94,8 @@ class App {
     const AppContext& context() const;
     const std::vector<std::string>& arguments() const; // program path first
     const std::string& working_folder() const;
+    // The origin of the program's own pages ("larkspur://localhost", or the development server's).
+    const std::string& page_origin() const;
 
     // Main thread only.
     std::optional<Window> window(std::string_view label);
@@ -86,6 +105,11 @@ class App {
     Result<void> emit(std::string_view event, const nlohmann::json& payload);
     Result<void> emit_to(std::string_view window_label, std::string_view event,
                          const nlohmann::json& payload);
+    // Any thread: emit for events where only the newest payload matters (progress). While a payload emitted
+    // under the same key still waits for the main thread, the new one replaces it, so an emitter faster than
+    // the window never queues events up; the last payload emitted is always delivered, before anything
+    // emitted or answered after it.
+    Result<void> emit_latest(std::string_view key, std::string_view event, const nlohmann::json& payload);
 
     // Any thread: asks the event loop to end with this exit code. Fails when the loop has ended already.
     Result<void> exit(int code);
@@ -116,6 +140,8 @@ class Window {
     Result<void> set_always_on_top(bool on_top);
     Result<void> start_dragging();
     Result<void> close();
+    // Adds a listener for this window's events; it is released with the window.
+    Result<void> listen(WindowEventHandler listener);
 
   private:
     friend class App;
@@ -129,27 +155,36 @@ enum class StartDecision {
     ExitNow,  // end the process with exit code 0 before any window is created
 };
 
+// A framework operation an add-on contributes, named "<area>|<operation>" like the frame's own. Pages call it
+// as "plugin:<area>|<operation>"; it runs on the main thread once the program's access rules allowed it, and
+// answers the call then or later, from any thread.
+struct AddOnOperation {
+    std::string name;
+    std::function<void(App&, CommandCall&)> run;
+};
+
+// What an add-on serves under the program's own scheme.
+struct SchemeAnswer {
+    int status = 404;
+    std::string content_type = "text/plain";
+    std::string body;
+};
+
+// Addresses of the program's own origin whose path begins with path_prefix are answered by serve (main
+// thread) with the full path, instead of the embedded files.
+struct SchemeRoute {
+    std::string path_prefix;
+    std::function<SchemeAnswer(std::string_view path)> serve;
+};
+
 // An add-on module: runs, in registration order, while the application is built, before the event loop
-// starts.
+// starts. It may contribute framework operations and scheme routes.
 struct AddOn {
     std::string name;
     std::function<Result<StartDecision>(App&)> on_build;
+    std::vector<AddOnOperation> operations;
+    std::vector<SchemeRoute> routes;
 };
-
-enum class WindowEventKind {
-    CloseRequested, // the system asks the window to close (Alt+F4, the taskbar); the close goes on
-    Destroyed,      // the window is gone
-    Focused,
-    Blurred,
-};
-
-struct WindowEvent {
-    std::string label;
-    WindowEventKind kind;
-};
-
-// Runs on the main thread for every window of the program.
-using WindowEventHandler = std::function<void(App&, const WindowEvent&)>;
 
 using CommandHandler =
     std::function<bool(App&, CommandCall&)>; // true: the call is handled (answered now or later)

@@ -27,12 +27,13 @@ public:
     ~SingleInstance();
 
     InstanceRole role() const;
-    // Primary only: the listening socket, for the event loop to watch (readable = a connection waits).
-    int listen_fd() const;
-    // Primary only: accepts one waiting connection, checks the peer's user id, reads the message with a bounded
-    // wait, calls on_handover on this thread for a well-formed tag-1542 message, then answers 1. Bad input is
-    // dropped; never throws.
-    void serve_one(const std::function<void(const Handover&)>& on_handover);
+    // Primary only: the descriptor for the event loop to watch; readable when serve_ready has work.
+    int watch_fd() const;
+    // Primary only: does what is ready without waiting: accepts waiting connections (the peer's user id is
+    // checked), reads what has arrived, calls on_handover on this thread for each complete tag-1542 message and
+    // then answers 1, answers 1 to a complete message of another tag, and drops bad input and connections whose
+    // message has not arrived in time. A connection that sends nothing costs nothing. Never throws.
+    void serve_ready(const std::function<void(const Handover&)>& on_handover);
 
     struct State;
 

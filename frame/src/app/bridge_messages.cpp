@@ -6,13 +6,96 @@ std::string to_json_text(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+namespace {
+
+using json = nlohmann::json;
+
+// Reads a call's text once without building a value from it: how deep it nests, the top-level "id" and "cmd"
+// as far as the text is read, and the JSON reader's description of the first fault. It stops at the first
+// level past the bound, so no deep value is ever built, copied or destroyed.
+class CallScan final : public nlohmann::json_sax<json> {
+  public:
+    static constexpr std::size_t max_depth = bridge_args_max_depth + 1; // the call object holds the arguments
+
+    std::optional<json> id; // the top-level "id" when it is a number or a text
+    std::optional<std::string> command;
+    bool too_deep = false;
+    std::string fault;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t value) override { return number(value); }
+    bool number_unsigned(number_unsigned_t value) override { return number(value); }
+    bool number_float(number_float_t value, const string_t&) override { return number(value); }
+    bool string(string_t& value) override {
+        if (at_top_key("id"))
+            id = value;
+        if (at_top_key("cmd"))
+            command = value;
+        return true;
+    }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return enter(); }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override { return enter(); }
+    bool end_array() override { return leave(); }
+    bool key(string_t& name) override {
+        if (m_depth == 1)
+            m_key = name;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+        // The reader's text without its "[json.exception...] " tag.
+        std::string_view what = error.what();
+        if (auto tag_end = what.find("] "); what.starts_with("[") && tag_end != std::string_view::npos)
+            what.remove_prefix(tag_end + 2);
+        fault = what;
+        return false;
+    }
+
+  private:
+    bool at_top_key(std::string_view name) const { return m_depth == 1 && m_key == name; }
+    template <typename Number> bool number(Number value) {
+        if (at_top_key("id"))
+            id = value;
+        return true;
+    }
+    bool enter() {
+        if (at_top_key("id"))
+            id.reset(); // a later "id" replaces an earlier one, as in the value that is built
+        if (++m_depth > max_depth) {
+            too_deep = true;
+            return false;
+        }
+        return true;
+    }
+    bool leave() {
+        --m_depth;
+        return true;
+    }
+
+    std::size_t m_depth = 0;
+    std::string m_key;
+};
+
+} // namespace
+
 ParsedCall parse_bridge_call(std::string_view text) {
-    auto message = nlohmann::json::parse(text, nullptr, false);
+    CallScan scan;
+    if (!json::sax_parse(text, &scan)) {
+        json id = scan.id ? std::move(*scan.id) : json(nullptr);
+        if (scan.too_deep)
+            return {std::move(id), fail("the arguments of " + scan.command.value_or("the call") +
+                                        " nest deeper than " + std::to_string(bridge_args_max_depth) +
+                                        " levels")};
+        return {std::move(id), fail("the call is not valid JSON: " + scan.fault)};
+    }
+    json message = json::parse(text, nullptr, false);
     if (message.is_discarded() || !message.is_object())
-        return {std::nullopt, fail("the call is not a JSON object")};
+        return {nullptr, fail("the call is not a JSON object")};
     auto id = message.find("id");
     if (id == message.end() || !(id->is_number() || id->is_string()))
-        return {std::nullopt, fail("the call has no id")};
+        return {nullptr, fail("the call has no id")};
     ParsedCall parsed{*id, fail("")};
     auto command = message.find("cmd");
     // An empty name is a name too: it matches no command and is answered as an unknown one.
@@ -20,13 +103,13 @@ ParsedCall parse_bridge_call(std::string_view text) {
         parsed.call = fail("the call names no command");
         return parsed;
     }
-    nlohmann::json args = nlohmann::json::object();
+    json args = json::object();
     if (auto given = message.find("args"); given != message.end() && !given->is_null()) {
         if (!given->is_object()) {
             parsed.call = fail("the arguments of " + command->get<std::string>() + " must be a JSON object");
             return parsed;
         }
-        args = *given;
+        args = std::move(*given);
     }
     parsed.call = BridgeCall{*id, command->get<std::string>(), std::move(args)};
     return parsed;

@@ -21,10 +21,15 @@ inline constexpr std::string_view operation_prefix = "plugin:";
 inline constexpr const char* bridge_world_name = "larkspur-bridge";
 inline constexpr const char* bridge_handler_name = "larkspur";
 
-// Nothing for a text that is no call at all (no usable id): such a message cannot be answered and is dropped.
-// A call with a usable id but a bad command or arguments parses with an error to answer.
+// Arguments may nest this many levels deep (the arguments object itself is the first level); a deeper call is
+// answered with an error before any value is built from it.
+inline constexpr int bridge_args_max_depth = 128;
+
+// Every text the page sends is a call that gets exactly one answer. A call that cannot be read (not JSON, not an
+// object, too deep, a bad command or arguments) parses with an error to answer. The id is the page's own (a
+// number or a text) when it can be read, otherwise null, which no waiting call of the page matches.
 struct ParsedCall {
-    std::optional<nlohmann::json> id;
+    nlohmann::json id;
     Result<BridgeCall> call;
 };
 ParsedCall parse_bridge_call(std::string_view text);

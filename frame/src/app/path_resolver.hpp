@@ -4,9 +4,6 @@
 
 namespace frame {
 
-// The program's data folder: $XDG_DATA_HOME/<identifier> (default ~/.local/share/<identifier>).
-std::string program_data_folder(const Identity& identity);
-
 // "AppData", "AppLocalData", "AppConfig", "AppCache", "AppLog", "Home", "Data", "LocalData", "Config",
 // "Cache", "Temp", "Resource", "Executable"(folder), "Desktop", "Document", "Download", "Picture", "Audio",
 // "Video".

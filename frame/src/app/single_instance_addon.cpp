@@ -27,16 +27,18 @@ AddOn single_instance_addon(SecondInstanceCallback on_second_instance) {
                 break;
             }
             App handle = app;
-            app.watch_readable((*facility)->listen_fd(), [facility, callback, handle]() mutable {
+            app.watch_readable((*facility)->watch_fd(), [facility, callback, handle]() mutable {
                 if (!*facility)
                     return;
-                (*facility)->serve_one([&](const Handover& handover) {
+                (*facility)->serve_ready([&](const Handover& handover) {
                     if (*callback)
                         (*callback)(handle, handover.arguments, handover.working_folder);
                 });
             });
             return StartDecision::Continue;
         },
+        {},
+        {},
     };
 }
 

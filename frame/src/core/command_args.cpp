@@ -23,6 +23,7 @@ std::string_view found_type_text(const nlohmann::json& value) {
     case nlohmann::json::value_t::binary:
         return "binary data";
     case nlohmann::json::value_t::string:
+        return "a string";
     case nlohmann::json::value_t::discarded:
         break;
     }
@@ -35,22 +36,57 @@ std::string invalid_argument_text(std::string_view key, std::string_view command
     return text;
 }
 
+bool has_kind(const nlohmann::json& value, ArgKind kind) {
+    switch (kind) {
+    case ArgKind::Text:
+        return value.is_string();
+    case ArgKind::Boolean:
+        return value.is_boolean();
+    case ArgKind::Object:
+        return value.is_object();
+    case ArgKind::Array:
+        return value.is_array();
+    }
+    return false;
+}
+
+std::string_view kind_text(ArgKind kind) {
+    switch (kind) {
+    case ArgKind::Text:
+        return "a string";
+    case ArgKind::Boolean:
+        return "a boolean";
+    case ArgKind::Object:
+        return "an object";
+    case ArgKind::Array:
+        return "an array";
+    }
+    return "a value";
+}
+
 } // namespace
+
+Result<nlohmann::json> read_arg(const nlohmann::json& args, const ArgReader& reader, std::string_view command) {
+    const auto found = args.is_object() ? args.find(reader.key) : args.end();
+    if (!args.is_object() || found == args.end()) {
+        std::string detail = "command ";
+        detail.append(command).append(" is missing the required key ").append(reader.key);
+        return fail(invalid_argument_text(reader.key, command, detail));
+    }
+    if (!has_kind(*found, reader.kind)) {
+        std::string detail = "expected ";
+        detail.append(kind_text(reader.kind)).append(", found ").append(found_type_text(*found));
+        return fail(invalid_argument_text(reader.key, command, detail));
+    }
+    return *found;
+}
 
 Result<std::string> read_string_arg(const nlohmann::json& args, std::string_view key,
                                     std::string_view command) {
-    const auto found = args.is_object() ? args.find(key) : args.end();
-    if (!args.is_object() || found == args.end()) {
-        std::string detail = "command ";
-        detail.append(command).append(" is missing the required key ").append(key);
-        return fail(invalid_argument_text(key, command, detail));
-    }
-    if (!found->is_string()) {
-        std::string detail = "expected a string, found ";
-        detail.append(found_type_text(*found));
-        return fail(invalid_argument_text(key, command, detail));
-    }
-    return found->get<std::string>();
+    auto value = read_arg(args, text_arg(std::string(key)), command);
+    if (!value)
+        return fail(std::move(value.error()));
+    return value->get<std::string>();
 }
 
 std::string unknown_command_text(std::string_view name) {

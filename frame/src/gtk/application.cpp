@@ -1,6 +1,7 @@
 #include "application.hpp"
 #include "../app/bridge_messages.hpp"
 #include "window_host.hpp"
+#include <csignal>
 #include <cstdlib>
 #include <frame/trace.hpp>
 #include <fstream>
@@ -37,11 +38,6 @@ std::string current_folder() {
     }
     folder.resize(std::char_traits<char>::length(folder.c_str()));
     return folder;
-}
-
-gboolean run_work(gpointer data) {
-    (*static_cast<std::function<void()>*>(data))();
-    return G_SOURCE_REMOVE;
 }
 
 struct Watch {
@@ -116,6 +112,9 @@ Builder& Builder::arguments(std::vector<std::string> arguments) {
 }
 
 Result<int> Builder::run(AppContext context) {
+    // A write past the file-size limit (ulimit -f) fails with EFBIG and takes the program's normal failure
+    // path (a download is cleaned up and answered), instead of ending the whole process.
+    std::signal(SIGXFSZ, SIG_IGN);
     auto& impl = *create_impl();
     impl.context = std::move(context);
     impl.arguments = m_parts->arguments ? std::move(*m_parts->arguments) : process_arguments();
@@ -165,7 +164,7 @@ Result<int> Builder::run(AppContext context) {
 
     // When the loop is ready: the configured windows, then the setup hook. Failures there end the process.
     std::string startup_failure;
-    std::function<void()> when_ready = [&impl, &startup_failure] {
+    queue_on_main_thread([&impl, &startup_failure] {
         for (const auto& options : impl.context.windows) {
             auto opened = impl.open_window(options);
             if (!opened) {
@@ -182,8 +181,7 @@ Result<int> Builder::run(AppContext context) {
                 impl.quit(1);
             }
         }
-    };
-    g_idle_add_full(G_PRIORITY_DEFAULT, run_work, &when_ready, nullptr);
+    });
     g_main_loop_run(impl.loop);
     impl.loop_ended = true;
     impl.shut_down();
@@ -202,6 +200,9 @@ const std::vector<std::string>& App::arguments() const {
 }
 const std::string& App::working_folder() const {
     return m_impl->working_folder;
+}
+const std::string& App::page_origin() const {
+    return m_impl->origin;
 }
 
 std::optional<Window> App::window(std::string_view label) {
@@ -232,6 +233,15 @@ Result<void> App::emit_to(std::string_view window_label, std::string_view event,
         return fail("the application has ended");
     run_on_main_thread([impl = m_impl, label = std::string(window_label), event = std::string(event),
                         payload] { impl->deliver_event(event, payload, label); });
+    return {};
+}
+
+Result<void> App::emit_latest(std::string_view key, std::string_view event, const nlohmann::json& payload) {
+    if (m_impl->loop_ended)
+        return fail("the application has ended");
+    run_latest_on_main_thread(std::string(key), [impl = m_impl, event = std::string(event), payload] {
+        impl->deliver_event(event, payload, std::nullopt);
+    });
     return {};
 }
 
@@ -282,10 +292,18 @@ Result<WindowHost*> App::Impl::open_window(const WindowOptions& options) {
 }
 
 void App::Impl::window_event(const std::string& label, WindowEventKind kind) {
-    if (!window_event_handler || shutting_down)
+    if (shutting_down)
         return;
     App app(*this);
-    window_event_handler(app, WindowEvent{label, kind});
+    const WindowEvent event{label, kind};
+    // A copy: a listener may close windows, and a gone window takes its listeners with it.
+    if (auto* host = find_window(label)) {
+        auto listeners = host->listeners();
+        for (auto& listener : listeners)
+            listener(app, event);
+    }
+    if (window_event_handler)
+        window_event_handler(app, event);
 }
 
 void App::Impl::window_destroyed(const std::string& label) {

@@ -20,6 +20,14 @@ CommandCall::Responder make_responder(App::Impl& impl, const WindowHost& caller,
     };
 }
 
+const AddOnOperation* find_add_on_operation(const App::Impl& impl, std::string_view name) {
+    for (const auto& add_on : impl.add_ons)
+        for (const auto& operation : add_on.operations)
+            if (operation.name == name && operation.run)
+                return &operation;
+    return nullptr;
+}
+
 } // namespace
 
 void handle_bridge_message(App::Impl& impl, WindowHost& caller, std::string_view text) {
@@ -28,10 +36,9 @@ void handle_bridge_message(App::Impl& impl, WindowHost& caller, std::string_view
     if (!uri || !impl.is_own_page(uri))
         return;
 
+    // Every call is answered once, a call that cannot be read too (with its id when that could be read).
     auto parsed = parse_bridge_call(text);
-    if (!parsed.id)
-        return;
-    auto responder = make_responder(impl, caller, *parsed.id);
+    auto responder = make_responder(impl, caller, std::move(parsed.id));
     if (!parsed.call) {
         responder(fail(parsed.call.error()));
         return;
@@ -42,6 +49,13 @@ void handle_bridge_message(App::Impl& impl, WindowHost& caller, std::string_view
         auto operation = std::string_view(call.command).substr(operation_prefix.size());
         if (auto allowed = impl.context.access_rules.check(operation); !allowed) {
             responder(fail(allowed.error()));
+            return;
+        }
+        if (const AddOnOperation* contributed = find_add_on_operation(impl, operation)) {
+            CommandCall operation_call(std::string(operation), std::move(call.args), caller.label(),
+                                       std::move(responder));
+            App app(impl);
+            contributed->run(app, operation_call);
             return;
         }
         responder(run_operation(impl, caller, operation, call.args));

@@ -1,6 +1,7 @@
 #pragma once
 // Handing work to the thread that runs the event loop.
 #include <functional>
+#include <string>
 
 namespace frame {
 
@@ -8,5 +9,15 @@ namespace frame {
 // loop. Never on the calling thread when that is another one: work queued after the loop has ended (a download
 // that finishes while the program exits) never runs.
 void run_on_main_thread(std::function<void()> work);
+
+// Queues work to the event loop, from any thread including the main one: it runs on the main thread once the
+// loop is idle, after what is already queued. Work queued after the loop has ended never runs.
+void queue_on_main_thread(std::function<void()> work);
+
+// Like run_on_main_thread, for work whose newest version is all that matters (a progress report): while work
+// queued under the same key has not run yet, the new work takes its place, in its place in the queue. So at
+// most one piece of work per key waits, however fast a thread hands it over, and the last one handed over
+// always runs.
+void run_latest_on_main_thread(std::string key, std::function<void()> work);
 
 } // namespace frame

@@ -1,11 +1,32 @@
-#include "../app/path_resolver.hpp"
 #include "application.hpp"
 #include "window_host.hpp"
 #include <filesystem>
 #include <frame/trace.hpp>
+#include <frame/user_folders.hpp>
 
 namespace frame {
 namespace {
+
+// Answers a request of the program's scheme with an add-on's bytes, handed over without a copy.
+void answer_request(App::Impl& impl, WebKitURISchemeRequest* request, SchemeAnswer answer) {
+    auto* moved = new std::string(std::move(answer.body));
+    GBytes* body = g_bytes_new_with_free_func(
+        moved->data(), moved->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, moved);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+    auto* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+    g_bytes_unref(body);
+    g_object_unref(stream);
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(headers, "Content-Type", answer.content_type.c_str());
+    soup_message_headers_replace(headers, "Cache-Control", "no-store");
+    if (impl.development) // pages of the development server read these across origins
+        soup_message_headers_replace(headers, "Access-Control-Allow-Origin", impl.origin.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers); // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+}
 
 // Serves the embedded files at <scheme>://<host>/<key>; "/" is the index page; anything else is a 404.
 void serve_embedded_file(WebKitURISchemeRequest* request, gpointer data) {
@@ -19,6 +40,12 @@ void serve_embedded_file(WebKitURISchemeRequest* request, gpointer data) {
         own_host = host && impl.context.host == host;
         key = g_uri_get_path(parsed); // decoded
         g_uri_unref(parsed);
+    }
+    if (own_host) {
+        for (const auto& add_on : impl.add_ons)
+            for (const auto& route : add_on.routes)
+                if (route.serve && key.starts_with(route.path_prefix))
+                    return answer_request(impl, request, route.serve(key));
     }
     if (key.empty() || key == "/")
         key = "/index.html";
@@ -90,7 +117,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 WebKitWebContext* create_web_context(App::Impl& impl) {
     // One context and one persistent data store per program: web storage survives restarts and all windows
     // of the program share it.
-    auto data_folder = program_data_folder(impl.context.identity);
+    auto data_folder = program_data_folder(impl.context.identity.identifier).string();
     auto cache_folder = data_folder + "/cache";
     std::error_code ignored;
     std::filesystem::create_directories(data_folder, ignored);

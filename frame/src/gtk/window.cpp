@@ -49,6 +49,11 @@ Result<void> Window::close() {
     return with_window(m_app, m_label, [](WindowHost& host) { host.close(); });
 }
 
+Result<void> Window::listen(WindowEventHandler listener) {
+    return with_window(m_app, m_label,
+                       [&listener](WindowHost& host) { host.add_listener(std::move(listener)); });
+}
+
 Result<void> Window::start_dragging() {
     auto host = find(m_app, m_label);
     if (!host)

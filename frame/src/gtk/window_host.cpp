@@ -60,6 +60,12 @@ void delete_pending_leave(gpointer data) {
     delete static_cast<PendingLeave*>(data);
 }
 
+// Web addresses open in the user's browser; nothing else does.
+void open_in_browser(GtkWindow* window, const char* uri) {
+    if (uri && (g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://")))
+        gtk_show_uri_on_window(window, uri, gtk_get_current_event_time(), nullptr);
+}
+
 } // namespace
 
 WindowHost::WindowHost(App::Impl& impl, WindowOptions options) : m_impl(impl), m_options(std::move(options)) {
@@ -221,8 +227,14 @@ Result<void> WindowHost::start_dragging() {
 }
 
 void WindowHost::close() {
-    // As the system's close: the window goes, and with the last one the event loop ends.
-    gtk_widget_destroy(GTK_WIDGET(m_window));
+    // As the system's close: the program hears of the request, the window goes, and with the last one the
+    // event loop ends.
+    // A listener may have closed the window already, taking this host with it.
+    auto& impl = m_impl;
+    const std::string closing = label();
+    impl.window_event(closing, WindowEventKind::CloseRequested);
+    if (auto* host = impl.find_window(closing))
+        gtk_widget_destroy(GTK_WIDGET(host->window()));
 }
 
 void WindowHost::on_destroy(GtkWidget*, WindowHost* host) {
@@ -307,6 +319,15 @@ void WindowHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, WindowHo
     // A new document: the old page's listeners and pending answers are gone with it.
     host->m_document = host->m_impl.next_document++;
     host->m_impl.listeners.forget_older_documents(host->label(), host->m_document);
+    const char* uri = webkit_web_view_get_uri(host->m_view);
+    if (uri && host->m_impl.is_own_page(uri)) {
+        host->m_shows_own_page = true;
+        host->m_own_page_address = uri;
+    } else if (host->m_shows_own_page) {
+        // A document that needs no answer from a site (about:blank, data:) took the place of the program's
+        // page, which the policy below cannot stop: the program's page comes back.
+        webkit_web_view_load_uri(host->m_view, host->m_own_page_address.c_str());
+    }
 }
 
 gboolean WindowHost::on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
@@ -367,14 +388,29 @@ void WindowHost::on_drag_data_received(GtkWidget* widget, GdkDragContext* contex
 
 gboolean WindowHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                       WebKitPolicyDecisionType type, WindowHost* host) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        // Links that ask for a new window open web addresses in the user's browser; nothing else opens.
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        open_in_browser(host->m_window,
+                        webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
         return FALSE;
-    // Links that ask for a new window open web addresses in the user's browser; nothing else opens.
-    auto* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (uri && (g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://")))
-        gtk_show_uri_on_window(host->m_window, uri, gtk_get_current_event_time(), nullptr);
+    // A window that shows one of the program's pages keeps showing the program's pages: the page (or a page
+    // framed in it) may not take the window's document to another origin, which in a frameless window would
+    // leave the user no way back. Web addresses open in the user's browser instead. Navigations inside frames
+    // are the framed pages' own business. The navigation's target is only known for the main frame once its
+    // answer arrives, so the decision falls here rather than on the navigation itself.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!host->m_shows_own_page || !webkit_response_policy_decision_is_main_frame_main_resource(response))
+        return FALSE;
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (uri && host->m_impl.is_own_page(uri))
+        return FALSE;
+    open_in_browser(host->m_window, uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
 }

@@ -35,7 +35,11 @@ class WindowHost {
     void set_always_on_top(bool on_top);
     bool is_always_on_top() const { return m_always_on_top; }
     Result<void> start_dragging();
+    // Asks the window to close as the system would: its close request is heard, then it goes.
     void close();
+
+    void add_listener(WindowEventHandler listener) { m_listeners.push_back(std::move(listener)); }
+    const std::vector<WindowEventHandler>& listeners() const { return m_listeners; }
 
   private:
     // Cuts every signal of the window, its view and the view's content manager from this host.
@@ -66,11 +70,15 @@ class WindowHost {
 
     App::Impl& m_impl;
     WindowOptions m_options;
+    std::vector<WindowEventHandler> m_listeners;
     GtkWindow* m_window = nullptr;
     WebKitWebView* m_view = nullptr;
     std::uint64_t m_document = 0;
     GdkWindowState m_state = GdkWindowState(0);
     bool m_always_on_top = false;
+    // The window shows one of the program's own pages (the last committed one): it keeps to them.
+    bool m_shows_own_page = false;
+    std::string m_own_page_address;
     bool m_has_press = false;
     guint m_press_button = 0;
     gint m_press_x = 0;

@@ -15,6 +15,8 @@ Result<void> ensure_private_folder(const std::string& path) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0)
         return fail("cannot read the folder " + path + ": " + system_error_text(errno));
+    if (S_ISLNK(status.st_mode))
+        return fail("refusing to use " + path + ": it is a symbolic link, not a folder");
     if (!S_ISDIR(status.st_mode))
         return fail("refusing to use " + path + ": it is not a folder");
     if (status.st_uid != ::getuid())

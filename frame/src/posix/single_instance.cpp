@@ -1,28 +1,35 @@
 #include <frame/single_instance.hpp>
 
 #include "runtime_folder.hpp"
-#include "unique_fd.hpp"
+#include <frame/unique_fd.hpp>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace frame {
 
-using posix::UniqueFd;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// How long the running copy waits for a connected second start to send its message.
-constexpr auto serve_read_wait = std::chrono::seconds(2);
+// How long the running copy keeps a connection open for its message to arrive; the wait costs the event loop
+// nothing, the connection is only dropped after it.
+constexpr auto connection_lifetime = std::chrono::seconds(2);
+// At most this many connections wait for their message at once; a further one replaces the oldest.
+constexpr std::size_t max_waiting_connections = 32;
+// Connections taken from the backlog in one round, so a flood of them cannot hold the event loop.
+constexpr int accepts_per_round = 16;
 // How long a second start retries a socket that is not there yet (the running copy binds it right after
 // locking).
 constexpr auto missing_listener_grace = std::chrono::milliseconds(250);
@@ -89,7 +96,8 @@ Result<sockaddr_un> socket_address(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path)
-        return fail("the hand-over socket path " + path + " is too long");
+        return fail("the hand-over socket path " + path + " is too long: " + std::to_string(path.size()) +
+                    " bytes, a socket path holds at most " + std::to_string(sizeof address.sun_path - 1));
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     return address;
 }
@@ -138,20 +146,170 @@ bool hand_over(const sockaddr_un& address, const std::vector<unsigned char>& mes
 
 } // namespace
 
+// A connection of a second start whose message has not fully arrived yet.
+struct WaitingConnection {
+    UniqueFd socket;
+    Clock::time_point deadline;
+    std::vector<unsigned char> bytes;
+};
+
+enum class ReadState { Waiting, Complete, Dropped };
+
 struct SingleInstance::State {
     InstanceRole role = InstanceRole::FurtherCopy;
     UniqueFd lock;
     UniqueFd listener;
     std::string socket_path;
+    // Primary only: one descriptor for the event loop to watch, ready when a connection waits to be accepted,
+    // a waiting connection has data or has hung up, or the earliest deadline has passed (the timer).
+    UniqueFd poller;
+    UniqueFd timer;
+    std::unordered_map<int, WaitingConnection> waiting;
 
     ~State() {
+        waiting.clear();
         if (listener) {
             listener.reset();
             ::unlink(socket_path.c_str()); // still ours: the lock is held until the next line
         }
         lock.reset();
     }
+
+    Result<void> start_serving();
+    void accept_waiting(const std::function<void(const Handover&)>& on_handover);
+    void serve_connection(int fd, const std::function<void(const Handover&)>& on_handover);
+    ReadState read_available(WaitingConnection& connection);
+    void drop(int fd);
+    void drop_expired();
+    void arm_timer();
 };
+
+Result<void> SingleInstance::State::start_serving() {
+    poller.reset(::epoll_create1(EPOLL_CLOEXEC));
+    timer.reset(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+    if (!poller || !timer)
+        return fail("cannot watch the hand-over socket: " + system_error_text(errno));
+    for (int fd : {listener.get(), timer.get()}) {
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = fd;
+        if (::epoll_ctl(poller.get(), EPOLL_CTL_ADD, fd, &event) != 0)
+            return fail("cannot watch the hand-over socket: " + system_error_text(errno));
+    }
+    return {};
+}
+
+void SingleInstance::State::accept_waiting(const std::function<void(const Handover&)>& on_handover) {
+    for (int round = 0; round < accepts_per_round; ++round) {
+        UniqueFd connection(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!connection) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // none left (EAGAIN), or out of descriptors for now
+        }
+        ucred peer{};
+        socklen_t peer_size = sizeof peer;
+        if (::getsockopt(connection.get(), SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0 ||
+            peer.uid != ::getuid())
+            continue;
+
+        if (waiting.size() >= max_waiting_connections) {
+            auto oldest = waiting.begin();
+            for (auto entry = waiting.begin(); entry != waiting.end(); ++entry) {
+                if (entry->second.deadline < oldest->second.deadline)
+                    oldest = entry;
+            }
+            drop(oldest->first);
+        }
+        const int fd = connection.get();
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = fd;
+        if (::epoll_ctl(poller.get(), EPOLL_CTL_ADD, fd, &event) != 0)
+            continue;
+        waiting.emplace(fd, WaitingConnection{std::move(connection), Clock::now() + connection_lifetime, {}});
+        // A second start sends its message right after connecting: it is usually here already.
+        serve_connection(fd, on_handover);
+    }
+}
+
+ReadState SingleInstance::State::read_available(WaitingConnection& connection) {
+    constexpr std::size_t header_size = 8;
+    for (;;) {
+        std::size_t wanted = header_size;
+        if (connection.bytes.size() >= header_size) {
+            const std::uint32_t length = read_u32_le(connection.bytes.data() + 4);
+            if (length > handover_max_bytes)
+                return ReadState::Dropped;
+            wanted += length;
+        }
+        if (connection.bytes.size() == wanted)
+            return ReadState::Complete;
+        unsigned char chunk[16 * 1024];
+        const std::size_t room = std::min(sizeof chunk, wanted - connection.bytes.size());
+        const ssize_t count = ::recv(connection.socket.get(), chunk, room, 0);
+        if (count > 0)
+            connection.bytes.insert(connection.bytes.end(), chunk, chunk + count);
+        else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return ReadState::Waiting;
+        else if (count < 0 && errno == EINTR)
+            continue;
+        else
+            return ReadState::Dropped; // hung up before the message was complete, or failed
+    }
+}
+
+void SingleInstance::State::serve_connection(int fd, const std::function<void(const Handover&)>& on_handover) {
+    auto found = waiting.find(fd);
+    if (found == waiting.end())
+        return;
+    const ReadState state = read_available(found->second);
+    if (state == ReadState::Waiting)
+        return;
+    if (state == ReadState::Complete) {
+        const std::vector<unsigned char>& message = found->second.bytes;
+        bool answer = true; // any other tag is answered and ignored
+        if (read_u32_le(message.data()) == handover_tag) {
+            const std::optional<Handover> handover = decode_handover(message);
+            answer = handover.has_value();
+            if (handover)
+                on_handover(*handover);
+        }
+        // The second start waits for this byte, which it gets only once the callback has run. One byte on a
+        // fresh connection always fits; a peer that cannot take it is not waited for.
+        if (answer)
+            ::send(fd, &handover_answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    drop(fd);
+}
+
+void SingleInstance::State::drop(int fd) {
+    ::epoll_ctl(poller.get(), EPOLL_CTL_DEL, fd, nullptr);
+    waiting.erase(fd);
+}
+
+void SingleInstance::State::drop_expired() {
+    const Clock::time_point now = Clock::now();
+    std::erase_if(waiting, [&](const auto& entry) {
+        if (entry.second.deadline > now)
+            return false;
+        ::epoll_ctl(poller.get(), EPOLL_CTL_DEL, entry.first, nullptr);
+        return true;
+    });
+}
+
+void SingleInstance::State::arm_timer() {
+    itimerspec when{}; // all zero: disarmed
+    if (!waiting.empty()) {
+        Clock::time_point earliest = Clock::time_point::max();
+        for (const auto& entry : waiting)
+            earliest = std::min(earliest, entry.second.deadline);
+        const auto left = std::max<std::chrono::nanoseconds>(earliest - Clock::now(), std::chrono::milliseconds(1));
+        when.it_value.tv_sec = static_cast<time_t>(left.count() / 1'000'000'000);
+        when.it_value.tv_nsec = static_cast<long>(left.count() % 1'000'000'000);
+    }
+    ::timerfd_settime(timer.get(), 0, &when, nullptr);
+}
 
 SingleInstance::SingleInstance(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 SingleInstance::~SingleInstance() = default;
@@ -160,8 +318,8 @@ InstanceRole SingleInstance::role() const {
     return m_state->role;
 }
 
-int SingleInstance::listen_fd() const {
-    return m_state->listener.get();
+int SingleInstance::watch_fd() const {
+    return m_state->poller.get();
 }
 
 Result<std::unique_ptr<SingleInstance>> SingleInstance::start(const std::string& identifier,
@@ -211,51 +369,38 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::start(const std::string&
         return fail("cannot bind the hand-over socket " + state->socket_path + ": " +
                     system_error_text(errno));
     state->listener = std::move(listener);
-    if (::listen(state->listener.get(), 16) != 0)
+    if (::listen(state->listener.get(), 64) != 0)
         return fail("cannot listen on the hand-over socket " + state->socket_path + ": " +
                     system_error_text(errno));
+    if (Result<void> serving = state->start_serving(); !serving)
+        return fail(std::move(serving.error()));
     state->role = InstanceRole::Primary;
     return std::unique_ptr<SingleInstance>(new SingleInstance(std::move(state)));
 }
 
-void SingleInstance::serve_one(const std::function<void(const Handover&)>& on_handover) {
-    if (!m_state->listener)
+void SingleInstance::serve_ready(const std::function<void(const Handover&)>& on_handover) {
+    State& state = *m_state;
+    if (!state.poller)
         return;
-    UniqueFd connection;
-    for (;;) {
-        connection.reset(::accept4(m_state->listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-        if (connection || errno != EINTR)
-            break;
+    epoll_event events[32];
+    int count = 0;
+    do
+        count = ::epoll_wait(state.poller.get(), events, static_cast<int>(std::size(events)), 0);
+    while (count < 0 && errno == EINTR);
+    for (int index = 0; index < count; ++index) {
+        const int fd = events[index].data.fd;
+        if (fd == state.listener.get()) {
+            state.accept_waiting(on_handover);
+        } else if (fd == state.timer.get()) {
+            std::uint64_t expirations = 0;
+            auto cleared = ::read(fd, &expirations, sizeof expirations);
+            (void)cleared;
+        } else {
+            state.serve_connection(fd, on_handover);
+        }
     }
-    if (!connection)
-        return;
-
-    ucred peer{};
-    socklen_t peer_size = sizeof peer;
-    if (::getsockopt(connection.get(), SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0 ||
-        peer.uid != ::getuid())
-        return;
-
-    const Clock::time_point deadline = Clock::now() + serve_read_wait;
-    std::vector<unsigned char> message(8);
-    if (!read_exact(connection.get(), message.data(), 8, deadline))
-        return;
-    const std::uint32_t tag = read_u32_le(message.data());
-    const std::uint32_t length = read_u32_le(message.data() + 4);
-    if (length > handover_max_bytes)
-        return;
-    message.resize(8 + static_cast<std::size_t>(length));
-    if (!read_exact(connection.get(), message.data() + 8, length, deadline))
-        return;
-
-    if (tag == handover_tag) {
-        const std::optional<Handover> handover = decode_handover(message);
-        if (!handover)
-            return;
-        on_handover(*handover);
-    }
-    // Any other tag is answered and ignored.
-    write_all(connection.get(), &handover_answer, 1, Clock::now() + serve_read_wait);
+    state.drop_expired();
+    state.arm_timer();
 }
 
 } // namespace frame

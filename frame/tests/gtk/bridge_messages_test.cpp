@@ -21,21 +21,75 @@ TEST(BridgeMessages, ParsesCallsAndNamesWhatIsWrong) {
         {R"({"id":6,"cmd":7})", true, "the call names no command"},
         {R"({"cmd":"exit_app"})", false, "the call has no id"},
         {R"({"id":{},"cmd":"exit_app"})", false, "the call has no id"},
-        {"not json", false, "the call is not a JSON object"},
+        {"not json", false, "the call is not valid JSON: "},
         {"[1,2]", false, "the call is not a JSON object"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         auto parsed = parse_bridge_call(c.text);
-        EXPECT_EQ(parsed.id.has_value(), c.has_id);
+        EXPECT_EQ(!parsed.id.is_null(), c.has_id);
         if (c.error) {
             ASSERT_FALSE(parsed.call);
-            EXPECT_EQ(parsed.call.error(), c.error);
+            EXPECT_TRUE(parsed.call.error().starts_with(c.error)) << parsed.call.error();
         } else {
             ASSERT_TRUE(parsed.call) << parsed.call.error();
             EXPECT_TRUE(parsed.call->args.is_object());
         }
     }
+}
+
+// Calls the JSON reader refuses still get their one answer: with the page's id when it comes before the fault,
+// and an error that says what is wrong.
+TEST(BridgeMessages, UnreadableCallsAreAnsweredWithTheirIdAndTheFault) {
+    struct Case {
+        std::string text;
+        json id;
+        const char* error_part;
+    };
+    const Case cases[] = {
+        {R"({"id":7,"cmd":"launch_tool","args":{"toolId":"\ud83d"}})", 7, "surrogate"},
+        {R"({"id":"k","cmd":"x","args":{"a":"\udc00 alone"}})", "k", "surrogate"},
+        {"{\"id\":8,\"cmd\":\"x\",\"args\":{\"a\":\"\xF0\x9F\"}}", 8, "UTF-8"},
+        {R"({"id":1e400,"cmd":"exit_app"})", nullptr, "number overflow parsing '1e400'"},
+        {R"({"id":9,"cmd":"x","args":{"n":-1e400}})", 9, "number overflow"},
+        {R"({"id":10,"cmd":"x","args":{)", 10, "syntax error"},
+        {R"({"args":{"a":"\ud800"},"id":11})", nullptr, "surrogate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto parsed = parse_bridge_call(c.text);
+        EXPECT_EQ(parsed.id, c.id);
+        ASSERT_FALSE(parsed.call);
+        EXPECT_TRUE(parsed.call.error().starts_with("the call is not valid JSON: ")) << parsed.call.error();
+        EXPECT_NE(parsed.call.error().find(c.error_part), std::string::npos) << parsed.call.error();
+    }
+}
+
+// Deeply nested arguments are refused before any value is built from them: neither parsing, copying nor
+// destroying them may run out of stack.
+TEST(BridgeMessages, ArgumentsNestingPastTheBoundAreRefused) {
+    // levels counts the arguments object itself; arrays fill the levels below it.
+    const auto nested_arrays = [](int levels) {
+        std::string text = R"({"id":3,"cmd":"launch_tool","args":{"a":)";
+        return text.append(levels - 1, '[').append(levels - 1, ']').append("}}");
+    };
+    auto deepest = parse_bridge_call(nested_arrays(frame::bridge_args_max_depth));
+    ASSERT_TRUE(deepest.call) << deepest.call.error();
+    for (int levels : {frame::bridge_args_max_depth + 1, 100'000}) {
+        auto parsed = parse_bridge_call(nested_arrays(levels));
+        EXPECT_EQ(parsed.id, 3);
+        ASSERT_FALSE(parsed.call);
+        EXPECT_EQ(parsed.call.error(), "the arguments of launch_tool nest deeper than 128 levels");
+    }
+
+    std::string objects = R"({"id":"o","cmd":"x","args":)";
+    for (int level = 0; level < 100'000; ++level)
+        objects.append(R"({"k":)");
+    objects.append("1").append(100'000, '}').append("}");
+    auto parsed = parse_bridge_call(objects);
+    EXPECT_EQ(parsed.id, "o");
+    ASSERT_FALSE(parsed.call);
+    EXPECT_EQ(parsed.call.error(), "the arguments of x nest deeper than 128 levels");
 }
 
 TEST(BridgeMessages, RepliesAndEventsAreJsonTextsEvenForInvalidUtf8) {

@@ -2,7 +2,9 @@
 #include "gtk/main_thread.hpp"
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -44,4 +46,53 @@ TEST(MainThread, WorkOnTheLoopThreadRunsAtOnce) {
         &probe);
     drain_main_context();
     EXPECT_TRUE(probe.ran_before_return);
+}
+
+TEST(MainThread, LatestWorkOfAKeyWaitsOnceAndTheNewestRuns) {
+    // A thread reporting progress far faster than the loop turns (a download of unknown size in tiny chunks):
+    // the loop is not turning while the reports come, as when the window is busy.
+    std::vector<std::string> ran;
+    std::thread worker([&] {
+        for (int value = 1; value <= 100'000; ++value) {
+            frame::run_latest_on_main_thread("progress/a",
+                                             [&ran, value] { ran.push_back("a" + std::to_string(value)); });
+            if (value % 1000 == 0)
+                frame::run_latest_on_main_thread(
+                    "progress/b", [&ran, value] { ran.push_back("b" + std::to_string(value)); });
+        }
+        frame::run_on_main_thread([&ran] { ran.push_back("answer"); });
+    });
+    worker.join();
+
+    drain_main_context();
+    EXPECT_EQ(ran, (std::vector<std::string>{"a100000", "b100000", "answer"}))
+        << "one run per key, the newest work, before what was queued after it";
+
+    frame::run_latest_on_main_thread("progress/a", [&ran] { ran.push_back("again"); });
+    std::thread([&ran] {
+        frame::run_latest_on_main_thread("progress/a", [&ran] { ran.push_back("later"); });
+    }).join();
+    drain_main_context();
+    EXPECT_EQ(ran.back(), "later") << "a key that has run takes work again";
+}
+
+TEST(MainThread, LatestWorkOnTheLoopThreadRunsAtOnceAndDropsOlderWaitingWork) {
+    std::vector<std::string> ran;
+    std::thread([&ran] {
+        frame::run_latest_on_main_thread("key", [&ran] { ran.push_back("older"); });
+    }).join();
+    struct Probe {
+        std::vector<std::string>* ran;
+    } probe{&ran};
+    // ahead of the older work's queued run
+    g_idle_add_full(
+        G_PRIORITY_HIGH,
+        [](gpointer data) -> gboolean {
+            auto* ran = static_cast<Probe*>(data)->ran;
+            frame::run_latest_on_main_thread("key", [ran] { ran->push_back("newer"); });
+            return G_SOURCE_REMOVE;
+        },
+        &probe, nullptr);
+    drain_main_context();
+    EXPECT_EQ(ran, std::vector<std::string>{"newer"});
 }

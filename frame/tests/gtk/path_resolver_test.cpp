@@ -1,4 +1,5 @@
 #include "app/path_resolver.hpp"
+#include <frame/user_folders.hpp>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TEST(PathResolver, FollowsTheXdgVariablesAndFallsBackUnderHome) {
     ScopedVariable home("HOME", "/home/ada");
     {
         ScopedVariable data("XDG_DATA_HOME", "/data");
-        EXPECT_EQ(frame::program_data_folder(identity), "/data/com.larkspur.larkspurtool");
+        EXPECT_EQ(frame::program_data_folder(identity.identifier), "/data/com.larkspur.larkspurtool");
         EXPECT_EQ(frame::resolve_directory("AppLocalData", identity).value(),
                   "/data/com.larkspur.larkspurtool");
     }

@@ -52,7 +52,9 @@ TEST(PrivateRuntimeFolder, RefusesAFolderOthersCanReach) {
     fs::create_directory(base.path() / "elsewhere");
     ::chmod((base.path() / "elsewhere").c_str(), 0700);
     fs::create_directory_symlink(base.path() / "elsewhere", expected);
-    EXPECT_FALSE(frame::posix::private_runtime_folder(nullptr, prefix).has_value()) << "a link is refused";
+    folder = frame::posix::private_runtime_folder(nullptr, prefix);
+    ASSERT_FALSE(folder.has_value()) << "a link is refused";
+    EXPECT_EQ(folder.error(), "refusing to use " + expected.string() + ": it is a symbolic link, not a folder");
 
     fs::remove(expected);
     { std::ofstream(expected.string()) << "x"; }

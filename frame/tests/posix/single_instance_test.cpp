@@ -4,6 +4,7 @@
 #include <frame/single_instance.hpp>
 
 #include <fcntl.h>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <optional>
@@ -73,7 +74,7 @@ class SingleInstanceTest : public testing::Test {
     static int read_answer(int fd) {
         pollfd entry{fd, POLLIN, 0};
         unsigned char answer = 0;
-        const int result = ::poll(&entry, 1, 3000) == 1 && ::recv(fd, &answer, 1, 0) == 1 ? answer : -1;
+        const int result = ::poll(&entry, 1, 5000) == 1 && ::recv(fd, &answer, 1, 0) == 1 ? answer : -1;
         ::close(fd);
         return result;
     }
@@ -83,39 +84,58 @@ class SingleInstanceTest : public testing::Test {
     std::optional<std::string> m_previous;
 };
 
-// Serves one hand-over on another thread, as the running copy's event loop does.
+// Serves hand-overs on another thread, as the running copy's event loop does, until it goes. Records what was
+// handed over and the longest time one round of serving held its thread.
 struct BackgroundServer {
     std::mutex mutex;
-    std::optional<frame::Handover> received;
+    std::vector<frame::Handover> received;
+    Clock::duration longest_round{};
+    std::atomic<bool> stop = false;
     std::thread thread;
 
     explicit BackgroundServer(frame::SingleInstance& primary) {
         thread = std::thread([this, &primary] {
-            pollfd entry{primary.listen_fd(), POLLIN, 0};
-            if (::poll(&entry, 1, 5000) == 1) {
-                primary.serve_one([this](const frame::Handover& handover) {
+            while (!stop) {
+                pollfd entry{primary.watch_fd(), POLLIN, 0};
+                if (::poll(&entry, 1, 50) != 1)
+                    continue;
+                const auto began = Clock::now();
+                primary.serve_ready([this](const frame::Handover& handover) {
                     std::lock_guard lock(mutex);
-                    received = handover;
+                    received.push_back(handover);
                 });
+                std::lock_guard lock(mutex);
+                longest_round = std::max(longest_round, Clock::now() - began);
             }
         });
     }
-    ~BackgroundServer() { thread.join(); }
+    ~BackgroundServer() {
+        stop = true;
+        thread.join();
+    }
     std::optional<frame::Handover> taken() {
         std::lock_guard lock(mutex);
-        return received;
+        return received.empty() ? std::nullopt : std::optional(received.back());
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return received.size();
+    }
+    Clock::duration longest() {
+        std::lock_guard lock(mutex);
+        return longest_round;
     }
 };
 
 TEST_F(SingleInstanceTest, SecondStartHandsItsFolderAndArgumentsToTheRunningCopy) {
     const auto primary = start();
     ASSERT_EQ(primary->role(), frame::InstanceRole::Primary);
-    EXPECT_GE(primary->listen_fd(), 0);
+    EXPECT_GE(primary->watch_fd(), 0);
 
     BackgroundServer server(*primary);
     const auto second = start(5s, "/home/me/文档", {"/usr/bin/larkspurtool", "--flag", "笔记.md"});
     ASSERT_EQ(second->role(), frame::InstanceRole::HandedOver);
-    EXPECT_EQ(second->listen_fd(), -1);
+    EXPECT_EQ(second->watch_fd(), -1);
 
     // The answer comes only after the callback has run.
     const std::optional<frame::Handover> handover = server.taken();
@@ -163,7 +183,7 @@ TEST_F(SingleInstanceTest, LockHeldWithoutAListenerStartsAFurtherCopy) {
         const auto began = Clock::now();
         const auto copy = start(5s);
         EXPECT_EQ(copy->role(), frame::InstanceRole::FurtherCopy) << "stale socket: " << stale_socket;
-        EXPECT_EQ(copy->listen_fd(), -1);
+        EXPECT_EQ(copy->watch_fd(), -1);
         EXPECT_LT(Clock::now() - began, 2s);
     }
     ::close(holder);
@@ -184,6 +204,7 @@ TEST_F(SingleInstanceTest, ARunningCopyThatNeverAnswersIsGivenUpAfterTheWait) {
 TEST_F(SingleInstanceTest, BadInputNeverReachesTheCallbackNorStopsTheRunningCopy) {
     const auto primary = start();
     ASSERT_EQ(primary->role(), frame::InstanceRole::Primary);
+    BackgroundServer server(*primary);
 
     const struct {
         const char* name;
@@ -198,41 +219,49 @@ TEST_F(SingleInstanceTest, BadInputNeverReachesTheCallbackNorStopsTheRunningCopy
         {"no terminator", raw_handover_frame(1542, 5, "/w|ab"), -1},
         {"truncated", raw_handover_frame(1542, 50, "/w|/bin/p"), -1},
     };
-    int calls = 0;
-    const auto count_call = [&](const frame::Handover&) { ++calls; };
-    for (const auto& c : cases) {
-        const int client = send_raw(c.bytes);
-        primary->serve_one(count_call);
-        EXPECT_EQ(read_answer(client), c.answer) << c.name;
-        EXPECT_EQ(calls, 0) << c.name;
-    }
-
-    // A client that connects and stays silent holds the running copy no longer than its bounded wait.
-    const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_un to = address();
-    ASSERT_EQ(::connect(silent, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
-    const auto began = Clock::now();
-    primary->serve_one(count_call);
-    EXPECT_LT(Clock::now() - began, 4s);
-    ::close(silent);
+    for (const auto& c : cases)
+        EXPECT_EQ(read_answer(send_raw(c.bytes)), c.answer) << c.name;
+    EXPECT_EQ(server.count(), 0u);
 
     // Invalid UTF-8 arrives replaced, and a normal hand-over still works afterwards.
-    std::optional<frame::Handover> received;
-    const int client = send_raw(frame::encode_handover("/w\xFF", {"/bin/p"}));
-    primary->serve_one([&](const frame::Handover& handover) { received = handover; });
-    EXPECT_EQ(read_answer(client), 1);
+    EXPECT_EQ(read_answer(send_raw(frame::encode_handover("/w\xFF", {"/bin/p"}))), 1);
+    const std::optional<frame::Handover> received = server.taken();
     ASSERT_TRUE(received.has_value());
     EXPECT_EQ(received->working_folder, "/w\uFFFD");
-
-    BackgroundServer server(*primary);
     EXPECT_EQ(start()->role(), frame::InstanceRole::HandedOver);
 }
 
-TEST_F(SingleInstanceTest, ServeOneWithoutAWaitingConnectionReturnsAtOnce) {
+// Connections that send nothing, or part of a message, neither hold the serving thread nor keep a second start
+// out, also when there are more of them than the running copy keeps; each is dropped after its bounded wait.
+TEST_F(SingleInstanceTest, IdleAndPartialConnectionsCostNothingAndASecondStartStillHandsOver) {
     const auto primary = start();
+    ASSERT_EQ(primary->role(), frame::InstanceRole::Primary);
+    BackgroundServer server(*primary);
+
+    const Bytes message = frame::encode_handover("/w", {"/bin/p"});
+    std::vector<int> clients;
+    for (int index = 0; index < 60; ++index) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un to = address();
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+        // Silent, a header only, or all but the last byte.
+        const std::size_t sent = index % 3 == 0 ? 0 : index % 3 == 1 ? 8 : message.size() - 1;
+        ASSERT_EQ(::send(fd, message.data(), sent, MSG_NOSIGNAL), static_cast<ssize_t>(sent));
+        clients.push_back(fd);
+    }
+
     const auto began = Clock::now();
-    primary->serve_one([](const frame::Handover&) { FAIL() << "no hand-over was sent"; });
-    EXPECT_LT(Clock::now() - began, 100ms);
+    const auto second = start(8s, "/home/me", {"/bin/p", "again"});
+    EXPECT_EQ(second->role(), frame::InstanceRole::HandedOver);
+    EXPECT_LT(Clock::now() - began, 4s);
+    ASSERT_TRUE(server.taken().has_value());
+    EXPECT_EQ(server.taken()->arguments, (std::vector<std::string>{"/bin/p", "again"}));
+
+    // Each idle connection is hung up on, unanswered, after its bounded wait.
+    for (int fd : clients)
+        EXPECT_EQ(read_answer(fd), -1);
+    EXPECT_EQ(server.count(), 1u);
+    EXPECT_LT(server.longest(), 1s) << "one round of serving held the thread";
 }
 
 TEST_F(SingleInstanceTest, RefusesIdentifiersThatCannotNameAFile) {

@@ -46,13 +46,21 @@ function wire() {
 }
 
 // Calls a program command ("show_main_window") or a framework operation ("plugin:window|minimize").
-// Resolves with the answer; rejects with the error text. There is no time-out.
+// Resolves with the answer; rejects with the error text, also when the arguments cannot be sent as JSON (a
+// cycle, a BigInt) or the frame cannot read them. There is no time-out.
 export function invoke(command, args = {}) {
   wire()
   return new Promise((resolve, reject) => {
     const id = nextCallId++
+    let detail
+    try {
+      detail = JSON.stringify({ id, cmd: command, args })
+    } catch (error) {
+      reject(`the arguments of ${command} cannot be sent: ${error && error.message ? error.message : error}`)
+      return
+    }
     pendingCalls.set(id, { resolve, reject })
-    document.dispatchEvent(new CustomEvent(CALL, { detail: JSON.stringify({ id, cmd: command, args }) }))
+    document.dispatchEvent(new CustomEvent(CALL, { detail }))
   })
 }
 
@@ -218,3 +226,5 @@ export const path = {
     return invoke('plugin:path|resolve_directory', { directory: name })
   },
 }
+
+export { httpFetch, HttpResponse } from './http.js'

@@ -2,37 +2,7 @@
 // The page-side library against a stand-in for the frame's bridge that speaks the same DOM protocol.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { WebviewWindow, emit, getCurrentWindow, invoke, listen, once, path } from '../src/index.js'
-
-// Answers each "frame:call" on the next tick through `answer(call)`: a value, or { error } for a rejection.
-function fakeBridge(answer, label = 'mainWin') {
-  const calls = []
-  const onCall = (event) => {
-    const call = JSON.parse(event.detail)
-    calls.push(call)
-    setTimeout(() => {
-      const outcome = answer(call)
-      const reply =
-        outcome && typeof outcome === 'object' && 'error' in outcome
-          ? { id: call.id, ok: false, error: outcome.error }
-          : { id: call.id, ok: true, value: outcome === undefined ? null : outcome }
-      document.dispatchEvent(new CustomEvent('frame:reply', { detail: JSON.stringify(reply) }))
-    }, 0)
-  }
-  const onWhoAmI = () => document.dispatchEvent(new CustomEvent('frame:label', { detail: label }))
-  document.addEventListener('frame:call', onCall)
-  document.addEventListener('frame:whoami', onWhoAmI)
-  return {
-    calls,
-    deliver(event, payload, handlerId, windowLabel) {
-      const detail = JSON.stringify({ event, payload, handlerId, windowLabel })
-      document.dispatchEvent(new CustomEvent('frame:event', { detail }))
-    },
-    remove() {
-      document.removeEventListener('frame:call', onCall)
-      document.removeEventListener('frame:whoami', onWhoAmI)
-    },
-  }
-}
+import { fakeBridge } from './fake_bridge.js'
 
 let bridge
 afterEach(() => bridge && bridge.remove())
@@ -63,6 +33,33 @@ describe('invoke', () => {
     document.dispatchEvent(new CustomEvent('frame:reply', { detail: JSON.stringify({ id: 999999, ok: true, value: 1 }) }))
     document.dispatchEvent(new CustomEvent('frame:reply', { detail: { id: 1 } }))
     document.dispatchEvent(new CustomEvent('frame:reply', { detail: '{not json' }))
+    await expect(invoke('show_main_window')).resolves.toBeNull()
+  })
+})
+
+describe('calls the frame cannot take', () => {
+  it('reject with a text: arguments JSON cannot hold, and the frame refusing what it cannot read', async () => {
+    // The frame answers a call it cannot read (a lone surrogate) with an error under the call's id.
+    bridge = fakeBridge(({ args }) =>
+      /[\ud800-\udfff]/.test(args.toolId) ? { error: 'the call is not valid JSON: invalid string: surrogate' } : null,
+    )
+    await expect(invoke('launch_tool', { toolId: '\ud83d' })).rejects.toBe(
+      'the call is not valid JSON: invalid string: surrogate',
+    )
+    expect(bridge.calls.at(-1).args.toolId).toBe('\ud83d')
+
+    const cyclic = {}
+    cyclic.self = cyclic
+    const sent = bridge.calls.length
+    for (const args of [cyclic, { size: 10n }]) {
+      const outcome = await invoke('launch_tool', args).then(
+        () => 'resolved',
+        (reason) => reason,
+      )
+      expect(typeof outcome).toBe('string')
+      expect(outcome).toMatch(/^the arguments of launch_tool cannot be sent: /)
+    }
+    expect(bridge.calls.length).toBe(sent)
     await expect(invoke('show_main_window')).resolves.toBeNull()
   })
 })

@@ -1,22 +1,21 @@
 #pragma once
-// The launcher's native frame: start-up, the setup hook, the command dispatcher, the second-start callback
-// and the two frame commands.
-#include <frame/app.hpp>
+// The launcher's native side, a composition of the frame: its command table, its setup hook and its start-up.
+#include <frame/program.hpp>
 
 namespace larkspur {
 
 inline constexpr const char* MAIN_WINDOW_LABEL = "mainWin";
-inline constexpr const char* MAIN_WINDOW_SHOWN_EVENT = "main-window-shown";
+
+// The launcher's seven commands, in the order their names are compared.
+frame::CommandTable launcher_commands();
+
+// Shows and focuses "mainWin" (both already hold); never fails.
+frame::Result<void> setup_main_window(frame::App& app);
+
+// What run() starts; the start-up benchmark starts the same.
+frame::Program launcher_program();
 
 // Builds and runs the application; does not return while the program runs.
 [[noreturn]] void run();
-
-frame::Result<void> setup_main_window(frame::App& app);
-bool dispatch_command(frame::App& app, frame::CommandCall& call);
-void on_second_instance(frame::App& app, std::vector<std::string> arguments, std::string working_folder);
-
-// Commands shared by all three programs.
-frame::Result<nlohmann::json> show_main_window(frame::App& app, const std::string& calling_window);
-frame::Result<nlohmann::json> exit_app(frame::App& app);
 
 } // namespace larkspur

@@ -1,30 +1,31 @@
 #include "launcher.hpp"
+#include <frame/shared_commands.hpp>
 #include <frame/single_instance_addon.hpp>
-#include <frame/startup.hpp>
-#include <frame/trace.hpp>
 #include <larkspur/config/build_context.hpp>
-#include <optional>
 
 namespace larkspur {
 
+frame::Result<void> setup_main_window(frame::App& app) {
+    if (auto window = app.window(MAIN_WINDOW_LABEL)) {
+        (void)window->show();
+        (void)window->set_focus();
+    }
+    return {};
+}
+
+frame::Program launcher_program() {
+    return {
+        // A second start only brings the window forward; its arguments have no effect on the launcher.
+        .add_ons = {frame::single_instance_addon(frame::bring_main_window_forward(MAIN_WINDOW_LABEL))},
+        .commands = launcher_commands(),
+        .setup = setup_main_window,
+        .build_context = build_context,
+        .failure_text = "running the application failed",
+    };
+}
+
 void run() {
-    frame::trace_phase("run started");
-    frame::Builder builder;
-    builder.add_on(frame::single_instance_addon(on_second_instance))
-        .command_handler(dispatch_command)
-        .setup(setup_main_window);
-
-    // The context is built on a thread of its own with an 8 MiB stack, which ends before the application
-    // starts.
-    auto files = embedded_launcher_files();
-    std::optional<frame::AppContext> context;
-    frame::run_on_large_stack([&] { context = build_context(files); });
-    frame::trace_phase("context built");
-
-    auto exit_code = builder.run(std::move(*context));
-    if (!exit_code)
-        frame::fail_fast("running the application failed: " + exit_code.error());
-    frame::end_process(*exit_code);
+    frame::run_program(launcher_program());
 }
 
 } // namespace larkspur

@@ -1,6 +1,6 @@
 #include "desktop_entry.hpp"
+#include <frame/utf8.hpp>
 
-#include "path_text.hpp"
 
 namespace larkspur::tools {
 
@@ -62,8 +62,8 @@ std::string desktop_entry_text(std::string_view name, const std::filesystem::pat
     std::string text = "[Desktop Entry]\n";
     text += "Type=Application\n";
     text += "Name=" + escape_desktop_entry_value(name) + "\n";
-    text += "Exec=" + desktop_entry_exec(path_text(program)) + "\n";
-    text += "Path=" + escape_desktop_entry_value(path_text(working_folder)) + "\n";
+    text += "Exec=" + desktop_entry_exec(frame::path_text(program)) + "\n";
+    text += "Path=" + escape_desktop_entry_value(frame::path_text(working_folder)) + "\n";
     text += "Terminal=false\n";
     return text;
 }

@@ -3,7 +3,6 @@
 #include "download_address.hpp"
 #include "http_client.hpp"
 #include "output_file.hpp"
-#include "path_text.hpp"
 #include "progress_reporting.hpp"
 #include "range_transfer.hpp"
 #include "single_stream_transfer.hpp"
@@ -15,6 +14,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 #include <thread>
+#include <frame/utf8.hpp>
 
 namespace larkspur::tools {
 namespace {
@@ -24,10 +24,18 @@ frame::Result<std::uint64_t> run_attempt(const HttpClient& client, const Progres
                                          const std::filesystem::path& temporary_file,
                                          const DownloadTimings& timings) {
     const std::optional<std::uint64_t> total = probe_total_size(client, address, timings.probe_timeout);
-    if (total && *total >= RANGED_TRANSFER_THRESHOLD) {
-        return download_segmented(client, emit_progress, tool_id, address, temporary_file, *total);
+    auto transferred =
+        total && *total >= RANGED_TRANSFER_THRESHOLD
+            ? download_segmented(client, emit_progress, tool_id, address, temporary_file, *total)
+            : download_single(client, emit_progress, tool_id, address, temporary_file);
+    // The transfer counts what it wrote; only a file that holds exactly that many bytes may replace the
+    // program.
+    struct stat status {};
+    if (transferred && (::stat(temporary_file.c_str(), &status) != 0 ||
+                        static_cast<std::uint64_t>(status.st_size) != *transferred)) {
+        return frame::fail(std::string(INCOMPLETE_CONTENT_TEXT));
     }
-    return download_single(client, emit_progress, tool_id, address, temporary_file);
+    return transferred;
 }
 
 // After the third failure: the temporary file and every part file, also those of earlier cut-off downloads.
@@ -42,7 +50,7 @@ frame::Result<void> remove_download_leftovers(const std::filesystem::path& tool_
     const std::string part_prefix = temporary_file.filename().native() + ".part";
     for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
         const std::string name = entries->path().filename().native();
-        if (is_valid_utf8(name) && name.starts_with(part_prefix)) {
+        if (frame::is_valid_utf8(name) && name.starts_with(part_prefix)) {
             remove_file_quietly(entries->path());
         }
         if (error) {
@@ -76,7 +84,7 @@ frame::Result<ToolDownloadResult> finalize_download(const ProgressSink& emit_pro
         return frame::fail(frame::system_error_text(errno));
     }
     emit_download_progress(emit_progress, tool_id, size, size);
-    return ToolDownloadResult{.path = path_text(tool_path), .bytes = size};
+    return ToolDownloadResult{.path = frame::path_text(tool_path), .bytes = size};
 }
 
 } // namespace
@@ -98,13 +106,6 @@ frame::Result<ToolDownloadResult> download_tool_with_timings(const ToolFolders& 
     if (entry == nullptr) {
         return frame::fail(std::string(UNKNOWN_TOOL_TEXT));
     }
-    ToolActivity holder = ToolActivity::download;
-    const std::optional<ToolClaim> claim = ToolClaim::try_claim(*entry, ToolActivity::download, &holder);
-    if (!claim) {
-        return frame::fail(
-            std::string(holder == ToolActivity::download ? DOWNLOAD_ALREADY_RUNNING_TEXT : TOOL_BUSY_TEXT));
-    }
-
     const std::string file_name = exe_file_name(*entry);
     auto tool_path = installed_tool_path(folders, tool_id);
     if (!tool_path) {
@@ -119,6 +120,13 @@ frame::Result<ToolDownloadResult> download_tool_with_timings(const ToolFolders& 
     if (error) {
         return frame::fail(frame::system_error_text(error.value()));
     }
+    ToolActivity holder = ToolActivity::download;
+    const std::optional<ToolClaim> claim =
+        ToolClaim::try_claim(*entry, tool_folder, ToolActivity::download, &holder);
+    if (!claim) {
+        return frame::fail(
+            std::string(holder == ToolActivity::download ? DOWNLOAD_ALREADY_RUNNING_TEXT : TOOL_BUSY_TEXT));
+    }
     // A running program cannot be replaced: say so before any request is sent.
     if (path_exists(*tool_path)) {
         if (auto writable = test_writable(*tool_path); !writable) {
@@ -127,7 +135,7 @@ frame::Result<ToolDownloadResult> download_tool_with_timings(const ToolFolders& 
     }
     std::filesystem::path temporary_file = *tool_path;
     temporary_file.replace_extension("download");
-    if (!is_valid_utf8(temporary_file.filename().native())) {
+    if (!frame::is_valid_utf8(temporary_file.filename().native())) {
         return frame::fail("无法解析临时下载文件名");
     }
     remove_file_quietly(temporary_file);

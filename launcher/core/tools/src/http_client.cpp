@@ -2,109 +2,74 @@
 
 #include <curl/curl.h>
 
-#include <cstdlib>
 #include <utility>
 
 namespace larkspur::tools {
-namespace {
-
-bool initialise_curl_once() {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return initialised;
-}
-
-std::string environment_value(const char* lower_name, const char* upper_name) {
-    if (const char* value = std::getenv(lower_name); value != nullptr && *value != '\0') {
-        return value;
-    }
-    if (const char* value = std::getenv(upper_name); value != nullptr && *value != '\0') {
-        return value;
-    }
-    return {};
-}
-
-} // namespace
 
 frame::Result<std::shared_ptr<const HttpClient>> build_http_client(AddressKind address_kind) {
-    if (!initialise_curl_once()) {
+    if (!frame::curl_ready()) {
         return frame::fail("无法初始化 HTTP 客户端");
     }
     auto client = std::make_shared<HttpClient>();
     client->address_kind = address_kind;
-    // Proxies come from the environment (libcurl reads http_proxy, HTTPS_PROXY, ALL_PROXY); loopback
-    // addresses never go through one.
-    client->no_proxy = environment_value("no_proxy", "NO_PROXY");
-    if (client->no_proxy != "*") {
-        if (!client->no_proxy.empty()) {
-            client->no_proxy += ',';
-        }
-        client->no_proxy += "localhost,127.0.0.0/8,::1";
-    }
     return std::shared_ptr<const HttpClient>(std::move(client));
 }
 
 HttpRequest::HttpRequest(const HttpClient& client, std::string_view address) {
-    initialise_curl_once();
-    m_handle = curl_easy_init();
-    if (m_handle == nullptr) {
+    auto easy = frame::CurlEasy::create();
+    if (!easy) {
         return;
     }
-    m_headers = curl_slist_append(m_headers, "Accept: application/octet-stream,*/*;q=0.9");
-    m_headers = curl_slist_append(m_headers, "Accept-Language: zh-CN,zh;q=0.9,en;q=0.8");
-    m_headers = curl_slist_append(m_headers, "Connection: keep-alive");
+    m_easy = std::move(*easy);
+    CURL* const handle = m_easy.get();
+    m_headers.append("Accept: application/octet-stream,*/*;q=0.9");
+    m_headers.append("Accept-Language: zh-CN,zh;q=0.9,en;q=0.8");
+    m_headers.append("Connection: keep-alive");
     const std::string url(address);
-    curl_easy_setopt(m_handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(m_handle, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(m_handle, CURLOPT_HTTPHEADER, m_headers);
-    curl_easy_setopt(m_handle, CURLOPT_USERAGENT, std::string(USER_AGENT).c_str());
-    curl_easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR,
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, m_headers.get());
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, std::string(USER_AGENT).c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR,
                      client.address_kind == AddressKind::https ? "https" : "http,https");
-    curl_easy_setopt(m_handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(m_handle, CURLOPT_MAXREDIRS, static_cast<long>(MAX_REDIRECTS));
-    curl_easy_setopt(m_handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(m_handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(RESPONSE_TIMEOUT.count()));
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, static_cast<long>(MAX_REDIRECTS));
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(RESPONSE_TIMEOUT.count()));
     // No byte for 300 seconds, while waiting for the response or for the next part of its body, fails it.
-    curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(RESPONSE_TIMEOUT.count()));
-    curl_easy_setopt(m_handle, CURLOPT_NOPROXY, client.no_proxy.c_str());
-    curl_easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(m_handle, CURLOPT_BUFFERSIZE, static_cast<long>(READ_BUFFER_BYTES));
-    curl_easy_setopt(m_handle, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(m_handle, CURLOPT_ERRORBUFFER, m_error_buffer);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(RESPONSE_TIMEOUT.count()));
+    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, static_cast<long>(READ_BUFFER_BYTES));
+    curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
     // Only heads of the server's answers reach the header callback, never that of a proxy's tunnel.
-    curl_easy_setopt(m_handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, &HttpRequest::receive_header);
-    curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &HttpRequest::receive_body);
-    curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(m_handle, CURLOPT_XFERINFOFUNCTION, &HttpRequest::check_progress);
-    curl_easy_setopt(m_handle, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(m_handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HttpRequest::receive_header);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpRequest::receive_body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpRequest::check_progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
 }
 
 HttpRequest build_get_request(const HttpClient& client, std::string_view address) {
     return HttpRequest(client, address); // built in place: the handle's callbacks keep its address
 }
 
-HttpRequest::~HttpRequest() {
-    if (m_handle != nullptr) {
-        curl_easy_cleanup(m_handle);
-    }
-    curl_slist_free_all(m_headers);
-}
+HttpRequest::~HttpRequest() = default;
 
 void HttpRequest::set_range(std::uint64_t first, std::uint64_t last) {
     m_range = std::to_string(first) + "-" + std::to_string(last);
-    if (m_handle != nullptr) {
-        curl_easy_setopt(m_handle, CURLOPT_RANGE, m_range.c_str());
+    if (m_easy) {
+        curl_easy_setopt(m_easy.get(), CURLOPT_RANGE, m_range.c_str());
     }
 }
 
 void HttpRequest::set_total_timeout(std::chrono::milliseconds timeout) {
-    if (m_handle != nullptr) {
-        curl_easy_setopt(m_handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
-        curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
+    if (m_easy) {
+        curl_easy_setopt(m_easy.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+        curl_easy_setopt(m_easy.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
     }
 }
 
@@ -117,13 +82,13 @@ bool HttpRequest::deliver_head() {
         return !m_refused;
     }
     m_head_delivered = true;
-    curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &m_head.status);
+    curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &m_head.status);
     curl_off_t length = -1;
-    if (curl_easy_getinfo(m_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+    if (curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
         m_head.content_length = static_cast<std::uint64_t>(length);
     }
     curl_header* header = nullptr;
-    if (curl_easy_header(m_handle, "Content-Range", 0, CURLH_HEADER, -1, &header) == CURLHE_OK &&
+    if (curl_easy_header(m_easy.get(), "Content-Range", 0, CURLH_HEADER, -1, &header) == CURLHE_OK &&
         header != nullptr && header->value != nullptr) {
         m_head.content_range = header->value;
     }
@@ -139,13 +104,13 @@ std::size_t HttpRequest::receive_header(char* data, std::size_t size, std::size_
         return length; // not yet the end of a head
     }
     long status = 0;
-    curl_easy_getinfo(request.m_handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(request.m_easy.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status < 200) {
         return length; // an interim answer; the real one follows
     }
     curl_header* location = nullptr;
     if (status >= 300 && status < 400 &&
-        curl_easy_header(request.m_handle, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK) {
+        curl_easy_header(request.m_easy.get(), "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK) {
         return length; // a redirect the client follows (or refuses); a body it keeps still brings the head
     }
     // The head is handed on as soon as it is complete, before any byte of the body has arrived.
@@ -182,7 +147,7 @@ int HttpRequest::check_progress(void* self, std::int64_t, std::int64_t, std::int
 
 HttpRequest::Outcome HttpRequest::send(const HeadHandler& on_head, const BodyHandler& on_body) {
     Outcome outcome;
-    if (m_handle == nullptr) {
+    if (!m_easy) {
         outcome.error_text = "无法创建 HTTP 请求";
         return outcome;
     }
@@ -192,8 +157,8 @@ HttpRequest::Outcome HttpRequest::send(const HeadHandler& on_head, const BodyHan
     m_refused = false;
     m_stopped = false;
     m_head = {};
-    m_error_buffer[0] = '\0';
-    const CURLcode code = curl_easy_perform(m_handle);
+    m_easy.clear_error();
+    const CURLcode code = curl_easy_perform(m_easy.get());
     if (code == CURLE_OK) {
         deliver_head(); // an empty body reaches no body handler before this
     }
@@ -204,7 +169,7 @@ HttpRequest::Outcome HttpRequest::send(const HeadHandler& on_head, const BodyHan
         outcome.ending = Ending::stopped_by_test;
     } else if (code != CURLE_OK) {
         outcome.ending = Ending::failed;
-        outcome.error_text = m_error_buffer[0] != '\0' ? m_error_buffer : curl_easy_strerror(code);
+        outcome.error_text = m_easy.error_text(code);
     } else {
         outcome.ending = Ending::complete;
     }

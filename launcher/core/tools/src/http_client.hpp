@@ -2,6 +2,7 @@
 // The HTTP client of one download (libcurl): its settings, and one GET request with the download's headers.
 #include "download_address.hpp"
 
+#include <frame/curl_easy.hpp>
 #include <frame/result.hpp>
 
 #include <chrono>
@@ -13,9 +14,6 @@
 #include <string>
 #include <string_view>
 
-typedef void CURL;
-struct curl_slist;
-
 namespace larkspur::tools {
 
 // Reads of a response body and each wait for a response are bounded by this; a whole transfer is not.
@@ -25,10 +23,10 @@ inline constexpr std::size_t READ_BUFFER_BYTES = 262'144;
 inline constexpr int MAX_REDIRECTS = 10;
 inline constexpr std::string_view USER_AGENT = "Mozilla/5.0";
 
-// Shared by the download's attempts, probes and range threads; read-only once built.
+// Shared by the download's attempts, probes and range threads; read-only once built. Proxies come from the
+// environment (frame::CurlEasy); loopback addresses never go through one.
 struct HttpClient {
     AddressKind address_kind = AddressKind::https;
-    std::string no_proxy; // the environment's list with the loopback added
 };
 
 frame::Result<std::shared_ptr<const HttpClient>> build_http_client(AddressKind address_kind);
@@ -79,8 +77,8 @@ class HttpRequest {
     static int check_progress(void* self, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
     bool deliver_head();
 
-    CURL* m_handle = nullptr;
-    curl_slist* m_headers = nullptr;
+    frame::CurlEasy m_easy;
+    frame::CurlHeaders m_headers;
     std::string m_range;
     std::function<bool()> m_stop_test;
     const HeadHandler* m_on_head = nullptr;
@@ -89,7 +87,6 @@ class HttpRequest {
     bool m_refused = false;
     bool m_stopped = false;
     ResponseHead m_head;
-    char m_error_buffer[256] = {};
 };
 
 // The GET every request of a download starts from (probe, one stream, each range); an address the client

@@ -1,5 +1,7 @@
 #include "output_file.hpp"
 
+#include <frame/unique_fd.hpp>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,48 +9,18 @@
 #include <utility>
 
 namespace larkspur::tools {
-namespace {
-
-struct Descriptor {
-    int value = -1;
-    ~Descriptor() {
-        if (value >= 0) {
-            ::close(value);
-        }
-    }
-};
-
-} // namespace
 
 frame::Result<OutputFile> OutputFile::create(const std::filesystem::path& path, mode_t mode) {
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (descriptor < 0) {
+    frame::UniqueFd descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+    if (!descriptor) {
         return frame::fail(frame::system_error_text(errno));
     }
-    return OutputFile(descriptor);
-}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept : m_descriptor(std::exchange(other.m_descriptor, -1)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        if (m_descriptor >= 0) {
-            ::close(m_descriptor);
-        }
-        m_descriptor = std::exchange(other.m_descriptor, -1);
-    }
-    return *this;
-}
-
-OutputFile::~OutputFile() {
-    if (m_descriptor >= 0) {
-        ::close(m_descriptor);
-    }
+    return OutputFile(std::move(descriptor));
 }
 
 frame::Result<void> OutputFile::write_all(std::span<const char> bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(m_descriptor, bytes.data(), bytes.size());
+        const ssize_t written = ::write(m_descriptor.get(), bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -61,15 +33,15 @@ frame::Result<void> OutputFile::write_all(std::span<const char> bytes) {
 }
 
 frame::Result<void> OutputFile::append_file(const std::filesystem::path& path) {
-    Descriptor input{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (input.value < 0) {
+    const frame::UniqueFd input(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!input) {
         return frame::fail(frame::system_error_text(errno));
     }
     bool kernel_copy = true;
     char buffer[65536];
     while (true) {
         if (kernel_copy) {
-            const ssize_t copied = ::copy_file_range(input.value, nullptr, m_descriptor, nullptr, 1 << 30, 0);
+            const ssize_t copied = ::copy_file_range(input.get(), nullptr, m_descriptor.get(), nullptr, 1 << 30, 0);
             if (copied > 0) {
                 continue;
             }
@@ -84,7 +56,7 @@ frame::Result<void> OutputFile::append_file(const std::filesystem::path& path) {
             }
             kernel_copy = false; // the file systems cannot copy in the kernel: copy through a buffer
         }
-        const ssize_t read_count = ::read(input.value, buffer, sizeof buffer);
+        const ssize_t read_count = ::read(input.get(), buffer, sizeof buffer);
         if (read_count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -106,11 +78,10 @@ void remove_file_quietly(const std::filesystem::path& path) {
 
 frame::Result<void> test_writable(const std::filesystem::path& path) {
     // Without a reader a named pipe would hold the open for ever; not blocking, it fails at once instead.
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
+    const frame::UniqueFd descriptor(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!descriptor) {
         return frame::fail(frame::system_error_text(errno));
     }
-    ::close(descriptor);
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Files a download writes: created or emptied, written whole, closed on every path.
 #include <frame/result.hpp>
+#include <frame/unique_fd.hpp>
 
 #include <filesystem>
 #include <span>
@@ -13,17 +14,14 @@ class OutputFile {
     // Creates the file, or empties it when it exists. The mode is masked by the umask.
     static frame::Result<OutputFile> create(const std::filesystem::path& path, mode_t mode);
 
-    OutputFile(OutputFile&& other) noexcept;
-    OutputFile& operator=(OutputFile&& other) noexcept;
-    ~OutputFile();
 
     frame::Result<void> write_all(std::span<const char> bytes);
     // Appends the whole content of the file at path (kernel copy where the file system allows it).
     frame::Result<void> append_file(const std::filesystem::path& path);
 
   private:
-    explicit OutputFile(int descriptor) : m_descriptor(descriptor) {}
-    int m_descriptor = -1;
+    explicit OutputFile(frame::UniqueFd descriptor) : m_descriptor(std::move(descriptor)) {}
+    frame::UniqueFd m_descriptor;
 };
 
 // Removes a file; a failure is ignored.

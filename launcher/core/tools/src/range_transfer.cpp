@@ -6,9 +6,11 @@
 #include "single_stream_transfer.hpp"
 
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -32,6 +34,45 @@ struct RangeJob {
     RangeAttemptState* state = nullptr;
 };
 
+std::optional<std::uint64_t> read_decimal(std::string_view& text) {
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end == text.data()) {
+        return std::nullopt;
+    }
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    return value;
+}
+
+bool skip(std::string_view& text, std::string_view expected) {
+    if (!text.starts_with(expected)) {
+        return false;
+    }
+    text.remove_prefix(expected.size());
+    return true;
+}
+
+// Content-Range "bytes <first>-<last>/<total>" naming exactly the requested segment of the file whose size
+// the probe found. A server that sends another part of the file, or of another file, gets no say in where
+// its bytes land.
+bool names_requested_range(const std::optional<std::string>& content_range, const Segment& segment,
+                           std::uint64_t total) {
+    if (!content_range) {
+        return false;
+    }
+    std::string_view text = *content_range;
+    if (text.size() < 6 || strncasecmp(text.data(), "bytes ", 6) != 0) {
+        return false;
+    }
+    text.remove_prefix(6);
+    const auto first = read_decimal(text);
+    const bool dash = first && skip(text, "-");
+    const auto last = dash ? read_decimal(text) : std::nullopt;
+    const bool slash = last && skip(text, "/");
+    const auto size = slash ? read_decimal(text) : std::nullopt;
+    return size && text.empty() && *first == segment.start && *last == segment.end && *size == total;
+}
+
 frame::Result<void> download_segment(const RangeJob& job) {
     HttpRequest request = build_get_request(*job.client, job.address);
     request.set_range(job.segment.start, job.segment.end);
@@ -41,7 +82,13 @@ frame::Result<void> download_segment(const RangeJob& job) {
     std::uint64_t last_bucket = 0;
 
     const auto open_part = [&](const ResponseHead& head) {
-        return head.status == 206 ? file.create() : file.refuse(http_status_text(head.status));
+        if (head.status != 206) {
+            return file.refuse(http_status_text(head.status));
+        }
+        if (!names_requested_range(head.content_range, job.segment, job.total)) {
+            return file.refuse(std::string(RANGE_MISMATCH_TEXT));
+        }
+        return file.create();
     };
     const auto write_chunk = [&](std::span<const char> chunk) {
         if (!file.write(chunk)) {

@@ -12,6 +12,8 @@
 namespace larkspur::tools {
 
 inline constexpr std::string_view RANGE_CANCELLED_TEXT = "下载已取消";
+// A 206 answer whose Content-Range is missing or names other bytes than the ones asked for.
+inline constexpr std::string_view RANGE_MISMATCH_TEXT = "服务器返回的内容范围不符";
 // A range thread reports progress each time the shared counter enters a new bucket of this size.
 inline constexpr std::uint64_t RANGE_PROGRESS_BUCKET = 524'288;
 

@@ -1,4 +1,3 @@
-#include "path_text.hpp"
 #include "tool_catalogue.hpp"
 
 #include <csignal>
@@ -8,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <frame/utf8.hpp>
 
 extern char** environ;
 

@@ -1,10 +1,10 @@
 #include "output_file.hpp"
-#include "path_text.hpp"
 #include "tool_catalogue.hpp"
 #include "tool_claim.hpp"
 
 #include <cerrno>
 #include <unistd.h>
+#include <frame/utf8.hpp>
 
 namespace larkspur::tools {
 
@@ -23,15 +23,15 @@ frame::Result<ToolDeleteResult> delete_tool(const ToolFolders& folders, std::str
     if (location->source == ToolSource::missing) {
         return frame::fail("工具未安装");
     }
-    const std::optional<ToolClaim> claim = ToolClaim::try_claim(*entry, ToolActivity::action);
-    if (!claim) {
-        return frame::fail(std::string(TOOL_BUSY_TEXT));
-    }
     const std::filesystem::path& path = location->path;
     if (!path.has_relative_path() || !path.has_parent_path()) {
         return frame::fail("无法解析工具目录");
     }
     const std::filesystem::path tool_folder = path.parent_path();
+    const std::optional<ToolClaim> claim = ToolClaim::try_claim(*entry, tool_folder, ToolActivity::action);
+    if (!claim) {
+        return frame::fail(std::string(TOOL_BUSY_TEXT));
+    }
     if (path_exists(path)) {
         // Linux would remove a running program's file; the launcher refuses, so a running tool keeps its
         // files.
@@ -51,7 +51,7 @@ frame::Result<ToolDeleteResult> delete_tool(const ToolFolders& folders, std::str
                                frame::system_error_text(error.value()));
         }
     }
-    return ToolDeleteResult{.path = path_text(tool_folder)};
+    return ToolDeleteResult{.path = frame::path_text(tool_folder)};
 }
 
 } // namespace larkspur::tools

@@ -1,44 +1,18 @@
 #include "desktop_entry.hpp"
-#include "output_file.hpp"
-#include "path_text.hpp"
 #include "shortcut_name.hpp"
 #include "tool_catalogue.hpp"
 #include "tool_claim.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <pwd.h>
+#include <frame/atomic_write.hpp>
+#include <frame/user_folders.hpp>
+#include <frame/utf8.hpp>
+
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace larkspur::tools {
 namespace {
 
 constexpr std::string_view SHORTCUT_FAILED_TEXT = "快捷方式创建失败，请确认工具已下载或安装后重试";
-
-// $XDG_DATA_HOME, or ~/.local/share when it is unset, empty or not absolute.
-frame::Result<std::filesystem::path> user_data_folder() {
-    if (const char* data_home = std::getenv("XDG_DATA_HOME"); data_home != nullptr && data_home[0] == '/') {
-        return std::filesystem::path(data_home);
-    }
-    std::filesystem::path home;
-    if (const char* home_variable = std::getenv("HOME");
-        home_variable != nullptr && home_variable[0] == '/') {
-        home = home_variable;
-    } else {
-        passwd entry{};
-        passwd* found = nullptr;
-        char buffer[4096];
-        if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr ||
-            found->pw_dir == nullptr) {
-            return frame::fail(std::string(SHORTCUT_FAILED_TEXT));
-        }
-        home = found->pw_dir;
-    }
-    return home / ".local" / "share";
-}
 
 bool is_plain_file(const std::filesystem::path& path) {
     struct stat status {};
@@ -50,17 +24,17 @@ bool is_existing_folder(const std::filesystem::path& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// Writes the entry beside its final name and renames it into place, so a menu never reads half an entry and
-// an older entry of the same name is replaced whole. The name and the paths are only data in the file.
+// The entry is replaced whole, so a menu never reads half an entry and an older entry of the same name is
+// replaced at once. The name and the paths are only data in the file.
 frame::Result<std::filesystem::path> write_desktop_entry(const std::filesystem::path& program,
                                                          const std::filesystem::path& working_folder,
                                                          const std::string& name) {
     if (!is_plain_file(program) || !is_existing_folder(working_folder)) {
         return frame::fail(std::string(SHORTCUT_FAILED_TEXT));
     }
-    auto data_folder = user_data_folder();
+    const auto data_folder = frame::xdg_folder("XDG_DATA_HOME", ".local/share");
     if (!data_folder) {
-        return data_folder;
+        return frame::fail(std::string(SHORTCUT_FAILED_TEXT));
     }
     const std::filesystem::path shortcut_folder = *data_folder / "applications" / "LarkspurTool";
     std::error_code error;
@@ -69,25 +43,7 @@ frame::Result<std::filesystem::path> write_desktop_entry(const std::filesystem::
         return frame::fail(std::string(SHORTCUT_FAILED_TEXT));
     }
     const std::filesystem::path shortcut = shortcut_folder / (name + ".desktop");
-    std::string pending = (shortcut_folder / ".larkspur-shortcut-XXXXXX").native();
-    const int descriptor = ::mkostemp(pending.data(), O_CLOEXEC);
-    if (descriptor < 0) {
-        return frame::fail(std::string(SHORTCUT_FAILED_TEXT));
-    }
-    const std::string text = desktop_entry_text(name, program, working_folder);
-    std::size_t offset = 0;
-    bool written = ::fchmod(descriptor, 0644) == 0;
-    while (written && offset < text.size()) {
-        const ssize_t count = ::write(descriptor, text.data() + offset, text.size() - offset);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        written = count > 0;
-        offset += written ? static_cast<std::size_t>(count) : 0;
-    }
-    written = ::close(descriptor) == 0 && written;
-    if (!written || std::rename(pending.c_str(), shortcut.c_str()) != 0) {
-        remove_file_quietly(pending);
+    if (!frame::write_file_atomically(shortcut, desktop_entry_text(name, program, working_folder), 0644)) {
         return frame::fail(std::string(SHORTCUT_FAILED_TEXT));
     }
     return shortcut;
@@ -108,7 +64,12 @@ frame::Result<ToolShortcutResult> create_tool_shortcut(const ToolFolders& folder
     if (entry == nullptr) {
         return frame::fail(std::string(UNKNOWN_TOOL_TEXT));
     }
-    const std::optional<ToolClaim> claim = ToolClaim::try_claim(*entry, ToolActivity::action);
+    auto install_path = installed_tool_path(folders, tool_id);
+    if (!install_path) {
+        return frame::fail(std::move(install_path.error()));
+    }
+    const std::optional<ToolClaim> claim =
+        ToolClaim::try_claim(*entry, install_path->parent_path(), ToolActivity::action);
     if (!claim) {
         return frame::fail(std::string(TOOL_BUSY_TEXT));
     }
@@ -117,10 +78,6 @@ frame::Result<ToolShortcutResult> create_tool_shortcut(const ToolFolders& folder
     // found elsewhere is copied there first.
     std::filesystem::path target = location->path;
     if (location->source == ToolSource::bundled) {
-        auto install_path = installed_tool_path(folders, tool_id);
-        if (!install_path) {
-            return frame::fail(std::move(install_path.error()));
-        }
         std::error_code error;
         const bool same_file = std::filesystem::equivalent(*install_path, location->path, error) && !error;
         if (!same_file && *install_path != location->path && !path_exists(*install_path)) {
@@ -146,7 +103,7 @@ frame::Result<ToolShortcutResult> create_tool_shortcut(const ToolFolders& folder
     if (!shortcut) {
         return frame::fail(std::move(shortcut.error()));
     }
-    return ToolShortcutResult{.path = path_text(*shortcut)};
+    return ToolShortcutResult{.path = frame::path_text(*shortcut)};
 }
 
 } // namespace larkspur::tools

@@ -1,5 +1,5 @@
-#include "path_text.hpp"
 #include "tool_catalogue.hpp"
+#include <frame/utf8.hpp>
 
 namespace larkspur::tools {
 
@@ -10,7 +10,7 @@ frame::Result<ToolInstallStatus> is_tool_installed(const ToolFolders& folders, s
     }
     return ToolInstallStatus{
         .installed = location->source != ToolSource::missing,
-        .path = path_text(location->path),
+        .path = frame::path_text(location->path),
         .source = std::string(source_text(location->source)),
     };
 }

@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <future>
 #include <mutex>
 #include <set>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -312,13 +315,16 @@ TEST_P(FailingTransfers, FailThreeTimesLeaveNoTemporaryFilesAndKeepTheOldProgram
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FailingTransfers,
-    ::testing::Values(FailureCase{"range_answered_200", {.ranges = RangeAnswer::whole_file_200}},
-                      FailureCase{"range_with_fewer_bytes", {.ranges = RangeAnswer::fewer_bytes}},
-                      FailureCase{"range_cut_mid_body", {.ranges = RangeAnswer::cut_mid_body}},
-                      FailureCase{"not_found", {.probe = ProbeAnswer::without_content_range, .status = 404}},
-                      FailureCase{
-                          "stream_cut_mid_body",
-                          {.probe = ProbeAnswer::without_content_range, .cut_whole_after = 1'000'000}}),
+    ::testing::Values(
+        FailureCase{"range_answered_200", {.ranges = RangeAnswer::whole_file_200}},
+        FailureCase{"range_with_fewer_bytes", {.ranges = RangeAnswer::fewer_bytes}},
+        FailureCase{"range_cut_mid_body", {.ranges = RangeAnswer::cut_mid_body}},
+        FailureCase{"range_from_another_offset", {.ranges = RangeAnswer::other_offset}},
+        FailureCase{"range_without_content_range", {.ranges = RangeAnswer::without_content_range}},
+        FailureCase{"range_of_another_total", {.ranges = RangeAnswer::other_total}},
+        FailureCase{"not_found", {.probe = ProbeAnswer::without_content_range, .status = 404}},
+        FailureCase{"stream_cut_mid_body",
+                    {.probe = ProbeAnswer::without_content_range, .cut_whole_after = 1'000'000}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadEngineTest, RedirectOntoPlainHttpIsNotFollowed) {
@@ -530,6 +536,73 @@ TEST_F(DownloadEngineTest, RemovalAndShortcutAreRefusedWhileTheSameToolDownloads
     EXPECT_EQ(shortcut.error(), TOOL_BUSY_TEXT);
     ASSERT_TRUE(finished.has_value()) << finished.error();
     EXPECT_EQ(finished->bytes, 100'000u);
+}
+
+// ---- two launchers started from one launcher folder
+
+// Run only as the second launcher of the test below, which starts this program again for it.
+TEST(SecondLauncher, DISABLED_DownloadsTheToolItIsGiven) {
+    const char* root = std::getenv("LARKSPUR_SECOND_LAUNCHER_ROOT");
+    const char* address = std::getenv("LARKSPUR_SECOND_LAUNCHER_URL");
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(address, nullptr);
+    const auto result = download_tool_with_timings({root, root}, "imagecompress", address, {}, FAST);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->bytes, 3 * MIB);
+}
+
+TEST_F(DownloadEngineTest, ASecondLauncherOnTheSameFolderIsRefusedWhileAToolDownloads) {
+    const std::string body = testing::patterned_bytes(3 * MIB);
+    const auto gate = std::make_shared<std::atomic<bool>>(false);
+    m_server.serve("/slow.exe", {.body = body, .body_gate = gate});
+    m_server.serve("/other.exe", {.body = "other program"});
+    testing::write_file(m_folder.tool_path("imagecompress"), "old program", true);
+    const std::filesystem::path data_home = m_folder.root() / "data";
+    ::setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+
+    ::setenv("LARKSPUR_SECOND_LAUNCHER_ROOT", m_folder.root().c_str(), 1);
+    ::setenv("LARKSPUR_SECOND_LAUNCHER_URL", m_server.url("/slow.exe").c_str(), 1);
+    std::string program = "/proc/self/exe";
+    std::string run_disabled = "--gtest_also_run_disabled_tests";
+    std::string filter = "--gtest_filter=SecondLauncher.DISABLED_DownloadsTheToolItIsGiven";
+    char* arguments[] = {program.data(), run_disabled.data(), filter.data(), nullptr};
+    posix_spawn_file_actions_t output;
+    posix_spawn_file_actions_init(&output);
+    const std::string log = (m_folder.root() / "second.log").native();
+    posix_spawn_file_actions_addopen(&output, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t second = 0;
+    const int spawned = ::posix_spawn(&second, program.c_str(), &output, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&output);
+    ::unsetenv("LARKSPUR_SECOND_LAUNCHER_ROOT");
+    ::unsetenv("LARKSPUR_SECOND_LAUNCHER_URL");
+    ASSERT_EQ(spawned, 0);
+    // the other launcher's ranges are on their way once the server holds them at the gate
+    while (count_requests(m_server.requests(), false) < 2) {
+        std::this_thread::sleep_for(5ms);
+    }
+
+    const auto download_here = download("imagecompress", m_server.url("/other.exe"));
+    const auto removal = delete_tool(m_folder.folders(), "imagecompress");
+    const auto shortcut = create_tool_shortcut(m_folder.folders(), "imagecompress", "Images");
+    gate->store(true);
+    int status = 0;
+    ::waitpid(second, &status, 0);
+    ::unsetenv("XDG_DATA_HOME");
+
+    ASSERT_FALSE(download_here.has_value());
+    EXPECT_EQ(download_here.error(), DOWNLOAD_ALREADY_RUNNING_TEXT);
+    ASSERT_FALSE(removal.has_value());
+    EXPECT_EQ(removal.error(), TOOL_BUSY_TEXT);
+    ASSERT_FALSE(shortcut.has_value());
+    EXPECT_EQ(shortcut.error(), TOOL_BUSY_TEXT);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testing::read_file(log);
+    EXPECT_TRUE(testing::read_file(m_folder.tool_path("imagecompress")) == body)
+        << "the other launcher's file";
+    EXPECT_EQ(leftovers("imagecompress"), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(data_home));
+
+    // the claim ends with the other launcher's download
+    EXPECT_TRUE(download("imagecompress", m_server.url("/other.exe")).has_value());
 }
 
 } // namespace

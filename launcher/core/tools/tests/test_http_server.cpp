@@ -307,16 +307,25 @@ void TestHttpServer::handle_connection(int socket) {
     auto [first, last] = *range;
     std::uint64_t declared = last - first + 1;
     std::uint64_t sent = declared;
+    std::uint64_t named_total = size;
     if (file->ranges == RangeAnswer::fewer_bytes) {
         last = first + declared / 2 - 1;
         declared = sent = last - first + 1;
     } else if (file->ranges == RangeAnswer::cut_mid_body) {
         sent = declared / 2;
+    } else if (file->ranges == RangeAnswer::other_offset) {
+        // the same length from the start of the file, or from its middle for the first range
+        first = first == 0 ? size / 2 - declared / 2 : 0;
+        last = first + declared - 1;
+    } else if (file->ranges == RangeAnswer::other_total) {
+        named_total = size + 1;
     }
-    send_all(socket, head_text(206, "Partial Content",
-                               {"Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) +
-                                    "/" + std::to_string(size),
-                                "Content-Length: " + std::to_string(declared)}));
+    std::vector<std::string> headers{"Content-Length: " + std::to_string(declared)};
+    if (file->ranges != RangeAnswer::without_content_range) {
+        headers.push_back("Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                          std::to_string(named_total));
+    }
+    send_all(socket, head_text(206, "Partial Content", headers));
     if (wait_before_body(*file)) {
         send_all(socket, std::string_view(body).substr(first, sent));
     }

@@ -19,7 +19,17 @@ namespace larkspur::tools::testing {
 // How the one-byte size probe (Range: bytes=0-0) is answered.
 enum class ProbeAnswer { partial, whole_file_200, without_content_range, unknown_total, never };
 // How the other range requests are answered.
-enum class RangeAnswer { partial, whole_file_200, fewer_bytes, cut_mid_body };
+// other_offset: 206 with the asked-for length, but bytes from another offset, named so in Content-Range;
+// other_total: the asked-for bytes, with another total in Content-Range.
+enum class RangeAnswer {
+    partial,
+    whole_file_200,
+    fewer_bytes,
+    cut_mid_body,
+    other_offset,
+    without_content_range,
+    other_total
+};
 
 struct ServedFile {
     std::string body{};

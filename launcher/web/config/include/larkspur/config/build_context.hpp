@@ -7,11 +7,8 @@ namespace larkspur {
 
 inline constexpr const char* LAUNCHER_IDENTIFIER = "com.larkspur.larkspurtool";
 
-// The table of the front end's files compressed into the executable (launcher/web/app/dist).
-frame::EmbeddedFiles embedded_launcher_files();
-
-// Fills the application context from constants and moves the file table into it. Reads no file and no
-// variable.
+// Fills the application context from constants and moves the front end's file table into it. Reads no file
+// and no variable.
 frame::AppContext build_context(frame::EmbeddedFiles files);
 
 // The one configured window: "mainWin".

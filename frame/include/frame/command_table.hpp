@@ -1,0 +1,65 @@
+#pragma once
+// A program's own commands as a table: exact names in a fixed order, each with the argument keys it reads
+// and its body. The frame matches the name, reads the arguments in table order (the first failing key
+// rejects the call before the body runs), runs the body and answers its value or its text.
+#include <frame/app.hpp>
+#include <frame/command_args.hpp>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace frame {
+
+// The arguments of one call, each present and of the kind its row names. Asking for a key the row does not
+// read is an internal fault.
+class CommandArgs {
+  public:
+    const std::string& text(std::string_view key) const;
+    bool boolean(std::string_view key) const;
+    const nlohmann::json& object(std::string_view key) const;
+    const nlohmann::json& array(std::string_view key) const;
+
+    // Reads the keys in order from a call's arguments. The failure text names the first failing key and the
+    // command: a missing key, or the JSON reader's description of a value of another kind.
+    static Result<CommandArgs> read(const std::vector<ArgReader>& readers, const nlohmann::json& args,
+                                    std::string_view command);
+
+  private:
+    const nlohmann::json& value(std::string_view key) const;
+    nlohmann::json m_values = nlohmann::json::object();
+};
+
+// What a body gets: the application, the window whose page called, and the arguments read.
+struct Invocation {
+    App app;
+    std::string window_label;
+    CommandArgs args;
+};
+
+// A success value (records as JSON, null for commands that answer nothing) or the rejection's text.
+using CommandBody = std::function<Result<nlohmann::json>(Invocation&)>;
+
+enum class RunsOn {
+    MainThread,   // runs to its end before the next event is served
+    BlockingPool, // the call moves to the async run time's pool; arguments are read and the body runs there
+};
+
+struct Command {
+    std::string name;
+    std::vector<ArgReader> args;
+    CommandBody body;
+    RunsOn runs_on = RunsOn::MainThread;
+};
+
+using CommandTable = std::vector<Command>;
+
+// Compares the call's name byte for byte with the table's names, in table order. No match: false, and the
+// call is untouched (the frame rejects it as unknown). A match: true, and the call is answered exactly once,
+// now or, for a pool command, when its body has run.
+bool dispatch_command(const CommandTable& table, App& app, CommandCall& call);
+
+// The table as the application's command handler.
+CommandHandler command_handler(CommandTable table);
+
+} // namespace frame

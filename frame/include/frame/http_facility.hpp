@@ -1,0 +1,89 @@
+#pragma once
+// The HTTP facility: pages send HTTP requests through the program, with one persistent cookie jar. A program
+// registers http_facility_addon() after the single-instance add-on and grants the five operations with
+// grant_http_facility(); the page side is httpFetch of @larkspur/frame.
+//
+// A request goes through three steps: start (prepare and check it, answer a request id), send (answer the
+// head once the status line and headers of the final response have arrived, after redirects) and read the
+// body (all bytes at once). Requests and bodies can be cancelled by their ids.
+#include <frame/access_rules.hpp>
+#include <frame/app.hpp>
+#include <frame/result.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace frame {
+
+using HttpHeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequestConfig {
+    std::string method = "GET";
+    std::string url;                 // an absolute address
+    HttpHeaderList headers;          // as the page gathered them: names lower case, ordered, merged
+    std::optional<std::string> data; // the body's bytes; none for a request without body
+};
+
+struct HttpResponseHead {
+    std::uint16_t status = 0;
+    std::string status_text; // the standard reason phrase; empty for a code without one
+    HttpHeaderList headers;  // as received: names lower case, one pair per received line
+    std::string url;         // the final address, after redirects
+    std::uint64_t response_id = 0;
+};
+
+struct HttpFacilityOptions {
+    std::filesystem::path cookie_file; // loaded at open, written after responses that set cookies
+    std::string origin;                // sent as Origin with every request ("larkspur://localhost")
+    AddressScope scope;                // the http and https addresses requests may reach
+    // "host:port:address" entries that send a host's connections to a fixed address (tests, by-hand checks).
+    std::vector<std::string> resolve_overrides;
+};
+
+class HttpFacility {
+  public:
+    // Makes sure the cookie file's folder exists (private to the user), opens or creates the file and loads
+    // the jar. A missing, empty or unreadable jar file gives an empty jar. Errors: the folder cannot be made
+    // or the file cannot be opened.
+    static Result<std::unique_ptr<HttpFacility>> open(HttpFacilityOptions options);
+    // Writes the jar once more and waits for every write to end.
+    ~HttpFacility();
+    HttpFacility(const HttpFacility&) = delete;
+    HttpFacility& operator=(const HttpFacility&) = delete;
+
+    // Checks the scheme and the address, applies the header rules and keeps the request. data: addresses are
+    // answered by the facility itself when sent.
+    Result<std::uint64_t> start(HttpRequestConfig config);
+    // Blocks until the final response's head has arrived; the body goes on arriving in the background.
+    Result<HttpResponseHead> send(std::uint64_t request_id);
+    // Blocks until the whole body has arrived, then hands it over and forgets the response.
+    Result<std::string> read_body(std::uint64_t response_id);
+    // Abandons a started or running request, or a body not yet read. Unknown ids are ignored.
+    void cancel(std::uint64_t request_id);
+    void cancel_body(std::uint64_t response_id);
+
+    // Writes the jar now and waits for it (the facility also does so when it ends).
+    void flush_cookies();
+
+    struct State;
+
+  private:
+    explicit HttpFacility(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
+
+// The facility as an add-on module: opens the facility with the program's cookie file (".cookies" in its data
+// folder), its own origin and the scope granted to "http|fetch", and contributes the operations "http|fetch",
+// "http|fetch_send", "http|fetch_read_body", "http|fetch_cancel" and "http|fetch_cancel_body". Bodies reach
+// the page through the program's own scheme, by a one-time address.
+AddOn http_facility_addon();
+
+// Grants the facility's five operations, each with the scope of every http and https address.
+void grant_http_facility(AccessRules& rules);
+
+} // namespace frame

@@ -1,0 +1,83 @@
+#include <frame/async_runtime.hpp>
+#include <frame/command_table.hpp>
+#include <frame/startup.hpp>
+#include <memory>
+
+namespace frame {
+
+const nlohmann::json& CommandArgs::value(std::string_view key) const {
+    auto found = m_values.find(key);
+    if (found == m_values.end())
+        fail_fast("a command body asked for the argument " + std::string(key) + ", which its row does not read");
+    return *found;
+}
+
+const std::string& CommandArgs::text(std::string_view key) const {
+    return value(key).get_ref<const std::string&>();
+}
+
+bool CommandArgs::boolean(std::string_view key) const {
+    return value(key).get<bool>();
+}
+
+const nlohmann::json& CommandArgs::object(std::string_view key) const {
+    return value(key);
+}
+
+const nlohmann::json& CommandArgs::array(std::string_view key) const {
+    return value(key);
+}
+
+Result<CommandArgs> CommandArgs::read(const std::vector<ArgReader>& readers, const nlohmann::json& args,
+                                      std::string_view command) {
+    CommandArgs read_args;
+    for (const auto& reader : readers) {
+        auto value = read_arg(args, reader, command);
+        if (!value)
+            return fail(std::move(value.error()));
+        read_args.m_values[reader.key] = std::move(*value);
+    }
+    return read_args;
+}
+
+namespace {
+
+// Reads the arguments, runs the body and answers the call.
+void run_command(const Command& command, App app, CommandCall& call) {
+    auto args = CommandArgs::read(command.args, call.args(), call.command());
+    if (!args) {
+        call.reject(std::move(args.error()));
+        return;
+    }
+    Invocation invocation{app, call.window_label(), std::move(*args)};
+    call.answer(command.body(invocation));
+}
+
+} // namespace
+
+bool dispatch_command(const CommandTable& table, App& app, CommandCall& call) {
+    const Command* matched = nullptr;
+    for (const auto& command : table) {
+        if (command.name == call.command()) {
+            matched = &command;
+            break;
+        }
+    }
+    if (!matched)
+        return false;
+    if (matched->runs_on == RunsOn::MainThread) {
+        run_command(*matched, app, call);
+        return true;
+    }
+    // The whole call moves, unread, into a task on the pool; the frame carries its answer to the page.
+    auto owned = std::make_shared<CommandCall>(std::move(call));
+    spawn_blocking([command = *matched, app, owned] { run_command(command, app, *owned); });
+    return true;
+}
+
+CommandHandler command_handler(CommandTable table) {
+    auto shared = std::make_shared<const CommandTable>(std::move(table));
+    return [shared](App& app, CommandCall& call) { return dispatch_command(*shared, app, call); };
+}
+
+} // namespace frame

@@ -1,0 +1,47 @@
+#pragma once
+// One request of the HTTP facility on the wire: a fresh libcurl handle, the jar's cookies, redirects, the
+// head handed over as soon as it has arrived and the body gathered behind it.
+#include "cookie_jar.hpp"
+#include "data_address.hpp"
+
+#include <frame/http_facility.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace frame {
+
+struct Transfer {
+    // The prepared request, fixed once started.
+    std::string method;
+    std::string url;
+    HttpHeaderList headers; // after the header rules
+    std::optional<std::string> body;
+    std::optional<DataAddressContent> data_content; // a data: address, answered without the network
+
+    std::atomic<bool> cancelled{false};
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool sent = false;
+    std::optional<HttpResponseHead> head; // set once the final head has arrived
+    bool finished = false;                // the transfer has ended, with the whole body or an error
+    std::string error;                    // why it failed, when it did
+    std::string received;                 // the body
+};
+
+inline constexpr std::string_view transfer_cancelled_text = "the request was cancelled";
+
+struct TransferSettings {
+    CookieJar& jar;
+    const AddressScope& scope;
+    const std::vector<std::string>& resolve_overrides;
+};
+
+// Runs the transfer to its end on the calling thread, filling in head, body and error as they come.
+void run_transfer(Transfer& transfer, const TransferSettings& settings);
+
+} // namespace frame

@@ -1,0 +1,138 @@
+// The command table's matching and argument reading, without a display: the bodies here never touch the
+// application, which this test program has no backend for.
+#include <condition_variable>
+#include <frame/command_table.hpp>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+struct frame::App::Impl {};
+
+using json = nlohmann::json;
+
+namespace {
+
+frame::App::Impl no_backend;
+
+struct Outcome {
+    bool handled = false;
+    std::optional<frame::Result<json>> answer;
+};
+
+// Every body answers its name and the arguments it read, in the order the row reads them.
+frame::CommandTable recording_table() {
+    auto answer_args = [](std::string name) {
+        return [name](frame::Invocation& call) -> frame::Result<json> {
+            return json{name, call.window_label};
+        };
+    };
+    return {
+        {.name = "exit_app", .args = {}, .body = answer_args("exit_app")},
+        {.name = "save",
+         .args = {frame::text_arg("path"), frame::boolean_arg("force"), frame::object_arg("meta"),
+                  frame::array_arg("rows")},
+         .body =
+             [](frame::Invocation& call) -> frame::Result<json> {
+                 return json{call.args.text("path"), call.args.boolean("force"), call.args.object("meta"),
+                             call.args.array("rows")};
+             }},
+        {.name = "refuse",
+         .args = {frame::text_arg("why")},
+         .body = [](frame::Invocation& call) -> frame::Result<json> { return frame::fail(call.args.text("why")); }},
+    };
+}
+
+Outcome dispatch(const frame::CommandTable& table, const std::string& name, json args) {
+    Outcome outcome;
+    frame::App app(no_backend);
+    frame::CommandCall call(name, std::move(args), "mainWin",
+                            [&](frame::Result<json> answer) { outcome.answer = std::move(answer); });
+    outcome.handled = frame::dispatch_command(table, app, call);
+    if (!outcome.handled) {
+        EXPECT_FALSE(call.answered()) << "an unknown name must leave the call untouched";
+        call.resolve("left for the frame");
+    }
+    return outcome;
+}
+
+} // namespace
+
+TEST(CommandTable, MatchesOnlyExactNames) {
+    const auto table = recording_table();
+    EXPECT_EQ(dispatch(table, "exit_app", json::object()).answer->value(), (json{"exit_app", "mainWin"}));
+    for (const char* name : {"EXIT_APP", "exit_app ", " exit_app", "exit", "", "exit_app\n"})
+        EXPECT_FALSE(dispatch(table, name, json::object()).handled) << '"' << name << '"';
+}
+
+TEST(CommandTable, ReadsEveryKindOfArgumentBeforeTheBody) {
+    const auto table = recording_table();
+    json args{{"path", "/tmp/a.md"}, {"force", true}, {"meta", {{"a", 1}}}, {"rows", {1, 2}}, {"extra", 0}};
+    auto outcome = dispatch(table, "save", args);
+    ASSERT_TRUE(outcome.handled);
+    EXPECT_EQ(outcome.answer->value(), (json{"/tmp/a.md", true, {{"a", 1}}, {1, 2}}));
+}
+
+TEST(CommandTable, TheFirstFailingKeyInTableOrderRejectsTheCall) {
+    const auto table = recording_table();
+    const struct {
+        json args;
+        std::string error;
+    } cases[] = {
+        {json::object(), "invalid argument path for command save: command save is missing the required key path"},
+        {{{"path", 1}}, "invalid argument path for command save: expected a string, found a number"},
+        {{{"path", "p"}, {"force", "yes"}},
+         "invalid argument force for command save: expected a boolean, found a string"},
+        {{{"path", "p"}, {"force", false}, {"meta", json::array()}},
+         "invalid argument meta for command save: expected an object, found an array"},
+        {{{"path", "p"}, {"force", false}, {"meta", json::object()}, {"rows", nullptr}},
+         "invalid argument rows for command save: expected an array, found null"},
+        {{{"rows", "x"}, {"force", 1}}, // path is read first
+         "invalid argument path for command save: command save is missing the required key path"},
+    };
+    for (const auto& test : cases) {
+        auto outcome = dispatch(table, "save", test.args);
+        ASSERT_TRUE(outcome.handled);
+        ASSERT_FALSE(outcome.answer->has_value()) << test.args;
+        EXPECT_EQ(outcome.answer->error(), test.error);
+    }
+}
+
+TEST(CommandTable, ABodysTextBecomesTheRejection) {
+    auto outcome = dispatch(recording_table(), "refuse", {{"why", "工具未安装"}});
+    ASSERT_FALSE(outcome.answer->has_value());
+    EXPECT_EQ(outcome.answer->error(), "工具未安装");
+}
+
+TEST(CommandTable, APoolCommandAnswersLaterFromAnotherThread) {
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::optional<frame::Result<json>> answer;
+    std::thread::id body_thread;
+    frame::CommandTable table{{
+        .name = "download",
+        .args = {frame::text_arg("url")},
+        .body =
+            [&](frame::Invocation& call) -> frame::Result<json> {
+                std::lock_guard lock(mutex);
+                body_thread = std::this_thread::get_id();
+                return call.args.text("url");
+            },
+        .runs_on = frame::RunsOn::BlockingPool,
+    }};
+    for (json args : {json{{"url", "https://example.org/a"}}, json::object()}) {
+        answer.reset();
+        frame::App app(no_backend);
+        frame::CommandCall call("download", args, "mainWin", [&](frame::Result<json> given) {
+            std::lock_guard lock(mutex);
+            answer = std::move(given);
+            answered.notify_all();
+        });
+        ASSERT_TRUE(frame::dispatch_command(table, app, call));
+        EXPECT_TRUE(call.answered()) << "the call moved into the task";
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(answered.wait_for(lock, std::chrono::seconds(30), [&] { return answer.has_value(); }));
+    }
+    // The last call misses its key: it is read, and rejected, on the pool thread.
+    EXPECT_FALSE(answer->has_value());
+    EXPECT_TRUE(body_thread != std::this_thread::get_id()) << "the body ran on the pool";
+}

@@ -1,0 +1,123 @@
+// httpFetch: HTTP requests through the frame's HTTP facility, which sends them from the program itself (no
+// browser restrictions across origins, one persistent cookie jar for the program).
+//
+// The facility works in three steps, each a framework operation: "http|fetch" prepares the request and answers
+// its id, "http|fetch_send" answers the head of the final response (after redirects), "http|fetch_read_body"
+// answers a one-time address under the program's own scheme from which the body's bytes are fetched as they
+// are (no base64 or JSON inflation). "http|fetch_cancel" abandons a request.
+import { invoke } from './index.js'
+
+// Base64 in slices, so that large bodies never build one huge argument list.
+function toBase64(bytes) {
+  let binary = ''
+  const slice = 0x8000
+  for (let start = 0; start < bytes.length; start += slice) {
+    binary += String.fromCharCode.apply(null, bytes.subarray(start, start + slice))
+  }
+  return btoa(binary)
+}
+
+async function bodyArgs(body) {
+  if (body === undefined || body === null) return { body: null }
+  if (typeof body === 'string') return { body }
+  let bytes
+  if (body instanceof ArrayBuffer) bytes = new Uint8Array(body)
+  else if (ArrayBuffer.isView(body)) bytes = new Uint8Array(body.buffer, body.byteOffset, body.byteLength)
+  else bytes = new Uint8Array(await new Response(body).arrayBuffer())
+  return { body: toBase64(bytes), bodyBase64: true }
+}
+
+// The header list the facility gets: names lower case, ordered by name, equal names joined by ", ".
+function headerList(headers) {
+  return [...new Headers(headers ?? {})]
+}
+
+// A header value as a byte string, the way browsers show bytes they cannot read as Latin-1.
+function byteString(value) {
+  return String.fromCharCode(...new TextEncoder().encode(value))
+}
+
+function headersOf(list) {
+  const headers = new Headers()
+  for (const [name, value] of list) {
+    try {
+      headers.append(name, value)
+    } catch {
+      headers.append(name, byteString(value))
+    }
+  }
+  return headers
+}
+
+function abortError() {
+  return new DOMException('The request was aborted', 'AbortError')
+}
+
+// The response object: status, statusText, url (final address), headers (a Headers object, one entry per
+// received set-cookie line) and the body as text (UTF-8), bytes, an ArrayBuffer or a Blob typed with the
+// response's content type.
+export class HttpResponse {
+  constructor(head, bytes) {
+    // The same range check as the webview's own responses: a status outside 200..599 is refused here.
+    new Response(null, { status: [204, 205, 304].includes(head.status) ? 200 : head.status })
+    this.status = head.status
+    this.statusText = head.statusText
+    this.url = head.url
+    this.ok = head.status >= 200 && head.status < 300
+    this.headers = headersOf(head.headers)
+    this._bytes = bytes
+  }
+
+  async bytes() {
+    return this._bytes.slice()
+  }
+
+  async arrayBuffer() {
+    return this._bytes.slice().buffer
+  }
+
+  async text() {
+    return new TextDecoder('utf-8').decode(this._bytes)
+  }
+
+  async json() {
+    return JSON.parse(await this.text())
+  }
+
+  async blob() {
+    return new Blob([this._bytes], { type: this.headers.get('content-type') ?? '' })
+  }
+}
+
+// httpFetch(url, { method, headers, body, signal }) -> Promise<HttpResponse>. Rejects with the facility's
+// error text, or with the webview's own error for an address, method or header it refuses.
+export async function httpFetch(url, options = {}) {
+  const { method = 'GET', headers, body, signal } = options
+  // The webview resolves the address against the page's own and checks the method; the body travels apart.
+  const base = typeof document === 'undefined' ? undefined : document.baseURI
+  const request = new Request(new URL(url, base).href, { method })
+  const list = headerList(headers)
+  if (signal?.aborted) throw abortError()
+
+  const rid = await invoke('plugin:http|fetch', {
+    method: request.method,
+    url: request.url,
+    headers: list,
+    ...(await bodyArgs(body)),
+  })
+  // The same id names the request and, once sent, its body.
+  const onAbort = () => invoke('plugin:http|fetch_cancel', { rid }).catch(() => {})
+  signal?.addEventListener('abort', onAbort)
+  try {
+    const head = await invoke('plugin:http|fetch_send', { rid })
+    if (signal?.aborted) throw abortError()
+    const { address } = await invoke('plugin:http|fetch_read_body', { rid: head.rid })
+    const bytes = new Uint8Array(await (await fetch(address)).arrayBuffer())
+    return new HttpResponse(head, bytes)
+  } catch (error) {
+    if (signal?.aborted) throw abortError()
+    throw error
+  } finally {
+    signal?.removeEventListener('abort', onAbort)
+  }
+}

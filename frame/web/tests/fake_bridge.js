@@ -1,0 +1,32 @@
+// A stand-in for the frame's bridge that speaks the same DOM protocol as the real one (see ../README.md).
+
+// Answers each "frame:call" on the next tick through `answer(call)`: a value, or { error } for a rejection.
+export function fakeBridge(answer, label = 'mainWin') {
+  const calls = []
+  const onCall = (event) => {
+    const call = JSON.parse(event.detail)
+    calls.push(call)
+    setTimeout(() => {
+      const outcome = answer(call)
+      const reply =
+        outcome && typeof outcome === 'object' && 'error' in outcome
+          ? { id: call.id, ok: false, error: outcome.error }
+          : { id: call.id, ok: true, value: outcome === undefined ? null : outcome }
+      document.dispatchEvent(new CustomEvent('frame:reply', { detail: JSON.stringify(reply) }))
+    }, 0)
+  }
+  const onWhoAmI = () => document.dispatchEvent(new CustomEvent('frame:label', { detail: label }))
+  document.addEventListener('frame:call', onCall)
+  document.addEventListener('frame:whoami', onWhoAmI)
+  return {
+    calls,
+    deliver(event, payload, handlerId, windowLabel) {
+      const detail = JSON.stringify({ event, payload, handlerId, windowLabel })
+      document.dispatchEvent(new CustomEvent('frame:event', { detail }))
+    },
+    remove() {
+      document.removeEventListener('frame:call', onCall)
+      document.removeEventListener('frame:whoami', onWhoAmI)
+    },
+  }
+}

@@ -1,0 +1,65 @@
+import { newEntryId } from '@larkspur/chrome'
+import { emptyRow } from '../request/queryString.js'
+
+// The request entries are kept in the page's local web storage under one key, as the compact JSON text of the
+// whole list; the whole list is written each time.
+export const ENTRY_STORAGE_KEY = 'LARKSPUR_API_TEST_DATA'
+
+/** A new entry of "添加API" (members in the order they are stored). */
+export function makeNewEntry(makeId = newEntryId) {
+  return {
+    id: makeId(),
+    isave: false,
+    name: 'New Api Test',
+    apiUrl: '',
+    selectValue: 'GET',
+    BodyTableArr: [emptyRow()],
+    HeaderTableArr: [emptyRow()],
+  }
+}
+
+/** The demo entry made when the list is empty; it is stored only when the user saves it. */
+export function makeDemoEntry(apiUrl, makeId = newEntryId) {
+  return {
+    id: makeId(),
+    name: '演示API',
+    apiUrl,
+    selectValue: 'GET',
+    isave: false,
+    HeaderTableArr: [{ KEY: 'Content-Type', VALUE: 'application/json' }],
+    BodyTableArr: [emptyRow()],
+  }
+}
+
+/**
+ * The stored entries. A missing key, or JSON that is no array, gives none (the text stays); text that is no
+ * JSON is removed and reported.
+ * @param {Storage} storage
+ * @param {() => void} onCorrupt shows the reset notice
+ */
+export function loadStoredEntries(storage, onCorrupt) {
+  const text = storage.getItem(ENTRY_STORAGE_KEY)
+  if (!text) return []
+  let value
+  try {
+    value = JSON.parse(text)
+  } catch {
+    storage.removeItem(ENTRY_STORAGE_KEY)
+    onCorrupt()
+    return []
+  }
+  return Array.isArray(value) ? value : []
+}
+
+/**
+ * Writes the whole list under the key.
+ * @returns {boolean} false when the storage refused the write (full or unavailable)
+ */
+export function writeStoredEntries(storage, entries) {
+  try {
+    storage.setItem(ENTRY_STORAGE_KEY, JSON.stringify(entries))
+    return true
+  } catch {
+    return false
+  }
+}

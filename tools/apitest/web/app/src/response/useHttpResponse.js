@@ -1,0 +1,262 @@
+import { ref, shallowRef } from 'vue'
+import { openWindowHandle } from '@larkspur/chrome'
+import { collectHtmlImages, collectJsonImagesInSlices } from '../images/imageDiscovery.js'
+import { beautifyHtml } from './codeFormat.js'
+import { dataUrlOf, readBodyText, sendThroughFacility } from './httpClient.js'
+import { buildHeaderObject, buildJsonBody } from './jsonBody.js'
+import { parseJsonLenient } from './lenientJson.js'
+import { injectBaseHref, pagePreviewWindowOptions, PREVIEW_DOCUMENT_TYPE } from './pagePreview.js'
+import { BEAUTIFY_LIMIT, sizeInKB } from './responseView.js'
+import { isHttpUrl, looksLikeHtml, looksLikeJson } from './textTests.js'
+
+const UNKNOWN_FORMAT = Object.freeze({ error: '未知格式' })
+
+/** A response whose body was read once, so that timing covers the whole body and it can be read again. */
+function bufferedResponse(response, buffer) {
+  return {
+    status: response.status,
+    statusText: response.statusText,
+    url: response.url,
+    headers: response.headers,
+    arrayBuffer: async () => buffer,
+    text: async () => new TextDecoder().decode(buffer),
+  }
+}
+
+/**
+ * Sending a request of the current entry and showing its response.
+ * @param {object} context
+ * @param {{ value: object | null }} context.currentEntry
+ * @param {{ value: string }} context.urlText the URL box
+ * @param {{ value: boolean }} context.busy
+ * @param {object} context.notify the page's notices
+ * @param {Function} [context.send] the HTTP facility (url, options) => response
+ * @param {Function} [context.openWindow]
+ * @param {() => number} [context.now] a monotonic millisecond clock
+ * @param {{ createObjectURL: Function, revokeObjectURL: Function }} [context.urls]
+ * @param {typeof DOMParser} [context.Parser] the inert HTML parser
+ */
+export function useHttpResponse({
+  currentEntry,
+  urlText,
+  busy,
+  notify,
+  send = sendThroughFacility,
+  openWindow = openWindowHandle,
+  now = () => performance.now(),
+  urls = URL,
+  Parser = globalThis.DOMParser,
+}) {
+  const responseBody = shallowRef(null)
+  const responseShown = ref(false)
+  const responseHeaders = ref([])
+  const contentType = ref(null)
+  const elapsedMs = ref(null)
+  const sizeKB = ref(null)
+  const imageDataUrl = ref(null)
+  const currentStatus = ref(null)
+  const previewUrl = ref(null)
+  // a response can hold many thousands of pictures: the list itself is not made deeply reactive
+  const imageList = shallowRef([])
+  /** The length of the shown body text, for choosing a view that stays responsive. */
+  const bodyLength = ref(0)
+  // A send takes a new request ticket; a send or a selection takes a new view ticket. An answer shows only while
+  // its view ticket is current, and only the latest request ends the busy state.
+  let requestTicket = 0
+  let viewTicket = 0
+
+  function clearPreview() {
+    if (previewUrl.value?.startsWith('blob:')) urls.revokeObjectURL(previewUrl.value)
+    previewUrl.value = null
+  }
+
+  function setPreview(html, finalUrl) {
+    clearPreview()
+    if (currentEntry.value?.selectValue === 'GET' && isHttpUrl(finalUrl)) {
+      previewUrl.value = finalUrl
+      return
+    }
+    const document = new Blob([injectBaseHref(html, finalUrl)], { type: PREVIEW_DOCUMENT_TYPE })
+    previewUrl.value = urls.createObjectURL(document)
+  }
+
+  /** "新窗口打开": only a remote page is opened in a window; a document made from a response never is. */
+  function openPagePreviewWindow() {
+    if (isHttpUrl(previewUrl.value)) openWindow(pagePreviewWindowOptions(previewUrl.value))
+  }
+
+  /** What selecting an entry clears; the body and headers stay until the next send. */
+  function clearResponseView() {
+    viewTicket++
+    currentStatus.value = null
+    elapsedMs.value = null
+    sizeKB.value = null
+    responseShown.value = false
+    imageList.value = []
+    clearPreview()
+  }
+
+  function readHead(response) {
+    currentStatus.value = { status: response.status, statusText: response.statusText, url: response.url }
+    contentType.value = null
+    sizeKB.value = null
+    const rows = []
+    for (const [key, value] of response.headers) {
+      rows.push({ key, value })
+      if (key === 'content-type') contentType.value = value
+      if (key === 'content-length') sizeKB.value = sizeInKB(value)
+    }
+    responseHeaders.value = rows
+    responseShown.value = true
+  }
+
+  /** Shows a JSON text; busy ends once it is parsed, and the pictures follow without blocking the page. */
+  async function showJson(text, { warn, ticket }) {
+    bodyLength.value = text.length
+    let value
+    try {
+      value = parseJsonLenient(text)
+    } catch (failure) {
+      responseBody.value = text === '' ? failure : text
+      imageList.value = []
+      if (warn) notify.jsonParseFailed()
+      return
+    }
+    responseBody.value = value
+    busy.value = false
+    const pictures = await collectJsonImagesInSlices(value, { stillWanted: () => ticket === viewTicket })
+    if (pictures && ticket === viewTicket) imageList.value = pictures
+  }
+
+  async function showBody(response, type, finalUrl, ticket) {
+    if (type.startsWith('image/')) {
+      const bytes = new Uint8Array(await response.arrayBuffer())
+      responseBody.value = new Blob([bytes], { type })
+      bodyLength.value = 0
+      busy.value = false
+      await new Promise((resolve) => setTimeout(resolve, 0)) // the page is drawn before the picture is encoded
+      if (ticket !== viewTicket) return
+      const address = dataUrlOf(bytes, type)
+      imageDataUrl.value = address
+      imageList.value = [{ path: 'Body', url: address, type, fitMode: 'cover', loadError: false }]
+      return
+    }
+    if (type.includes('application/json') || type.includes('text/json')) {
+      await showJson(await readBodyText(response, null), { warn: true, ticket })
+      return
+    }
+    if (type.startsWith('text/html') || type.includes('application/xhtml+xml')) {
+      const text = await readBodyText(response, type)
+      bodyLength.value = text.length
+      setPreview(text, finalUrl)
+      responseBody.value = text.length <= BEAUTIFY_LIMIT ? beautifyHtml(text) : text
+      imageList.value = collectHtmlImages(text, finalUrl, Parser)
+      return
+    }
+    if (type.startsWith('text/')) {
+      const text = await readBodyText(response, type)
+      if (looksLikeJson(text)) {
+        await showJson(text, { warn: false, ticket })
+      } else if (looksLikeHtml(text)) {
+        bodyLength.value = text.length
+        responseBody.value = text
+        setPreview(text, finalUrl)
+        imageList.value = collectHtmlImages(text, finalUrl, Parser)
+      } else {
+        bodyLength.value = text.length
+        responseBody.value = text
+        imageList.value = []
+      }
+      return
+    }
+    bodyLength.value = 0
+    responseBody.value = UNKNOWN_FORMAT
+    imageList.value = []
+  }
+
+  /** Shows a response: the status line, the header list, the size, then the body by its content type. */
+  async function handleResponse(response) {
+    const ticket = viewTicket
+    readHead(response)
+    try {
+      await showBody(response, contentType.value ?? '', response.url, ticket)
+    } catch (failure) {
+      // an analysis that fails unexpectedly (a value too deep to show, a decoder missing) shows why
+      responseBody.value = failure?.message ?? String(failure)
+      bodyLength.value = 0
+    } finally {
+      busy.value = false
+    }
+  }
+
+  function showFailure(failure) {
+    const message = failure?.message
+    currentStatus.value = { status: 'ERR', statusText: message || '请求失败' }
+    responseBody.value = message || String(failure)
+    bodyLength.value = 0
+    contentType.value = null
+    sizeKB.value = null
+    responseShown.value = true
+    responseHeaders.value = []
+    busy.value = false
+  }
+
+  /** Builds, sends and times one request of the entry, then shows the answer. */
+  async function sendHttpRequest(entry) {
+    const ticket = ++requestTicket
+    const view = ++viewTicket
+    busy.value = true
+    responseHeaders.value = []
+    responseBody.value = null
+    currentStatus.value = null
+    imageDataUrl.value = null
+    imageList.value = []
+    clearPreview()
+
+    const headers = buildHeaderObject(entry.HeaderTableArr)
+    const options = { method: entry.selectValue, headers }
+    const started = now()
+    let response
+    try {
+      if (entry.selectValue === 'POST') {
+        const body = buildJsonBody(entry.BodyTableArr)
+        if (body !== undefined) {
+          options.body = body
+          if (!('Content-Type' in headers) && !('content-type' in headers)) headers['Content-Type'] = 'application/json'
+        }
+      }
+      const answer = await send(urlText.value, options)
+      response = bufferedResponse(answer, await answer.arrayBuffer())
+    } catch (failure) {
+      if (ticket !== requestTicket) return
+      if (view !== viewTicket) return void (busy.value = false)
+      elapsedMs.value = Math.round(now() - started)
+      showFailure(failure)
+      return
+    }
+    if (ticket !== requestTicket) return
+    if (view !== viewTicket) return void (busy.value = false)
+    elapsedMs.value = Math.round(now() - started)
+    await handleResponse(response)
+  }
+
+  return {
+    responseBody,
+    responseShown,
+    responseHeaders,
+    contentType,
+    elapsedMs,
+    sizeKB,
+    imageDataUrl,
+    currentStatus,
+    previewUrl,
+    imageList,
+    bodyLength,
+    sendHttpRequest,
+    handleResponse,
+    setPreview,
+    clearPreview,
+    clearResponseView,
+    openPagePreviewWindow,
+  }
+}

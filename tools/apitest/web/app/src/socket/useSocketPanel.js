@@ -1,0 +1,143 @@
+import { nextTick, ref, shallowRef } from 'vue'
+import { formatSocketData, normalizeSocketUrl } from './socketFormat.js'
+
+const OPEN = 1
+const CONNECTING = 0
+
+/**
+ * The WebSocket panel: one connection at a time through the webview's own WebSocket client, and its log.
+ * @param {object} context
+ * @param {{ value: string }} context.urlText the URL box
+ * @param {{ value: object | null }} context.currentEntry
+ * @param {{ value: boolean }} context.busy
+ * @param {object} context.response the response state (`responseShown`, `responseBody`, `responseHeaders`, `currentStatus`)
+ * @param {object} context.notify the page's notices
+ * @param {typeof WebSocket} [context.SocketClass]
+ * @param {() => string} [context.timeOfDay] the local time of day in the webview's format
+ * @param {() => void} [context.scrollLogToEnd] runs after the log has been rendered
+ */
+export function useSocketPanel({
+  urlText,
+  currentEntry,
+  busy,
+  response,
+  notify,
+  SocketClass = globalThis.WebSocket,
+  timeOfDay = () => new Date().toLocaleTimeString(),
+  scrollLogToEnd = () => {},
+}) {
+  const socket = shallowRef(null)
+  const socketConnected = ref(false)
+  const socketMessage = ref('')
+  const socketLog = ref([])
+
+  function appendSocketLog(type, message) {
+    socketLog.value.push({ type, message, time: timeOfDay() })
+    nextTick(scrollLogToEnd)
+  }
+
+  function clearSocketLog() {
+    socketLog.value = []
+  }
+
+  const setStatus = (statusText) => (response.currentStatus.value = { status: 'WS', statusText })
+
+  /** Closes the current connection; the manual form ("断开") says so in the log, the quiet form says nothing. */
+  function closeSocket(manual = true) {
+    const current = socket.value
+    if (current) {
+      socket.value = null
+      current.onopen = current.onmessage = current.onerror = current.onclose = null
+      if (current.readyState === OPEN || current.readyState === CONNECTING) current.close()
+    }
+    if (manual) {
+      appendSocketLog('close', '已手动断开连接')
+      setStatus('已断开')
+      response.responseShown.value = true
+    }
+    socketConnected.value = false
+    busy.value = false
+  }
+
+  function connectSocket() {
+    const address = normalizeSocketUrl(urlText.value)
+    if (address === '') {
+      notify.noSocketAddress()
+      return
+    }
+    closeSocket(false)
+    urlText.value = address
+    if (currentEntry.value) currentEntry.value.apiUrl = address
+    busy.value = true
+    response.responseShown.value = true
+    response.responseBody.value = null
+    response.responseHeaders.value = []
+    setStatus('连接中')
+    socketLog.value = []
+    appendSocketLog('system', '正在连接 ' + address)
+
+    let created
+    try {
+      created = new SocketClass(address)
+    } catch (failure) {
+      busy.value = false
+      setStatus('连接失败')
+      appendSocketLog('error', failure?.message ?? String(failure))
+      return
+    }
+    socket.value = created
+    created.onopen = () => {
+      socketConnected.value = true
+      busy.value = false
+      setStatus('已连接')
+      appendSocketLog('open', '连接成功')
+    }
+    created.onmessage = (event) => appendSocketLog('receive', formatSocketData(event.data))
+    created.onerror = () => {
+      busy.value = false
+      setStatus('连接错误')
+      appendSocketLog('error', '连接发生错误')
+    }
+    created.onclose = (event) => {
+      socketConnected.value = false
+      busy.value = false
+      setStatus('已断开')
+      const reason = event.reason ? ` reason=${event.reason}` : ''
+      appendSocketLog('close', `连接关闭 code=${event.code}${reason}`)
+      if (socket.value === created) socket.value = null
+    }
+  }
+
+  function sendSocketMessage() {
+    const current = socket.value
+    if (!current || current.readyState !== OPEN) {
+      notify.socketNotConnected()
+      return
+    }
+    const text = socketMessage.value
+    current.send(text)
+    appendSocketLog('send', text)
+    socketMessage.value = ''
+  }
+
+  /** Enter sends (when connected and the box is not empty); Shift+Enter makes a line break; an Enter that ends an
+   * input-method composition only ends it. */
+  function onSocketInputKeydown(event) {
+    if (event.key !== 'Enter' || event.shiftKey || event.isComposing) return
+    event.preventDefault()
+    if (socketConnected.value && socketMessage.value !== '') sendSocketMessage()
+  }
+
+  return {
+    socket,
+    socketConnected,
+    socketMessage,
+    socketLog,
+    connectSocket,
+    closeSocket,
+    sendSocketMessage,
+    onSocketInputKeydown,
+    clearSocketLog,
+    appendSocketLog,
+  }
+}

@@ -1,0 +1,187 @@
+// @vitest-environment jsdom
+import { beforeEach, describe, expect, it } from 'vitest'
+import { bodyViewKind, needsLightView } from '../src/response/responseView.js'
+import { blobText, facilityResponse, makePage } from './pageHarness.js'
+
+beforeEach(() => localStorage.clear())
+
+/** A page whose facility answers with the given response (or failure) and records what it was asked. */
+function pageAnswering(answer) {
+  const requests = []
+  const windows = []
+  const send = async (url, options) => {
+    requests.push([url, options])
+    if (answer instanceof Error || typeof answer === 'string') throw answer
+    return facilityResponse(answer)
+  }
+  const made = makePage({ send, openWindow: (options) => windows.push(options) })
+  made.page.reloadEntries()
+  return { ...made, requests, windows }
+}
+
+async function sendWith(made, { method = 'GET', url = 'https://h/p', body = [], headers = [] } = {}) {
+  const entry = made.page.currentEntry.value
+  Object.assign(entry, { selectValue: method, BodyTableArr: body, HeaderTableArr: headers })
+  made.page.urlText.value = url
+  await made.page.sendHttpRequest(entry)
+}
+
+describe('sending', () => {
+  it('warns about an empty address and sends nothing', () => {
+    const made = pageAnswering({})
+    made.page.urlText.value = ''
+    made.page.sendOrConnect()
+    expect(made.shown).toEqual([['warning', '地址不能为空', 2500]])
+    expect(made.requests).toEqual([])
+  })
+
+  it('sends a POST with the JSON body and adds the content type unless one is given exactly', async () => {
+    const made = pageAnswering({ headers: { 'content-type': 'text/plain' }, body: 'ok' })
+    const rows = [{ KEY: 'b', VALUE: '1' }, { KEY: '2', VALUE: '' }, { KEY: 'a', VALUE: 'x', NOTE: 'n' }]
+    await sendWith(made, { method: 'POST', url: 'https://h/p?b=1', body: rows, headers: [{ KEY: 'CONTENT-TYPE', VALUE: 'text/x' }, { KEY: 'X-Empty', VALUE: '' }] })
+    await sendWith(made, { method: 'POST', body: rows, headers: [{ KEY: 'content-type', VALUE: 'text/y' }] })
+    await sendWith(made, { method: 'POST', body: [{ KEY: '', VALUE: 'v' }] })
+    await sendWith(made, { method: 'GET', body: rows })
+    const plain = (options) => ({ ...options, headers: { ...options.headers } })
+    expect(made.requests.map(([url, options]) => [url, plain(options)])).toEqual([
+      ['https://h/p?b=1', { method: 'POST', headers: { 'CONTENT-TYPE': 'text/x', 'Content-Type': 'application/json' }, body: '{"2":"","b":"1","a":"x"}' }],
+      ['https://h/p', { method: 'POST', headers: { 'content-type': 'text/y' }, body: '{"2":"","b":"1","a":"x"}' }],
+      ['https://h/p', { method: 'POST', headers: {} }],
+      ['https://h/p', { method: 'GET', headers: {} }],
+    ])
+  })
+
+  it('shows a failure of the facility as "ERR" with "请求失败" and its text, and ends busy', async () => {
+    const made = pageAnswering({ headers: { 'content-type': 'image/png', 'content-length': '3' }, body: new Uint8Array([1, 2, 3]) })
+    await sendWith(made)
+    expect(made.page.sizeKB.value).toBe('0.00')
+    const failing = makePage({ send: async () => { throw 'error sending request: connection refused' } })
+    failing.page.reloadEntries()
+    await sendWith(failing)
+    const p = failing.page
+    expect([p.currentStatus.value, p.responseBody.value, p.contentType.value, p.sizeKB.value, p.busy.value, p.responseShown.value])
+      .toEqual([{ status: 'ERR', statusText: '请求失败' }, 'error sending request: connection refused', null, null, false, true])
+    expect(p.responseHeaders.value).toEqual([])
+  })
+
+  it('shows a failure raised in the page with its message in the status line too', async () => {
+    const made = pageAnswering(new TypeError('Invalid header name'))
+    await sendWith(made)
+    expect([made.page.currentStatus.value.statusText, made.page.responseBody.value]).toEqual(['Invalid header name', 'Invalid header name'])
+  })
+})
+
+describe('handling the response', () => {
+  it('lists the headers, one row per cookie, and reads the size and the time', async () => {
+    const made = pageAnswering({
+      status: 404,
+      statusText: 'Not Found',
+      url: 'https://h/final',
+      headers: { 'Content-Type': 'application/json', 'Content-Length': '1536', 'set-cookie': ['a=1', 'b=2'], 'X-A': ['1', '2'] },
+      body: '{"a":1}',
+    })
+    await sendWith(made)
+    const p = made.page
+    expect(p.currentStatus.value).toEqual({ status: 404, statusText: 'Not Found', url: 'https://h/final' })
+    expect(p.responseHeaders.value).toEqual([
+      { key: 'content-length', value: '1536' },
+      { key: 'content-type', value: 'application/json' },
+      { key: 'set-cookie', value: 'a=1' },
+      { key: 'set-cookie', value: 'b=2' },
+      { key: 'x-a', value: '1, 2' },
+    ])
+    expect([p.sizeKB.value, p.elapsedMs.value, p.busy.value]).toEqual(['1.50', 10, false])
+  })
+
+  it.each([
+    ['a callback wrapper', 'application/json; charset=utf-8', 'cb({"img":"https://h/a.png"})', { img: 'https://h/a.png' }, [], 1],
+    ['plain words as JSON', 'application/json', 'hello', 'hello', [['warning', 'JSON解析失败，已显示原始文本', 2500]], 0],
+    ['an empty JSON body', 'text/json', '', 'error', [['warning', 'JSON解析失败，已显示原始文本', 2500]], 0],
+    ['JSON-looking plain text that does not parse', 'text/plain', '{oops', '{oops', [], 0],
+    ['JSON plain text', 'text/plain', ' [1]', [1], [], 0],
+    ['plain text', 'text/plain', 'just text', 'just text', [], 0],
+    ['a problem document', 'application/problem+json', '{"a":1}', { error: '未知格式' }, [], 0],
+    ['XML', 'application/xml', '<a/>', { error: '未知格式' }, [], 0],
+    ['no content type', undefined, 'x', { error: '未知格式' }, [], 0],
+  ])('%s', async (_, type, body, shownBody, notices, pictures) => {
+    const made = pageAnswering({ headers: type ? { 'content-type': type } : {}, body })
+    await sendWith(made)
+    const value = made.page.responseBody.value
+    if (shownBody === 'error') expect(value).toBeInstanceOf(SyntaxError)
+    else expect(value).toEqual(shownBody)
+    expect(made.shown).toEqual(notices)
+    expect(made.page.imageList.value).toHaveLength(pictures)
+    expect(made.page.previewUrl.value).toBeNull()
+  })
+
+  it('decodes GBK only for the exact "charset=GBK"', async () => {
+    const gbk = new Uint8Array([0xc4, 0xe3, 0xba, 0xc3]) // 你好
+    const upper = pageAnswering({ headers: { 'content-type': 'text/plain; charset=GBK' }, body: gbk })
+    await sendWith(upper)
+    expect(upper.page.responseBody.value).toBe('你好')
+    const lower = pageAnswering({ headers: { 'content-type': 'text/plain; charset=gbk' }, body: gbk })
+    await sendWith(lower)
+    expect(lower.page.responseBody.value).toMatch(/^\uFFFD+$/)
+  })
+
+  it('previews a GET page by its remote address and offers a window for it', async () => {
+    const made = pageAnswering({ url: 'https://h/page', headers: { 'content-type': 'text/html; charset=utf-8' }, body: '<html><head></head><body><div><img src="/a.png"></div></body></html>' })
+    await sendWith(made)
+    const p = made.page
+    expect(p.previewUrl.value).toBe('https://h/page')
+    expect(p.responseBody.value).toContain('<body>\n\t\t<div><img src="/a.png"></div>\n</body>')
+    expect(p.imageList.value.map((card) => card.url)).toEqual(['https://h/a.png'])
+    p.openPagePreviewWindow()
+    expect(made.windows).toHaveLength(1)
+    expect(made.windows[0]).toMatchObject({ title: '页面预览', url: 'https://h/page', width: 1000, height: 700, decorations: true, visible: true })
+    expect(made.windows[0].label).toMatch(/^pagepreview_apitest_[0-9a-z]{8,10}$/)
+  })
+
+  it('previews a POST page as a document of its own with a base address, revoked when replaced, never in a window', async () => {
+    const made = pageAnswering({ url: 'https://h/p/q', headers: { 'content-type': 'application/xhtml+xml' }, body: '<head></head><body>x</body>' })
+    await sendWith(made, { method: 'POST' })
+    const p = made.page
+    expect(p.previewUrl.value).toBe('blob:test/1')
+    expect(made.urls.made[0].type).toBe('text/html;charset=utf-8')
+    expect(await blobText(made.urls.made[0])).toBe('<head><base href="https://h/p/q"></head><body>x</body>')
+    p.openPagePreviewWindow()
+    expect(made.windows).toEqual([])
+    await sendWith(made, { method: 'POST' })
+    expect(made.urls.revoked).toEqual(['blob:test/1'])
+    p.selectEntry(p.currentEntry.value, 0)
+    expect([p.previewUrl.value, made.urls.revoked]).toEqual([null, ['blob:test/1', 'blob:test/2']])
+    expect([p.currentStatus.value, p.responseShown.value, p.sizeKB.value, p.elapsedMs.value]).toEqual([null, false, null, null])
+  })
+
+  it('previews HTML-looking plain text unbeautified', async () => {
+    const made = pageAnswering({ headers: { 'content-type': 'text/plain' }, body: '<!DOCTYPE html><p><img src="x.gif">' })
+    await sendWith(made)
+    expect(made.page.responseBody.value).toBe('<!DOCTYPE html><p><img src="x.gif">')
+    expect(made.page.previewUrl.value).toBe('https://h/p')
+    expect(made.page.imageList.value.map((card) => card.path)).toEqual(['HTML.img[src][0].src'])
+  })
+
+  it('shows a picture response as data with one card, ending busy before the card is ready', async () => {
+    const made = pageAnswering({ headers: { 'content-type': 'image/png' }, body: new Uint8Array([137, 80, 78, 71]) })
+    await sendWith(made)
+    const p = made.page
+    expect(p.responseBody.value).toBeInstanceOf(Blob)
+    expect(p.busy.value).toBe(false)
+    await new Promise((resolve) => setTimeout(resolve, 0))
+    expect(p.imageDataUrl.value).toBe('data:image/png;base64,iVBORw==')
+    expect(p.imageList.value).toEqual([{ path: 'Body', url: 'data:image/png;base64,iVBORw==', type: 'image/png', fitMode: 'cover', loadError: false }])
+  })
+
+  // no time limit of its own: under load the parse and the walk take seconds here
+  it('keeps a 20 MB JSON response whole, in the light view, and walks it for pictures', { timeout: 120_000 }, async () => {
+    const rows = Array.from({ length: 200_000 }, (_, i) => ({ id: i, name: `item ${i} with some padding text`, avatar: `https://h/a/${i}` }))
+    const body = JSON.stringify({ rows })
+    expect(body.length).toBeGreaterThan(15_000_000)
+    const made = pageAnswering({ headers: { 'content-type': 'application/json' }, body })
+    await sendWith(made)
+    expect(made.page.responseBody.value.rows).toHaveLength(200_000)
+    expect(made.page.bodyLength.value).toBe(body.length)
+    expect(needsLightView(bodyViewKind('application/json'), made.page.bodyLength.value)).toBe(true)
+    expect(made.page.imageList.value).toHaveLength(200_000)
+  })
+})

@@ -1,0 +1,147 @@
+// @vitest-environment jsdom
+// The panel talks to a real WebSocket server on loopback through jsdom's WebSocket client.
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { WebSocketServer } from 'ws'
+import { formatSocketData, normalizeSocketUrl } from '../src/socket/socketFormat.js'
+import { makePage } from './pageHarness.js'
+
+describe('socket address and received data', () => {
+  it.each([
+    ['  ws://h/s  ', 'ws://h/s'],
+    ['WSS://h/s', 'WSS://h/s'],
+    ['https://h/s?a=1', 'wss://h/s?a=1'],
+    ['HTTP://h/s', 'ws://h/s'],
+    ['ftp://h', ''],
+    ['h/s', ''],
+    [undefined, ''],
+  ])('%j connects to %j', (text, address) => {
+    expect(normalizeSocketUrl(text)).toBe(address)
+  })
+
+  it.each([
+    ['a JSON object, indented', '{"a":[1]}', '{\n  "a": [\n    1\n  ]\n}'],
+    ['an object inside words', 'got {"a":1} ok', '{\n  "a": 1\n}'],
+    ['a plain word', 'hello', 'hello'],
+    ['a number', '123', '123'],
+    ['an empty text', '', ''],
+    ['binary data', new Blob([new Uint8Array(5)]), '[Blob 5 bytes]'],
+    ['anything else', 7, '7'],
+  ])('%s', (_, data, text) => {
+    expect(formatSocketData(data)).toBe(text)
+  })
+})
+
+let server
+let port
+const until = async (check) => {
+  for (let i = 0; i < 500 && !check(); i++) await new Promise((resolve) => setTimeout(resolve, 10))
+  expect(check()).toBe(true)
+}
+
+beforeAll(async () => {
+  server = new WebSocketServer({ host: '127.0.0.1', port: 0 })
+  server.on('connection', (peer) => {
+    peer.on('message', (data, binary) => {
+      const text = data.toString()
+      if (text === 'close please') peer.close(4001, 'asked')
+      else if (text === 'binary please') peer.send(Buffer.alloc(5))
+      else if (text === 'silent close') peer.close(4002)
+      else peer.send(binary ? data : `echo ${text}`)
+    })
+  })
+  await new Promise((resolve) => server.on('listening', resolve))
+  port = server.address().port
+})
+afterAll(() => server.close())
+beforeEach(() => localStorage.clear())
+
+function socketPage() {
+  const made = makePage({ SocketClass: globalThis.WebSocket })
+  made.page.reloadEntries()
+  made.page.currentEntry.value.selectValue = 'WEBSOCKET'
+  return made
+}
+const log = (page) => page.socketLog.value.map(({ type, message }) => [type, message])
+
+describe('WebSocket panel', () => {
+  it('connects, sends, receives and logs a server close with its code and reason', async () => {
+    const { page } = socketPage()
+    page.urlText.value = ` http://127.0.0.1:${port}/s `
+    page.sendOrConnect()
+    const address = `ws://127.0.0.1:${port}/s`
+    expect([page.urlText.value, page.currentEntry.value.apiUrl, page.busy.value]).toEqual([address, address, true])
+    expect(page.currentStatus.value).toEqual({ status: 'WS', statusText: '连接中' })
+    await until(() => page.socketConnected.value)
+    expect([page.busy.value, page.currentStatus.value.statusText]).toEqual([false, '已连接'])
+
+    page.socketMessage.value = 'line one\n{"a":1}'
+    page.onSocketInputKeydown({ key: 'Enter', shiftKey: false, preventDefault() {} })
+    expect(page.socketMessage.value).toBe('')
+    await until(() => page.socketLog.value.length === 4)
+    page.socketMessage.value = 'binary please'
+    page.sendSocketMessage()
+    await until(() => page.socketLog.value.length === 6)
+    page.socketMessage.value = 'close please'
+    page.sendSocketMessage()
+    await until(() => !page.socketConnected.value)
+    expect(log(page)).toEqual([
+      ['system', `正在连接 ${address}`],
+      ['open', '连接成功'],
+      ['send', 'line one\n{"a":1}'],
+      ['receive', '{\n  "a": 1\n}'],
+      ['send', 'binary please'],
+      ['receive', '[Blob 5 bytes]'],
+      ['send', 'close please'],
+      ['close', '连接关闭 code=4001 reason=asked'],
+    ])
+    expect([page.socket.value, page.currentStatus.value.statusText]).toEqual([null, '已断开'])
+    expect(page.socketLog.value[0].time).toBe('12:00:00')
+  })
+
+  it('logs only "已手动断开连接" for 断开, and nothing when another entry is selected', async () => {
+    const { page } = socketPage()
+    page.urlText.value = `ws://127.0.0.1:${port}`
+    page.sendOrConnect()
+    await until(() => page.socketConnected.value)
+    page.closeSocket()
+    await new Promise((resolve) => setTimeout(resolve, 50))
+    expect(log(page).slice(2)).toEqual([['close', '已手动断开连接']])
+    expect(page.currentStatus.value).toEqual({ status: 'WS', statusText: '已断开' })
+
+    page.sendOrConnect()
+    await until(() => page.socketConnected.value)
+    page.addEntry()
+    await new Promise((resolve) => setTimeout(resolve, 50))
+    expect(log(page).map(([type]) => type)).toEqual(['system', 'open'])
+    expect([page.socketConnected.value, page.socket.value, page.busy.value]).toEqual([false, null, false])
+  })
+
+  it('keeps a typed line on Shift+Enter, sends nothing for an empty box, and warns when not connected', () => {
+    const { page, shown } = socketPage()
+    let prevented = 0
+    const key = (shiftKey) => ({ key: 'Enter', shiftKey, preventDefault: () => prevented++ })
+    page.onSocketInputKeydown(key(true))
+    page.onSocketInputKeydown(key(false))
+    expect([prevented, page.socketLog.value]).toEqual([1, []])
+    page.socketMessage.value = 'x'
+    page.sendSocketMessage()
+    expect([shown, page.socketMessage.value]).toEqual([[['warning', 'WebSocket 未连接', 2000]], 'x'])
+  })
+
+  it('refuses an address without a usable scheme, and reports a refused connection', async () => {
+    const { page, shown } = socketPage()
+    page.urlText.value = 'ftp://127.0.0.1'
+    page.sendOrConnect()
+    expect([shown, page.socketLog.value]).toEqual([[['warning', '请输入 ws:// 或 wss:// 地址', 2500]], []])
+
+    const closed = new WebSocketServer({ host: '127.0.0.1', port: 0 })
+    await new Promise((resolve) => closed.on('listening', resolve))
+    const deadPort = closed.address().port
+    await new Promise((resolve) => closed.close(resolve))
+    page.urlText.value = `ws://127.0.0.1:${deadPort}`
+    page.sendOrConnect()
+    await until(() => log(page).some(([type]) => type === 'close'))
+    expect(log(page).map(([type]) => type)).toEqual(['system', 'error', 'close'])
+    expect([page.busy.value, page.currentStatus.value.statusText]).toEqual([false, '已断开'])
+  })
+})

@@ -1,0 +1,59 @@
+import { invoke, path } from '@larkspur/frame'
+
+// The program's own file commands, and the frame's facilities the page uses. The facilities are looked up when
+// they are first needed, so that a frame without one of them fails that one action only.
+
+/** Whether a path names an existing file or folder; a rejection counts as false. */
+export async function existsOnDisk(filePath) {
+  try {
+    return (await invoke('path_exists', { path: filePath })) === true
+  } catch {
+    return false
+  }
+}
+
+/** The whole file as text; rejects with the command's error text. */
+export function readFileText(filePath) {
+  return invoke('read_text_file_absolute', { path: filePath })
+}
+
+/** Writes the whole file; rejects with the command's error text. */
+export function writeFileText(filePath, content) {
+  return invoke('write_text_file_absolute', { path: filePath, content })
+}
+
+/** The Markdown file named on the program's command line, or null. */
+export function startupMarkdownPath() {
+  return invoke('startup_markdown_path', {})
+}
+
+/** The user's Downloads folder, as the frame's path resolver reports it. */
+export function downloadsFolder() {
+  return path.resolveDirectory('Download')
+}
+
+async function facility(name) {
+  const frame = await import('@larkspur/frame')
+  const found = frame[name]
+  if (!found) throw new Error(`the frame offers no ${name} facility`)
+  return found
+}
+
+export const facilities = {
+  renameFile: async (oldPath, newPath) => (await facility('fs')).rename(oldPath, newPath),
+  removeFile: async (filePath) => (await facility('fs')).remove(filePath),
+  readFileBytes: async (filePath) => (await facility('fs')).readFile(filePath),
+  openFileDialog: async (options) => (await facility('dialog')).open(options),
+  openInBrowser: async (url) => (await facility('shell')).open(url),
+  writeClipboardText: async (text) => (await facility('clipboard')).writeText(text),
+}
+
+/** Everything the Editor page asks of the native side, in one record that tests replace. */
+export const nativeSide = {
+  existsOnDisk,
+  readFileText,
+  writeFileText,
+  startupMarkdownPath,
+  downloadsFolder,
+  ...facilities,
+}

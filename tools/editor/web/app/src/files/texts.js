@@ -1,0 +1,32 @@
+// The Editor page's own texts and durations.
+
+export const MISSING_FILE_NOTICE = '系统找不到指定的文件,文件可能被清理或移动'
+export const MISSING_FILE_TEXT = '系统找不到指定的文件,文件可能被清理或移动,请检查文件或者从列表中删除该文件'
+export const LOAD_FAILED_NOTICE = '加载Markdown文件失败'
+export const READ_FAILED_NOTICE = '读取Markdown文件错误'
+export const SAVE_FAILED_NOTICE = '保存内容失败,无法保存:'
+export const FILE_EXISTS_NOTICE = '文件已存在'
+export const NEW_FILE_TEXT = '> 嘿！你新建了个Markdown文档！'
+export const SAVE_KEY_LOG = '你按下了Ctrl+S，准备保存！'
+export const WRITE_FAILED_LOG = '写入失败:'
+export const ID_MISMATCH_LOG = 'ID不一致'
+
+export const NOTICE_MS = {
+  missingFile: 1500,
+  loadFailed: 3000,
+  readFailed: 1500,
+  saveFailed: 1500,
+  fileExists: 2000,
+}
+
+/** A row opens this long after the list was (re)loaded. */
+export const OPEN_DELAY_MS = 100
+/** How long "保存成功~" shows over the saved row. */
+export const SAVE_FLASH_MS = 1000
+
+/** The text of a rejection or an error, for a notice's second line. */
+export function failureText(error) {
+  if (typeof error === 'string') return error
+  if (error && typeof error.message === 'string') return error.message
+  return String(error)
+}

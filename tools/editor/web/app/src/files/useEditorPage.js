@@ -1,0 +1,116 @@
+import { shallowRef } from 'vue'
+import { contextMenuGuard, createDragWindow, installGuards, openWindow, usePin, windowButtons } from '@larkspur/chrome'
+import { useFileList } from './useFileList.js'
+import { useRowMenu } from './useRowMenu.js'
+import { useFileDrops } from './drops.js'
+import { SAVE_KEY_LOG } from './texts.js'
+import { editorOptions } from '../editor/toolbar.js'
+import { PREVIEW_PATH_KEY, previewWindowOptions } from '../editor/previewOutline.js'
+import { helpPageAddress } from '../settings.js'
+
+export const OPEN_MARKDOWN_EVENT = 'open-markdown-file'
+
+/** Ctrl or Meta with "s" as the key reports it (so not with Shift or Caps Lock). */
+export function isSaveKey(event) {
+  return (event.ctrlKey || event.metaKey) && event.key === 's'
+}
+
+/**
+ * Everything the Editor page does, wired together: the file list and drafts, the row menu and rename, file
+ * drops, the head bar, and the page's start-up.
+ * @param {object} deps
+ * @param {object} deps.native            files/native.js nativeSide
+ * @param {Storage} deps.storage
+ * @param {object} deps.notify            the notification service
+ * @param {object} deps.dialog            the dialog service
+ * @param {(options: object) => object} deps.createEditor creates the Markdown component on "#vditor"
+ * @param {(event: string, handler: Function) => Promise<Function>} deps.listenEvent the frame's `listen`
+ * @param {() => object} deps.currentWindow the page's own window handle
+ * @param {object} [deps.log]
+ * @param {(text: string) => Promise<string>} [deps.digest] the text's SHA-256 as hex (the webview's by default)
+ */
+export function useEditorPage({ native, storage, notify, dialog, createEditor, listenEvent, currentWindow, log = console, digest }) {
+  const editorInstance = shallowRef(null)
+  const getEditor = () => editorInstance.value
+  let menu = null
+  const files = useFileList({ native, storage, getEditor, notify, log, digest, hideMenu: () => menu?.hideMenu() })
+  menu = useRowMenu({ files, native, storage, notify, dialog, log })
+  const drops = useFileDrops({ files, native, getEditor })
+  const { pinned: pinnedOnTop, togglePin } = usePin({ pinned: shallowRef(false), currentWindow })
+  const buttons = windowButtons({ closeEndsProgram: true, currentWindow })
+  const dragWindow = createDragWindow(['windowControls', 'headtool'], currentWindow)
+
+  function createMarkdownEditor() {
+    editorInstance.value = createEditor(
+      editorOptions({ getEditor, after: () => files.loadStoredList(), input: (text) => files.trackChanges(text) }),
+    )
+  }
+
+  function onKeydown(event) {
+    if (isSaveKey(event)) {
+      log.log(SAVE_KEY_LOG)
+      files.saveCurrentFile()
+      event.preventDefault()
+      return
+    }
+    if (!menu.renamePending()) return
+    if (event.key === 'Enter') menu.commitRename()
+    else if (event.key === 'Escape') menu.cancelRename()
+  }
+
+  /** Files named by later starts arrive as events; the start-up file is asked for once the listener is in place. */
+  async function receiveStartupFile() {
+    await listenEvent(OPEN_MARKDOWN_EVENT, ({ payload }) => files.addMarkdownFile(payload))
+    const path = await native.startupMarkdownPath()
+    if (typeof path === 'string' && path !== '') await files.addMarkdownFile(path)
+  }
+
+  /** Mounts the page: guards, the component, the document's handlers, drops and the start-up file. */
+  function mount(target = globalThis.window) {
+    installGuards({ contextMenu: contextMenuGuard }, target)
+    createMarkdownEditor()
+    target.document.addEventListener('click', () => menu.hideMenu())
+    target.document.addEventListener('keydown', onKeydown)
+    // whatever was typed since the component's last report is kept when the page goes
+    target.addEventListener('pagehide', () => files.flushPendingEdit())
+    drops.listenFileDrops(currentWindow()).catch((error) => log.error(error))
+    receiveStartupFile().catch((error) => log.error(error))
+  }
+
+  function openPreviewWindow() {
+    const row = files.openRow()
+    if (!row) return
+    storage.removeItem(PREVIEW_PATH_KEY)
+    storage.setItem(PREVIEW_PATH_KEY, row.FilePath)
+    openWindow(previewWindowOptions(row))
+  }
+
+  function openHelpPage() {
+    native.openInBrowser(helpPageAddress()).catch((error) => log.error(error))
+  }
+
+  function windowAction(action) {
+    if (action === 'minimize') buttons.minimize()
+    else if (action === 'toggleMaximize') buttons.toggleMaximize()
+    else if (action === 'close') {
+      files.flushPendingEdit()
+      buttons.close()
+    }
+  }
+
+  return {
+    editorInstance,
+    files,
+    menu,
+    drops,
+    pinnedOnTop,
+    togglePin,
+    dragWindow,
+    mount,
+    onKeydown,
+    receiveStartupFile,
+    openPreviewWindow,
+    openHelpPage,
+    windowAction,
+  }
+}

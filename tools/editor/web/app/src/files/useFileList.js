@@ -1,0 +1,445 @@
+import { ref } from 'vue'
+import { newEntryId } from '@larkspur/chrome'
+import { fileNameOf, isMarkdownPath, normalizePathKey, PATH_SEPARATOR } from './paths.js'
+import { sha256Hex } from './hash.js'
+import { readDraft, readStoredFileList, removeDraft, writeDraft, writeStoredFileList } from './fileListStorage.js'
+import {
+  failureText,
+  FILE_EXISTS_NOTICE,
+  LOAD_FAILED_NOTICE,
+  MISSING_FILE_NOTICE,
+  MISSING_FILE_TEXT,
+  NEW_FILE_TEXT,
+  NOTICE_MS,
+  OPEN_DELAY_MS,
+  READ_FAILED_NOTICE,
+  SAVE_FAILED_NOTICE,
+  SAVE_FLASH_MS,
+  WRITE_FAILED_LOG,
+} from './texts.js'
+
+/**
+ * @typedef {object} FileEntry one row of the list
+ * @property {string} FileID    made by newEntryId when the row is added; key of the row's draft
+ * @property {string} FilePath  the path as received (not made absolute, not normalised)
+ * @property {string} FileName  the last component of FilePath
+ * @property {boolean} [NeedSave] the component's text differs from the saved text and a draft is stored
+ * @property {boolean} [noFile]   the file was missing at the last check
+ */
+
+/**
+ * The Editor page's file list, drafts and saving.
+ *
+ * Which text the component holds is tracked by `shownId`: the FileID of the row whose own text (from its file or
+ * its draft) is in the component, or null while a row is loading, while the component is empty and while it shows
+ * the missing-file text. Edits are only ever recorded for that row, so a report that arrives late, or an edit
+ * made while another row is loading, never lands in the wrong row's draft or file.
+ *
+ * The component reports edits 800 ms after the user pauses. Whatever is newer than the last report is taken
+ * directly from the component (`flushPendingEdit`) before anything replaces its content or ends the page, so
+ * typing is never dropped by opening another row, removing a row or closing the window.
+ *
+ * @param {object} deps
+ * @param {object} deps.native      the native side (files/native.js nativeSide)
+ * @param {Storage} deps.storage    the program's web storage
+ * @param {() => object|null} deps.getEditor the Markdown component, or null before it exists
+ * @param {{ error: Function, warning: Function }} deps.notify the notification service
+ * @param {{ log: Function, error: Function }} [deps.log] the developer console
+ * @param {() => string} [deps.newId]
+ * @param {(fn: Function, ms: number) => unknown} [deps.setTimer]
+ * @param {() => void} [deps.hideMenu] hides the row menu
+ * @param {(text: string) => Promise<string>} [deps.digest] the text's SHA-256 as hex
+ */
+export function useFileList({
+  native,
+  storage,
+  getEditor,
+  notify,
+  log = console,
+  newId = newEntryId,
+  setTimer = (fn, ms) => setTimeout(fn, ms),
+  hideMenu = () => {},
+  digest = sha256Hex,
+} = {}) {
+  /** @type {import('vue').Ref<FileEntry[]>} */
+  const fileList = ref([])
+  const currentRow = ref(0)
+  const fileLoading = ref(false)
+  const renaming = ref(false)
+  const saveFlash = ref(false)
+  const newFileDialogShown = ref(false)
+  const newFileName = ref(null)
+  const nameTaken = ref(false)
+
+  // SHA-256 of the text last read from or written to the shown row's file; null: nothing counts as saved.
+  let savedHash = null
+  // The row whose own text is in the component (see above), and the component's text as last seen by the page.
+  let shownId = null
+  let lastSeenText = ''
+  // Every open takes a ticket; an open whose ticket is no longer the newest stops touching the page.
+  let openTicket = 0
+  let saveFlashTimer = 0
+
+  // The stored list is loaded once the component is ready; files that arrive before that wait for it.
+  let firstLoadDone = false
+  let resolveFirstLoad
+  const firstLoad = new Promise((resolve) => (resolveFirstLoad = resolve))
+  let loadSettled = false
+  let waitingCalls = firstLoad.then(() => {
+    loadSettled = true
+  })
+  let waitingCount = 0
+
+  function rowById(id) {
+    return fileList.value.find((row) => row.FileID === id) ?? null
+  }
+
+  function indexOfId(id) {
+    return fileList.value.findIndex((row) => row.FileID === id)
+  }
+
+  function openRow() {
+    return fileList.value[currentRow.value] ?? null
+  }
+
+  function storeFileList() {
+    if (!firstLoadDone) return // the stored list is never written before it was first read
+    writeStoredFileList(storage, fileList.value)
+  }
+
+  function missingFileNotice() {
+    notify.error({ title: MISSING_FILE_NOTICE, duration: NOTICE_MS.missingFile })
+  }
+
+  function componentText(editor) {
+    try {
+      return editor.getValue()
+    } catch {
+      return null // not ready yet
+    }
+  }
+
+  /**
+   * Records an edit that the component has not reported yet: when the component's text changed since the page
+   * last saw it, the shown row gets its draft and its dot now. Synchronous, so it can run right before the
+   * content is replaced or the page ends.
+   */
+  function flushPendingEdit() {
+    const editor = getEditor()
+    if (!editor || shownId === null) return
+    const text = componentText(editor)
+    if (text === null || text === '' || text === lastSeenText) return
+    const row = rowById(shownId)
+    if (!row) return
+    lastSeenText = text
+    row.NeedSave = true
+    writeDraft(storage, row.FileID, text)
+    storeFileList()
+  }
+
+  /** Puts a text into the component that belongs to no row (empty, or the missing-file text). */
+  function showForeignText(editor, text) {
+    flushPendingEdit()
+    shownId = null
+    editor.setValue(text)
+    lastSeenText = text
+  }
+
+  /** Empties the component (not reported as an edit); what was typed into it is kept first. */
+  function emptyComponent() {
+    const editor = getEditor()
+    if (editor) showForeignText(editor, '')
+  }
+
+  /** The open row's file is gone: it turns red and the component says so. */
+  function markOpenRowMissing(row) {
+    row.noFile = true
+    missingFileNotice()
+    const editor = getEditor()
+    if (editor) showForeignText(editor, MISSING_FILE_TEXT)
+  }
+
+  /**
+   * Reads the stored list; when it has rows, the row at `index` (the first by default) opens 100 ms later.
+   * @returns {Promise<void>} settles once that delayed open has finished
+   */
+  function refreshFileList(index) {
+    hideMenu()
+    const stored = readStoredFileList(storage)
+    if (stored === null) return Promise.resolve()
+    fileList.value = stored
+    if (stored.length === 0) return Promise.resolve()
+    const row = stored[index ?? 0] ?? null
+    return new Promise((resolve) => {
+      setTimer(() => {
+        openFileEntry(row?.FileID).then(resolve, resolve)
+      }, OPEN_DELAY_MS)
+    })
+  }
+
+  /** The component's ready callback: the first load of the stored list; files that waited for it run after it. */
+  async function loadStoredList() {
+    if (firstLoadDone) return refreshFileList()
+    firstLoadDone = true
+    const loading = refreshFileList()
+    try {
+      await loading
+    } finally {
+      resolveFirstLoad()
+    }
+  }
+
+  /** Runs `step` at once when the list is loaded; before that, after the first load, one after the other. */
+  function afterFirstLoad(step) {
+    if (loadSettled && waitingCount === 0) return step()
+    waitingCount++
+    const run = waitingCalls.then(() => step())
+    const done = () => {
+      waitingCount--
+    }
+    waitingCalls = run.then(done, done)
+    return run
+  }
+
+  /** Loads a row into the component: its draft when it has one, else its file. */
+  async function openFileEntry(id) {
+    if (renaming.value) return
+    const row = rowById(id)
+    if (!row) {
+      fileLoading.value = false
+      return
+    }
+    fileLoading.value = true
+    const editor = getEditor()
+    if (!editor) {
+      fileLoading.value = false
+      return
+    }
+    const ticket = ++openTicket
+    const superseded = () => ticket !== openTicket
+    try {
+      showForeignText(editor, '')
+      currentRow.value = indexOfId(id)
+      const exists = await native.existsOnDisk(row.FilePath)
+      if (superseded()) return
+      const live = rowById(id)
+      if (!live) return
+      if (!exists) {
+        markOpenRowMissing(live)
+        return
+      }
+      if (live.noFile === true) {
+        live.noFile = false
+        storeFileList()
+      }
+      let text = null
+      if (live.NeedSave === true) {
+        text = readDraft(storage, live.FileID)
+        if (text === null) {
+          live.NeedSave = false
+          storeFileList()
+        }
+      }
+      const fromDraft = text !== null
+      if (!fromDraft) text = await native.readFileText(live.FilePath)
+      const hash = fromDraft ? null : await digest(text)
+      if (superseded() || !rowById(id)) return
+      // a row of its own: the undo history starts afresh, so Undo never brings another file's text into it
+      editor.setValue(text, true)
+      savedHash = hash
+      shownId = id
+      lastSeenText = componentText(editor) ?? text
+    } catch (error) {
+      if (superseded()) return
+      notify.error({ title: LOAD_FAILED_NOTICE, content: failureText(error), duration: NOTICE_MS.loadFailed })
+    } finally {
+      if (!superseded()) fileLoading.value = false
+    }
+  }
+
+  /** The component's input callback: the text after the user's edits, 800 ms after the last one. */
+  async function trackChanges(text) {
+    if (text === '' || text === null || text === undefined) return
+    const editor = getEditor()
+    const id = shownId
+    const row = id === null ? null : rowById(id)
+    if (!row || !editor) return
+    const hash = await digest(text)
+    // a report that outlived its row (another row opened meanwhile) was recorded by flushPendingEdit already
+    if (shownId !== id) return
+    const live = rowById(id)
+    if (!live) return
+    if (hash !== savedHash) {
+      const current = componentText(editor) ?? text
+      live.NeedSave = true
+      writeDraft(storage, id, current)
+      lastSeenText = current
+    } else {
+      live.NeedSave = false
+      removeDraft(storage, id)
+      lastSeenText = text
+    }
+    storeFileList()
+  }
+
+  function flashSaved() {
+    saveFlash.value = true
+    clearTimeout(saveFlashTimer)
+    saveFlashTimer = setTimer(() => (saveFlash.value = false), SAVE_FLASH_MS)
+  }
+
+  /** Ctrl+S: writes the open row's text to its file when it has unsaved changes. */
+  async function saveCurrentFile() {
+    const editor = getEditor()
+    const row = openRow()
+    if (!row || row.NeedSave !== true || !editor) return
+    // only the row's own text is ever written to its file
+    if (shownId !== row.FileID) return
+    const id = row.FileID
+    const path = row.FilePath
+    const text = componentText(editor)
+    if (text === null) return
+    try {
+      await native.writeFileText(path, text)
+    } catch (error) {
+      log.error(WRITE_FAILED_LOG, error)
+      notify.error({ title: SAVE_FAILED_NOTICE + failureText(error), duration: NOTICE_MS.saveFailed })
+      return
+    }
+    const hash = await digest(text)
+    const live = rowById(id)
+    if (!live) return
+    if (shownId === id) {
+      savedHash = hash
+      // typing that went on while the file was written stays unsaved, with its draft
+      const now = componentText(editor)
+      if (now !== null && now !== '' && now !== text) {
+        live.NeedSave = true
+        writeDraft(storage, id, now)
+        lastSeenText = now
+        flashSaved()
+        storeFileList()
+        return
+      }
+      lastSeenText = text
+    } else {
+      const draft = readDraft(storage, id)
+      if (draft !== null && draft !== text) {
+        flashSaved()
+        storeFileList()
+        return
+      }
+    }
+    live.NeedSave = false
+    removeDraft(storage, id)
+    flashSaved()
+    storeFileList()
+  }
+
+  /** A file reaching the page (start-up file, later start, dialog, drop): its row opens, added if needed. */
+  function addMarkdownFile(path) {
+    return afterFirstLoad(async () => {
+      if (typeof path !== 'string' || path === '' || !isMarkdownPath(path)) return
+      const key = normalizePathKey(path)
+      const listed = fileList.value.find((row) => normalizePathKey(row.FilePath) === key)
+      if (listed) {
+        await openFileEntry(listed.FileID)
+        return
+      }
+      await appendFileEntry(path)
+    })
+  }
+
+  /** Adds a row for a readable file, opens it and stores the list. */
+  async function appendFileEntry(path) {
+    try {
+      await native.readFileText(path)
+    } catch (error) {
+      notify.error({ title: READ_FAILED_NOTICE, content: failureText(error), duration: NOTICE_MS.readFailed })
+      return
+    }
+    const row = { FileID: newId(), FilePath: path, FileName: fileNameOf(path) }
+    fileList.value.push(row)
+    const opening = openFileEntry(row.FileID)
+    storeFileList()
+    await opening
+  }
+
+  /** Button "导入": one Markdown file picked in the open-file dialog. */
+  async function importFromDialog() {
+    let picked
+    try {
+      picked = await native.openFileDialog({
+        multiple: false,
+        filters: [{ name: 'Markdown', extensions: ['md', 'markdown'] }],
+      })
+    } catch (error) {
+      log.error(error)
+      return
+    }
+    if (typeof picked === 'string' && picked !== '') await addMarkdownFile(picked)
+  }
+
+  /** Button "确认" of the new-file dialog: a new file in the Downloads folder. */
+  function createMarkdownFile() {
+    return afterFirstLoad(async () => {
+      const name = (newFileName.value ?? '').trim()
+      if (name === '') return
+      nameTaken.value = fileList.value.some((row) => row.FileName === name + '.md')
+      if (nameTaken.value) return
+      let folder
+      try {
+        folder = await native.downloadsFolder()
+      } catch (error) {
+        log.error(error)
+        return
+      }
+      const path = folder + PATH_SEPARATOR + name + '.md'
+      if (await native.existsOnDisk(path)) {
+        notify.warning({ title: FILE_EXISTS_NOTICE, content: path, duration: NOTICE_MS.fileExists })
+        return
+      }
+      try {
+        await native.writeFileText(path, NEW_FILE_TEXT)
+      } catch (error) {
+        log.error(WRITE_FAILED_LOG, error)
+        return
+      }
+      const appending = appendFileEntry(path)
+      newFileDialogShown.value = false
+      newFileName.value = null
+      await appending
+    })
+  }
+
+  return {
+    fileList,
+    currentRow,
+    fileLoading,
+    renaming,
+    saveFlash,
+    newFileDialogShown,
+    newFileName,
+    nameTaken,
+    firstLoad,
+    rowById,
+    openRow,
+    storeFileList,
+    refreshFileList,
+    loadStoredList,
+    openFileEntry,
+    trackChanges,
+    saveCurrentFile,
+    flashSaved,
+    addMarkdownFile,
+    appendFileEntry,
+    importFromDialog,
+    createMarkdownFile,
+    flushPendingEdit,
+    emptyComponent,
+    markOpenRowMissing,
+    /** The FileID whose own text the component shows, or null. */
+    shownFileId: () => shownId,
+    savedHash: () => savedHash,
+  }
+}

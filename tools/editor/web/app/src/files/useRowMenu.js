@@ -1,0 +1,196 @@
+import { ref } from 'vue'
+import { writeStoredFileList } from './fileListStorage.js'
+import { nameWithoutExtension, renameTarget } from './paths.js'
+import { ID_MISMATCH_LOG, MISSING_FILE_NOTICE, NOTICE_MS } from './texts.js'
+
+const CONFIRM = { title: '提示', positiveText: '删了', negativeText: '留着吧' }
+
+/**
+ * The row menu of the file list (remove, delete from disk, copy path, refresh, rename, close) and the rename.
+ * @param {object} deps
+ * @param {ReturnType<import('./useFileList.js').useFileList>} deps.files
+ * @param {object} deps.native
+ * @param {Storage} deps.storage
+ * @param {{ error: Function }} deps.notify
+ * @param {{ warning: Function }} deps.dialog the dialog service (title, content, positiveText, negativeText,
+ *   onPositiveClick)
+ * @param {{ log: Function, error: Function }} [deps.log]
+ */
+export function useRowMenu({ files, native, storage, notify, dialog, log = console }) {
+  const menuShown = ref(false)
+  const menuX = ref(0)
+  const menuY = ref(0)
+  const menuEntry = ref(null)
+  const menuIndex = ref(null)
+  const renameIndex = ref(null)
+  const renameText = ref(null)
+  let committing = false
+
+  function hideMenu() {
+    menuShown.value = false
+  }
+
+  /** Right-click on a row: the open row's file is checked first, then the menu shows at the pointer. */
+  async function showRowMenu(event, entry, index) {
+    const open = files.openRow()
+    if (open && !(await native.existsOnDisk(open.FilePath))) {
+      const live = files.rowById(open.FileID)
+      if (live) files.markOpenRowMissing(live)
+    }
+    menuEntry.value = entry
+    menuIndex.value = index
+    menuX.value = event?.clientX ?? 0
+    menuY.value = event?.clientY ?? 0
+    menuShown.value = true
+  }
+
+  function rowStillAt(index, entry) {
+    return files.fileList.value[index]?.FileID === entry?.FileID
+  }
+
+  /** Stores the list without the entry's row and reloads it: the first remaining row opens. */
+  function dropRowAndRefresh(entry) {
+    const rows = files.fileList.value.filter((row) => row.FileID !== entry.FileID)
+    writeStoredFileList(storage, rows)
+    files.refreshFileList()
+  }
+
+  function removeFromList(entry) {
+    hideMenu()
+    dialog.warning({
+      ...CONFIRM,
+      content: '确定要从列表中删除吗？',
+      onPositiveClick: () => {
+        if (!rowStillAt(menuIndex.value, entry)) {
+          log.log(ID_MISMATCH_LOG)
+          return
+        }
+        files.emptyComponent()
+        dropRowAndRefresh(entry)
+      },
+    })
+  }
+
+  function deleteFromDisk(entry) {
+    hideMenu()
+    if (!rowStillAt(menuIndex.value, entry)) {
+      log.log(ID_MISMATCH_LOG)
+      return
+    }
+    dialog.warning({
+      ...CONFIRM,
+      content: '确定要从本地磁盘删除吗？',
+      onPositiveClick: async () => {
+        try {
+          await native.removeFile(entry.FilePath)
+        } catch (error) {
+          log.error(error)
+          notify.error({ title: MISSING_FILE_NOTICE, duration: NOTICE_MS.missingFile })
+          return
+        }
+        // the component keeps what it shows; an unsaved edit of the open row stays in its draft
+        files.flushPendingEdit()
+        dropRowAndRefresh(entry)
+      },
+    })
+  }
+
+  /** Copies the open row's path (whichever row was right-clicked). */
+  async function copyFilePath() {
+    const open = files.openRow()
+    if (!open) return
+    try {
+      await native.writeClipboardText(open.FilePath)
+    } catch (error) {
+      log.error(error)
+    }
+  }
+
+  function refreshList() {
+    files.refreshFileList()
+  }
+
+  function renamePending() {
+    return renameText.value !== null && renameIndex.value !== null
+  }
+
+  function beginRename() {
+    const row = files.fileList.value[menuIndex.value]
+    if (!row) return
+    renameIndex.value = menuIndex.value
+    renameText.value = nameWithoutExtension(row.FileName)
+    files.renaming.value = true
+  }
+
+  function endRename() {
+    renameText.value = null
+    renameIndex.value = null
+    files.renaming.value = false
+  }
+
+  function cancelRename() {
+    if (renamePending()) endRename()
+  }
+
+  /** Enter or the input losing the focus: renames the file and the row; a refusal leaves the input as it is. */
+  async function commitRename() {
+    if (!renamePending() || committing) return
+    committing = true
+    try {
+      files.renaming.value = false
+      const index = renameIndex.value
+      const row = files.fileList.value[index]
+      if (!row) {
+        endRename()
+        return
+      }
+      const target = renameTarget(row, renameText.value, menuEntry.value?.FileName ?? row.FileName)
+      if (target.kind !== 'rename') {
+        endRename()
+        return
+      }
+      const id = row.FileID
+      // an edit of the open row that the component has not reported yet is kept, and saved under the new name
+      files.flushPendingEdit()
+      try {
+        await native.renameFile(row.FilePath, target.newPath)
+      } catch (error) {
+        log.error(error)
+        files.renaming.value = true
+        return
+      }
+      const live = files.rowById(id)
+      if (live) {
+        live.FileName = target.newName
+        live.FilePath = target.newPath
+      }
+      files.storeFileList()
+      files.refreshFileList(index)
+      await files.saveCurrentFile()
+      renameText.value = null
+      renameIndex.value = null
+    } finally {
+      committing = false
+    }
+  }
+
+  return {
+    menuShown,
+    menuX,
+    menuY,
+    menuEntry,
+    menuIndex,
+    renameIndex,
+    renameText,
+    hideMenu,
+    showRowMenu,
+    removeFromList,
+    deleteFromDisk,
+    copyFilePath,
+    refreshList,
+    renamePending,
+    beginRename,
+    cancelRename,
+    commitRename,
+  }
+}

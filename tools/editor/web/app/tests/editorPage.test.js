@@ -1,0 +1,169 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
+import { MemoryStorage, fakeEditor, fakeNative, nodeDigest, row, settle } from './harness.js'
+
+vi.mock('@larkspur/chrome', async (importOriginal) => ({ ...(await importOriginal()), openWindow: vi.fn() }))
+vi.mock('@larkspur/frame', async (importOriginal) => ({ ...(await importOriginal()), invoke: vi.fn(async () => null) }))
+
+const { openWindow } = await import('@larkspur/chrome')
+const { invoke } = await import('@larkspur/frame')
+const { useEditorPage, OPEN_MARKDOWN_EVENT } = await import('../src/files/useEditorPage.js')
+
+beforeEach(() => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] }))
+afterEach(() => {
+  vi.useRealTimers()
+  vi.clearAllMocks()
+})
+
+const A = '/home/user/a.md'
+
+function fakeTarget() {
+  const handlers = {}
+  const on = (type, handler) => ((handlers[type] ??= []).push(handler))
+  return {
+    handlers,
+    addEventListener: on,
+    document: { addEventListener: on },
+    fire(type, event) {
+      for (const handler of handlers[type] ?? []) handler(event)
+    },
+  }
+}
+
+function mountPage({ files = { [A]: 'text of a' }, stored = [row('a', A)], startup = null } = {}) {
+  const storage = new MemoryStorage({ Larkspur_Editor_FileList: JSON.stringify(stored) })
+  const native = fakeNative(files)
+  const editor = fakeEditor()
+  let options = null
+  const calls = []
+  const listenEvent = vi.fn(async (event, handler) => {
+    calls.push('listen ' + event)
+    listenEvent.handler = handler
+    return () => {}
+  })
+  native.startupMarkdownPath.mockImplementation(async () => {
+    calls.push('startup_markdown_path')
+    return startup
+  })
+  const win = { listen: vi.fn(async () => () => {}), minimize: vi.fn(), toggleMaximize: vi.fn(), setAlwaysOnTop: vi.fn() }
+  const page = useEditorPage({
+    native,
+    storage,
+    notify: { error: vi.fn(), warning: vi.fn() },
+    dialog: { warning: vi.fn() },
+    createEditor: (given) => {
+      options = given
+      return editor
+    },
+    listenEvent,
+    currentWindow: () => win,
+    log: { log: vi.fn(), error: vi.fn() },
+    digest: nodeDigest,
+  })
+  const target = fakeTarget()
+  page.mount(target)
+  const ready = async () => {
+    options.after()
+    await settle()
+  }
+  return { page, native, editor, storage, target, calls, listenEvent, win, ready, options: () => options }
+}
+
+test('the page listens for later starts before it asks for the start-up file; both wait for the stored list', async () => {
+  const started = mountPage({ files: { [A]: 'text of a', '/tmp/s.md': 'start', '/tmp/l.md': 'later' }, startup: '/tmp/s.md' })
+  await settle()
+  expect(started.calls).toEqual(['listen ' + OPEN_MARKDOWN_EVENT, 'startup_markdown_path'])
+  started.listenEvent.handler({ payload: '/tmp/l.md' })
+  await settle()
+  expect(started.page.files.fileList.value).toEqual([])
+
+  await started.ready()
+  expect(started.page.files.fileList.value.map((r) => r.FilePath)).toEqual([A, '/tmp/s.md', '/tmp/l.md'])
+  expect(started.editor.value).toBe('later')
+  expect(started.win.listen.mock.calls.map(([event]) => event)).toEqual([
+    'frame://drag-enter',
+    'frame://drag-leave',
+    'frame://drag-drop',
+  ])
+})
+
+describe('keys', () => {
+  function key(init) {
+    return { ctrlKey: false, metaKey: false, shiftKey: false, preventDefault: vi.fn(), ...init }
+  }
+
+  test('Ctrl+S and Meta+S save and keep the browser from acting; Ctrl+Shift+S does not', async () => {
+    const mounted = mountPage()
+    await mounted.ready()
+    mounted.editor.type('edited')
+    await mounted.page.files.trackChanges('edited')
+
+    const shifted = key({ ctrlKey: true, shiftKey: true, key: 'S' })
+    mounted.target.fire('keydown', shifted)
+    await settle()
+    expect(mounted.native.writeFileText).not.toHaveBeenCalled()
+    expect(shifted.preventDefault).not.toHaveBeenCalled()
+
+    const save = key({ metaKey: true, key: 's' })
+    mounted.target.fire('keydown', save)
+    await settle()
+    expect(save.preventDefault).toHaveBeenCalled()
+    expect(mounted.native.writeFileText).toHaveBeenCalledWith(A, 'edited')
+  })
+
+  test('Enter commits a pending rename and Escape cancels one', async () => {
+    const mounted = mountPage({ files: { '/home/user/Downloads/a.md': 'x' }, stored: [row('a', '/home/user/Downloads/a.md')] })
+    await mounted.ready()
+    const { menu, files } = mounted.page
+    await menu.showRowMenu({ clientX: 0, clientY: 0 }, files.fileList.value[0], 0)
+    menu.beginRename()
+    mounted.target.fire('keydown', key({ key: 'Escape' }))
+    expect(menu.renamePending()).toBe(false)
+
+    menu.beginRename()
+    menu.renameText.value = 'b'
+    mounted.target.fire('keydown', key({ key: 'Enter' }))
+    await settle()
+    expect(files.fileList.value[0].FilePath).toBe('/home/user/Downloads/b.md')
+  })
+})
+
+describe('head bar', () => {
+  test('"预览" rewrites the preview key and opens the row preview window hidden', async () => {
+    const mounted = mountPage()
+    await mounted.ready()
+    mounted.storage.setItem('preview_md_path', '/old.md')
+    mounted.page.openPreviewWindow()
+    expect(mounted.storage.getItem('preview_md_path')).toBe(A)
+    expect(openWindow).toHaveBeenCalledWith(
+      expect.objectContaining({ label: 'editor-preview-a', title: 'a', url: '/#/editorpreview', visible: false, dragDropEnabled: false }),
+    )
+  })
+
+  test('with no open row "预览" does nothing', async () => {
+    const mounted = mountPage({ stored: [] })
+    await mounted.ready()
+    mounted.page.openPreviewWindow()
+    expect(openWindow).not.toHaveBeenCalled()
+  })
+
+  test('close keeps the text typed since the last report, then ends the program', async () => {
+    const mounted = mountPage()
+    await mounted.ready()
+    mounted.editor.type('last words')
+    mounted.page.windowAction('close')
+    expect(mounted.storage.getItem('a')).toBe('last words')
+    expect(invoke).toHaveBeenCalledWith('exit_app', {})
+  })
+
+  test('"帮助" opens the help article in the browser', async () => {
+    const mounted = mountPage()
+    mounted.page.openHelpPage()
+    expect(mounted.native.openInBrowser).toHaveBeenCalledWith(expect.stringMatching(/^https:\/\/[^/]+\/blogpage\?blog=[0-9a-f]{32}$/))
+  })
+})
+
+test('the component is created with the empty resource base, the callbacks and its sanitising on', () => {
+  const { options } = mountPage()
+  expect(options()).toMatchObject({ cdn: '', mode: 'wysiwyg', cache: { enable: false, id: 'larkspurEditorLoca' } })
+  expect(options().preview.markdown.sanitize).toBe(true)
+})

@@ -1,0 +1,341 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
+import { MemoryStorage, makePage, row, settle, storedList } from './harness.js'
+import { sha256Hex } from '../src/files/hash.js'
+import { MISSING_FILE_TEXT } from '../src/files/texts.js'
+
+beforeEach(() => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] }))
+afterEach(() => vi.useRealTimers())
+
+const A = '/home/user/a.md'
+const B = '/home/user/b.md'
+
+/** A page whose stored list holds rows a and b, loaded and showing a. */
+async function loadedPage(options = {}) {
+  const page = makePage({
+    files: { [A]: 'text of a', [B]: 'text of b', ...options.files },
+    stored: options.stored === false ? null : (options.stored ?? [row('a', A), row('b', B)]),
+    storage: options.storage,
+  })
+  page.list.loadStoredList()
+  await settle()
+  return page
+}
+
+describe('start-up and adding files', () => {
+  test('a start-up file waits for the stored list, is appended as the last row and shown', async () => {
+    const page = makePage({
+      files: { [A]: 'text of a', '/tmp/new.md': 'new text' },
+      stored: [row('a', A)],
+    })
+    page.list.addMarkdownFile('/tmp/new.md') // before the component is ready
+    await settle()
+    expect(page.list.fileList.value).toEqual([]) // nothing happens before the first load
+    expect(page.storage.getItem('Larkspur_Editor_FileList')).toContain(A)
+
+    page.list.loadStoredList()
+    await settle()
+    expect(page.list.fileList.value.map((r) => r.FilePath)).toEqual([A, '/tmp/new.md'])
+    expect(page.list.currentRow.value).toBe(1)
+    expect(page.editor.value).toBe('new text')
+    expect(storedList(page.storage).map((r) => r.FilePath)).toEqual([A, '/tmp/new.md'])
+  })
+
+  test('the same file under other letter case or separators opens its row instead of adding one', async () => {
+    const page = await loadedPage()
+    await page.list.addMarkdownFile('/HOME/user/B.md')
+    await settle()
+    expect(page.list.fileList.value).toHaveLength(2)
+    expect(page.list.currentRow.value).toBe(1)
+    expect(page.editor.value).toBe('text of b')
+  })
+
+  test('paths that are not Markdown are ignored; an unreadable file adds no row and says why', async () => {
+    const page = await loadedPage({ files: {} })
+    await page.list.addMarkdownFile('/home/user/picture.png')
+    await page.list.addMarkdownFile('/home/user/missing.md')
+    expect(page.list.fileList.value).toHaveLength(2)
+    expect(page.notify.error).toHaveBeenCalledWith(
+      expect.objectContaining({ title: '读取Markdown文件错误', content: 'No such file or directory (os error 2)', duration: 1500 }),
+    )
+  })
+
+  test('a stored list that does not parse leaves the list empty until the next store replaces it', async () => {
+    const page = makePage({ files: { [A]: 'a' } })
+    page.storage.setItem('Larkspur_Editor_FileList', '[{broken')
+    page.list.loadStoredList()
+    await settle()
+    expect(page.list.fileList.value).toEqual([])
+    await page.list.addMarkdownFile(A)
+    expect(storedList(page.storage).map((r) => r.FilePath)).toEqual([A])
+  })
+
+  test('a new file is written to the Downloads folder and listed; a listed or existing name is refused', async () => {
+    const page = await loadedPage({ files: { '/home/user/Downloads/exists.md': 'x' } })
+    page.list.newFileDialogShown.value = true
+    page.list.newFileName.value = '  note  '
+    await page.list.createMarkdownFile()
+    await settle()
+    expect(page.native.table.get('/home/user/Downloads/note.md')).toBe('> 嘿！你新建了个Markdown文档！')
+    expect(page.list.fileList.value.at(-1)).toMatchObject({ FilePath: '/home/user/Downloads/note.md', FileName: 'note.md' })
+    expect(page.list.newFileDialogShown.value).toBe(false)
+    expect(page.list.newFileName.value).toBe(null)
+
+    page.list.newFileName.value = 'a' // "a.md" is listed (in another folder)
+    await page.list.createMarkdownFile()
+    expect(page.list.nameTaken.value).toBe(true)
+
+    page.list.newFileName.value = 'exists'
+    await page.list.createMarkdownFile()
+    expect(page.list.nameTaken.value).toBe(false)
+    expect(page.notify.warning).toHaveBeenCalledWith(
+      expect.objectContaining({ title: '文件已存在', content: '/home/user/Downloads/exists.md', duration: 2000 }),
+    )
+    expect(page.native.writeFileText).toHaveBeenCalledTimes(1)
+  })
+})
+
+describe('opening rows', () => {
+  test('a row opens from its file, or from its draft when it has one', async () => {
+    const page = await loadedPage({ stored: [row('a', A), row('b', B, { NeedSave: true })] })
+    page.storage.setItem('b', 'draft of b')
+    expect(page.list.savedHash()).toBe(await sha256Hex('text of a'))
+
+    await page.list.openFileEntry('b')
+    expect(page.editor.value).toBe('draft of b')
+    // each row starts its own undo history: Undo never brings another file's text into it
+    expect(page.editor.setValue).toHaveBeenLastCalledWith('draft of b', true)
+    expect(page.list.savedHash()).toBe(null) // a row opened from its draft stays unsaved
+    expect(page.native.readFileText).not.toHaveBeenCalledWith(B)
+  })
+
+  test('a flag without its draft is cleared and the file is read', async () => {
+    const page = await loadedPage({ stored: [row('a', A, { NeedSave: true })] })
+    expect(page.editor.value).toBe('text of a')
+    expect(storedList(page.storage)[0].NeedSave).toBe(false)
+  })
+
+  test('a missing file marks its row red and says so; once it is back the mark goes', async () => {
+    const page = await loadedPage()
+    page.native.table.delete(B)
+    await page.list.openFileEntry('b')
+    expect(page.list.fileList.value[1].noFile).toBe(true)
+    expect(page.editor.value).toBe(MISSING_FILE_TEXT)
+    expect(page.notify.error).toHaveBeenCalledWith(
+      expect.objectContaining({ title: '系统找不到指定的文件,文件可能被清理或移动', duration: 1500 }),
+    )
+    expect(page.list.fileLoading.value).toBe(false)
+
+    page.native.table.set(B, 'back again')
+    await page.list.openFileEntry('b')
+    expect(page.list.fileList.value[1].noFile).toBe(false)
+    expect(storedList(page.storage)[1].noFile).toBe(false)
+    expect(page.editor.value).toBe('back again')
+  })
+
+  test('a read failure shows the load notice with the failure text', async () => {
+    const page = await loadedPage()
+    page.native.readFileText.mockRejectedValueOnce('stream did not contain valid UTF-8')
+    await page.list.openFileEntry('b')
+    expect(page.notify.error).toHaveBeenCalledWith(
+      expect.objectContaining({ title: '加载Markdown文件失败', content: 'stream did not contain valid UTF-8', duration: 3000 }),
+    )
+    expect(page.list.fileLoading.value).toBe(false)
+  })
+})
+
+describe('change tracking and saving', () => {
+  test('an edit sets the dot and the draft; going back to the saved text clears both', async () => {
+    const page = await loadedPage()
+    page.editor.type('edited a')
+    await page.list.trackChanges('edited a')
+    expect(page.list.fileList.value[0].NeedSave).toBe(true)
+    expect(page.storage.getItem('a')).toBe('edited a')
+    expect(storedList(page.storage)[0].NeedSave).toBe(true)
+
+    page.editor.type('text of a')
+    await page.list.trackChanges('text of a')
+    expect(page.list.fileList.value[0].NeedSave).toBe(false)
+    expect(page.storage.getItem('a')).toBe(null)
+
+    await page.list.trackChanges('') // deleting the whole text is not tracked
+    expect(page.list.fileList.value[0].NeedSave).toBe(false)
+  })
+
+  test('on a row opened from its draft, going back to the file text keeps the dot and the draft', async () => {
+    const storage = new MemoryStorage({ a: 'draft' })
+    const page = await loadedPage({ stored: [row('a', A, { NeedSave: true })], storage })
+    expect(page.editor.value).toBe('draft')
+    page.editor.type('text of a')
+    await page.list.trackChanges('text of a')
+    expect(page.list.fileList.value[0].NeedSave).toBe(true)
+    expect(page.storage.getItem('a')).toBe('text of a')
+  })
+
+  test('Ctrl+S writes the text, clears dot and draft and flashes; without changes nothing is written', async () => {
+    const page = await loadedPage()
+    await page.list.saveCurrentFile()
+    expect(page.native.writeFileText).not.toHaveBeenCalled()
+
+    page.editor.type('edited a')
+    await page.list.trackChanges('edited a')
+    await page.list.saveCurrentFile()
+    expect(page.native.table.get(A)).toBe('edited a')
+    expect(page.list.fileList.value[0].NeedSave).toBe(false)
+    expect(page.storage.getItem('a')).toBe(null)
+    expect(page.list.saveFlash.value).toBe(true)
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(page.list.saveFlash.value).toBe(false)
+
+    // the written text is the saved text now
+    await page.list.trackChanges('edited a')
+    expect(page.list.fileList.value[0].NeedSave).toBe(false)
+  })
+
+  test('a failed save keeps the dot and the draft and says why', async () => {
+    const path = '/readonly/r.md'
+    const page = await loadedPage({ files: { [path]: 'old' }, stored: [row('r', path)] })
+    page.editor.type('new')
+    await page.list.trackChanges('new')
+    await page.list.saveCurrentFile()
+    expect(page.list.fileList.value[0].NeedSave).toBe(true)
+    expect(page.storage.getItem('r')).toBe('new')
+    expect(page.list.saveFlash.value).toBe(false)
+    expect(page.notify.error).toHaveBeenCalledWith(
+      expect.objectContaining({ title: '保存内容失败,无法保存:Permission denied (os error 13)', duration: 1500 }),
+    )
+    expect(page.log.error).toHaveBeenCalledWith('写入失败:', 'Permission denied (os error 13)')
+  })
+
+  test('a save applies its result to the row it wrote, even when another row opened meanwhile', async () => {
+    const page = await loadedPage()
+    page.editor.type('edited a')
+    await page.list.trackChanges('edited a')
+    const write = page.native.hold('write', A)
+    const saving = page.list.saveCurrentFile()
+    await page.list.openFileEntry('b')
+    write.resolve()
+    await saving
+    expect(page.list.fileList.value[0].NeedSave).toBe(false)
+    expect(page.storage.getItem('a')).toBe(null)
+    expect(page.native.table.get(A)).toBe('edited a')
+    // b's change tracking still compares with b's own text
+    expect(page.list.savedHash()).toBe(await sha256Hex('text of b'))
+    page.editor.type('edited b')
+    await page.list.trackChanges('edited b')
+    expect(page.list.fileList.value[1].NeedSave).toBe(true)
+  })
+
+  test('typing that goes on while the file is written stays unsaved with its draft', async () => {
+    const page = await loadedPage()
+    page.editor.type('first')
+    await page.list.trackChanges('first')
+    const write = page.native.hold('write', A)
+    const saving = page.list.saveCurrentFile()
+    await settle()
+    page.editor.type('first and more')
+    write.resolve()
+    await saving
+    expect(page.native.table.get(A)).toBe('first')
+    expect(page.list.fileList.value[0].NeedSave).toBe(true)
+    expect(page.storage.getItem('a')).toBe('first and more')
+  })
+
+  test('drafts survive a restart: a new page on the same storage shows the draft with the dot', async () => {
+    const first = await loadedPage()
+    first.editor.type('unsaved words')
+    await first.list.trackChanges('unsaved words')
+
+    const second = await loadedPage({ storage: first.storage, stored: false })
+    expect(second.list.fileList.value[0].NeedSave).toBe(true)
+    expect(second.editor.value).toBe('unsaved words')
+  })
+})
+
+describe('races', () => {
+  test('an edit not yet reported when another row opens is kept as the draft of its own row', async () => {
+    const page = await loadedPage()
+    page.editor.type('typed into a') // the component has not reported it yet
+    await page.list.openFileEntry('b')
+    expect(page.editor.value).toBe('text of b')
+    expect(page.storage.getItem('a')).toBe('typed into a')
+    expect(page.list.fileList.value[0].NeedSave).toBe(true)
+    expect(page.list.fileList.value[1].NeedSave).toBeUndefined()
+    expect(page.storage.getItem('b')).toBe(null)
+
+    await page.list.openFileEntry('a')
+    expect(page.editor.value).toBe('typed into a')
+    await page.list.saveCurrentFile()
+    expect(page.native.table.get(A)).toBe('typed into a')
+    expect(page.native.table.get(B)).toBe('text of b')
+  })
+
+  test('a report that arrives after another row opened does not touch that row', async () => {
+    const page = await loadedPage()
+    page.editor.type('late a')
+    const report = page.list.trackChanges('late a') // hashing while b opens
+    await page.list.openFileEntry('b')
+    await report
+    expect(page.list.fileList.value[1].NeedSave).toBeUndefined()
+    expect(page.storage.getItem('b')).toBe(null)
+    expect(page.storage.getItem('a')).toBe('late a')
+  })
+
+  test.each([
+    ['the earlier open answers last', ['b', 'c']],
+    ['the later open answers last', ['c', 'b']],
+  ])('two overlapping opens: the row clicked last is shown with its own text (%s)', async (_, answerOrder) => {
+    const C = '/home/user/c.md'
+    const page = await loadedPage({
+      files: { [C]: 'text of c' },
+      stored: [row('a', A), row('b', B), row('c', C)],
+    })
+    const held = { b: page.native.hold('read', B), c: page.native.hold('read', C) }
+    const openB = page.list.openFileEntry('b')
+    await settle()
+    const openC = page.list.openFileEntry('c')
+    await settle()
+    for (const id of answerOrder) {
+      held[id].resolve()
+      await settle()
+    }
+    await Promise.all([openB, openC])
+    expect(page.list.currentRow.value).toBe(2)
+    expect(page.editor.value).toBe('text of c')
+    expect(page.list.fileLoading.value).toBe(false)
+    expect(page.list.shownFileId()).toBe('c')
+
+    // an edit now belongs to c, and saving writes c's file only
+    page.editor.type('edited c')
+    await page.list.trackChanges('edited c')
+    await page.list.saveCurrentFile()
+    expect(page.native.table.get(C)).toBe('edited c')
+    expect(page.native.table.get(B)).toBe('text of b')
+    expect(page.storage.getItem('b')).toBe(null)
+  })
+
+  test('typing while a row is loading is not recorded for any row', async () => {
+    const page = await loadedPage()
+    const read = page.native.hold('read', B)
+    const opening = page.list.openFileEntry('b')
+    await settle()
+    page.editor.type('stray')
+    await page.list.trackChanges('stray')
+    read.resolve()
+    await opening
+    expect(page.storage.getItem('a')).toBe(null)
+    expect(page.storage.getItem('b')).toBe(null)
+    expect(page.editor.value).toBe('text of b')
+  })
+
+  test('the missing-file text is never written to the file nor over the draft', async () => {
+    const page = await loadedPage({ stored: [row('a', A), row('b', B, { NeedSave: true })] })
+    page.storage.setItem('b', 'precious draft')
+    page.native.table.delete(B)
+    await page.list.openFileEntry('b')
+    page.editor.type(MISSING_FILE_TEXT + ' edited')
+    await page.list.trackChanges(MISSING_FILE_TEXT + ' edited')
+    await page.list.saveCurrentFile()
+    expect(page.native.table.has(B)).toBe(false)
+    expect(page.storage.getItem('b')).toBe('precious draft')
+  })
+})
