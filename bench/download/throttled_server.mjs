@@ -7,6 +7,7 @@
 import fs from 'node:fs'
 import http from 'node:http'
 import path from 'node:path'
+import { parseRange } from '../../e2e/lib/tool_server.mjs'
 
 const [root, port, rate] = [path.resolve(process.argv[2]), Number(process.argv[3]), Number(process.argv[4])]
 if (!root || !port || !rate) {
@@ -14,23 +15,6 @@ if (!root || !port || !rate) {
   process.exit(2)
 }
 const chunkBytes = 16 * 1024
-
-// "bytes=a-b", "bytes=a-" or "bytes=-n" against a file of `size` bytes: [start, end] inclusive, null when
-// unsatisfiable, undefined when there is no single range to honour.
-function parseRange(header, size) {
-  const match = header && /^bytes=(\d*)-(\d*)$/.exec(header.trim())
-  if (!match || (match[1] === '' && match[2] === '')) return undefined
-  let start
-  let end
-  if (match[1] === '') {
-    start = Math.max(0, size - Number(match[2]))
-    end = size - 1
-  } else {
-    start = Number(match[1])
-    end = match[2] === '' ? size - 1 : Math.min(Number(match[2]), size - 1)
-  }
-  return start > end || start >= size ? null : [start, end]
-}
 
 function drainedOrClosed(response) {
   return new Promise((resolve) => {
@@ -82,11 +66,11 @@ const server = http.createServer(async (request, response) => {
     }
     const headers = { 'Accept-Ranges': 'bytes', 'Content-Type': 'application/octet-stream' }
     const range = parseRange(request.headers.range, stat.size)
-    if (range === null) {
+    if (range === 'unsatisfiable') {
       response.writeHead(416, { 'Content-Range': `bytes */${stat.size}` }).end()
       return
     }
-    const [start, end] = range ?? [0, stat.size - 1]
+    const { start, end } = range ?? { start: 0, end: stat.size - 1 }
     if (range) headers['Content-Range'] = `bytes ${start}-${end}/${stat.size}`
     headers['Content-Length'] = String(Math.max(0, end - start + 1))
     response.writeHead(range ? 206 : 200, headers)
