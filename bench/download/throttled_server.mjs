@@ -18,6 +18,10 @@ const chunkBytes = 16 * 1024
 
 function drainedOrClosed(response) {
   return new Promise((resolve) => {
+    if (response.destroyed) {
+      resolve() // closed already: no event will come
+      return
+    }
     const done = () => {
       response.off('drain', done).off('close', done)
       resolve()
