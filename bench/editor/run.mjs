@@ -23,10 +23,16 @@ function timeInPage(session, script, args) {
     `const [args, done] = arguments;
      const call = (cmd, callArgs) => new Promise((resolve, reject) => {
        const id = 'bench-' + Math.random();
+       let followingValue = null;
+       const onValue = (event) => { followingValue = event.detail; };
+       document.addEventListener('frame:reply-value', onValue);
        const onReply = (event) => {
          const reply = JSON.parse(event.detail);
+         if (reply.valueFollows) reply.value = followingValue;
+         followingValue = null;
          if (reply.id !== id) return;
          document.removeEventListener('frame:reply', onReply);
+         document.removeEventListener('frame:reply-value', onValue);
          reply.ok ? resolve(reply.value) : reject(reply.error);
        };
        document.addEventListener('frame:reply', onReply);

@@ -2,16 +2,14 @@
 // and widening the file-system scope, the scope itself, and ending with code 0.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFile, spawn } from 'node:child_process'
+import { spawn } from 'node:child_process'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { promisify } from 'node:util'
 import { makeSandbox, Program, startDriven, stopDriven } from '../lib/program.mjs'
 import { eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
 import { sleep, waitFor } from '../lib/wait.mjs'
-import { startWindowManager } from '../lib/x11.mjs'
+import { dragFilesTo, startWindowManager } from '../lib/x11.mjs'
 
-const run = promisify(execFile)
 const binary = process.env.LARKSPUR_EDITOR_BINARY
 const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
 
@@ -99,21 +97,6 @@ test('the file-system facility: one level below the data folder, any depth below
   // The program's own file commands are not held to the scope.
   assert.equal((await call('read_text_file_absolute', { path: path.join(outside, 'dropped.md') })).value, '# dropped\n')
 })
-
-// Presses in the drag source (top-left corner) and releases over the given screen point.
-async function dragFilesTo(x, y, env) {
-  const xdotool = (...args) => run('xdotool', args, { env, timeout: 5000 })
-  await xdotool('mousemove', '60', '60')
-  await sleep(200)
-  await xdotool('mousedown', '1')
-  await sleep(200)
-  for (let step = 1; step <= 20; step++) {
-    await xdotool('mousemove', String(Math.round(60 + ((x - 60) * step) / 20)), String(Math.round(60 + ((y - 60) * step) / 20)))
-    await sleep(40)
-  }
-  await sleep(500)
-  await xdotool('mouseup', '1')
-}
 
 test('a file dropped onto the editor reaches the page with its path and opens to the file-system facility', { skip }, async () => {
   const { session } = driven

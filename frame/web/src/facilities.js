@@ -2,16 +2,7 @@
 // the dialogs, opening addresses in the user's browser and the clipboard. Each call is a framework operation
 // that the program must grant; a refused path or address rejects with the frame's text.
 import { invoke, listen } from './index.js'
-
-// Bytes as base64, in slices, so that large data never builds one huge argument list.
-function toBase64(bytes) {
-  let binary = ''
-  const slice = 0x8000
-  for (let start = 0; start < bytes.length; start += slice) {
-    binary += String.fromCharCode.apply(null, bytes.subarray(start, start + slice))
-  }
-  return btoa(binary)
-}
+import { toBase64 } from './http.js'
 
 function asBytes(data) {
   if (data instanceof Uint8Array) return data

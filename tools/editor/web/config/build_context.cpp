@@ -58,7 +58,10 @@ frame::AppContext build_context(frame::EmbeddedFiles files) {
     context.windows = {editor_window_options()};
     context.access_rules = access_rules();
     context.embedded_files = files;
-    context.icon_key = "/favicon.png";
+    context.icon_key = ""; // the front end inlines its logo; there is no window icon file yet
+    context.scheme = "larkspur";
+    context.frame_name = "larkspur";
+    context.development_switch = "LARKSPUR_DEV_SERVER";
     context.development_url = "http://localhost:1430";
     return context;
 }
