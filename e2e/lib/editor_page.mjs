@@ -3,6 +3,7 @@
 import { execFile } from 'node:child_process'
 import { promisify } from 'node:util'
 import { sleep, waitFor } from './wait.mjs'
+import { dragFilesTo } from './x11.mjs'
 
 const run = promisify(execFile)
 
@@ -61,21 +62,6 @@ export async function typeAtEnd(session, text, env) {
   await run('xdotool', ['type', '--delay', '60', text], { env, timeout: 30_000 })
 }
 
-// Presses in the drag source (top-left corner of the screen) and releases over the given screen point.
-export async function dragFilesTo(x, y, env) {
-  const xdotool = (...args) => run('xdotool', args, { env, timeout: 5000 })
-  await xdotool('mousemove', '60', '60')
-  await sleep(200)
-  await xdotool('mousedown', '1')
-  await sleep(200)
-  for (let step = 1; step <= 20; step++) {
-    await xdotool('mousemove', String(Math.round(60 + ((x - 60) * step) / 20)), String(Math.round(60 + ((y - 60) * step) / 20)))
-    await sleep(40)
-  }
-  await sleep(500)
-  await xdotool('mouseup', '1')
-}
-
 // Drags until the check holds: a drag through the X server can be lost on a loaded machine, one more try tells
 // that apart from a fault.
 export async function dragUntil(x, y, env, check, what) {
@@ -87,15 +73,5 @@ export async function dragUntil(x, y, env, check, what) {
     } catch (error) {
       if (attempt === 2) throw error
     }
-  }
-}
-
-// Whether a viewable window with exactly this title is on the display.
-export async function visibleWindow(title, env) {
-  try {
-    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { env, timeout: 5000 })
-    return stdout.trim() !== ''
-  } catch {
-    return false
   }
 }

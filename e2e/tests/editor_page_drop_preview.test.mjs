@@ -6,10 +6,11 @@ import { spawn } from 'node:child_process'
 import fs from 'node:fs/promises'
 import path from 'node:path'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
+import { frameCall } from '../lib/bridge.mjs'
 import { clickElementWithText, waitForElement } from '../lib/elements.mjs'
 import { startWindowManager } from '../lib/x11.mjs'
 import { waitFor } from '../lib/wait.mjs'
-import { LONG_WAIT, currentRowName, dragUntil, storedDraft, storedList, visibleWindow, waitForEditorText } from '../lib/editor_page.mjs'
+import { LONG_WAIT, currentRowName, dragUntil, storedDraft, storedList, waitForEditorText } from '../lib/editor_page.mjs'
 
 const binary = process.env.LARKSPUR_EDITOR_BINARY
 const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
@@ -130,7 +131,6 @@ test('"预览" opens one hidden window per row that its page shows, with the sav
     return states.includes(true) && states
   }, { ...LONG_WAIT, what: 'the preview page to show its window' })
   assert.equal(seen[0], false, 'the window is created hidden')
-  assert.equal(await visibleWindow('doc', sandbox.env), true)
 
   await session().switchToWindow(previewHandle)
   await waitFor(async () => (await session().executeScript("return document.querySelector('#preview')?.innerText ?? ''")).includes('saved text'), {
@@ -150,6 +150,10 @@ test('"预览" opens one hidden window per row that its page shows, with the sav
   await waitForEditorText(session(), (text) => text.includes('dropped text'), 'the dropped row')
   await clickElementWithText(session(), '.headtool', '预览')
   await waitFor(async () => (await session().windowHandles()).length === 3, { ...LONG_WAIT, what: 'a preview window for the second row' })
-  assert.equal(await visibleWindow('dropped', sandbox.env), true)
+  const second = (await storedList(session())).find((row) => row.FileName === 'dropped.md')
+  await waitFor(async () => (await frameCall(session(), 'plugin:window|is_visible', { label: `editor-preview-${second.FileID}` })).value === true, {
+    ...LONG_WAIT,
+    what: 'the second preview window to show',
+  })
   assert.equal(await session().executeScript('return window.__ran'), null)
 })

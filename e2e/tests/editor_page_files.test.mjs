@@ -144,8 +144,8 @@ test('"新建" creates the file in the Downloads folder; rename and delete it fr
 
   await menuItem('fresh.md', '重命名')
   const rename = await waitForElement(session(), '.renameInput')
-  await session().call('POST', `/element/${rename}/clear`, {})
-  await session().call('POST', `/element/${rename}/value`, { text: 'renamed\uE007' })
+  // clearing the input would take its focus and so commit the empty name: backspaces, as a user types
+  await session().call('POST', `/element/${rename}/value`, { text: '\uE003'.repeat(8) + 'renamed\uE007' })
   const renamed = path.join(downloads, 'renamed.md')
   await waitFor(() => fs.access(renamed).then(() => true, () => false), { ...LONG_WAIT, what: 'the file to be renamed' })
   await assert.rejects(fs.access(created))
