@@ -1,6 +1,7 @@
 // Screenshots of the editor for review: the Editor page with a few rows (one with unsaved changes), the drop panel
 // and a preview window. Run by hand under a virtual display; see README.md beside this file.
-import { spawn } from 'node:child_process'
+import { execFile, spawn } from 'node:child_process'
+import { promisify } from 'node:util'
 import fs from 'node:fs/promises'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -8,9 +9,10 @@ import { parseArgs } from 'node:util'
 import { makeSandbox, startDriven, startPlain, stopDriven } from '../lib/program.mjs'
 import { clickElementWithText, waitForElement, waitForStillPage } from '../lib/elements.mjs'
 import { startWindowManager } from '../lib/x11.mjs'
-import { waitFor } from '../lib/wait.mjs'
+import { sleep, waitFor } from '../lib/wait.mjs'
 import { LONG_WAIT, dragUntil, storedList, typeAtEnd, waitForEditorText } from '../lib/editor_page.mjs'
 
+const run = promisify(execFile)
 const here = path.dirname(fileURLToPath(import.meta.url))
 const repository = path.resolve(here, '..', '..')
 const { values: options } = parseArgs({
@@ -54,6 +56,13 @@ console.log('hello')
 
 > Quoted text.
 `
+
+async function wigglePointer(env) {
+  for (const [x, y] of [[600, 380], [620, 400], [640, 420]]) {
+    await run('xdotool', ['mousemove', String(x), String(y)], { env, timeout: 5000 })
+    await sleep(300)
+  }
+}
 
 async function save(session, name) {
   await waitForStillPage(session)
@@ -99,6 +108,8 @@ async function main() {
     } finally {
       source.kill('SIGKILL')
     }
+    // the page draws the panel's fade-in on the next frames, which the pointer moving over the window brings
+    await wigglePointer(sandbox.env)
     await save(session, 'drop-panel')
     await clickElementWithText(session, '.dropPanel .n-button', '取消导入')
 
@@ -108,7 +119,7 @@ async function main() {
       what: 'the preview window',
     })
     await session.switchToWindow(previewHandle)
-    await waitForElement(session, '#outline', LONG_WAIT)
+    await waitForElement(session, '#outline span', LONG_WAIT)
     await save(session, 'preview-window')
   } finally {
     if (driven) await stopDriven(driven)

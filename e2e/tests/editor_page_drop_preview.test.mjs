@@ -137,10 +137,13 @@ test('"预览" opens one hidden window per row that its page shows, with the sav
     ...LONG_WAIT,
     what: 'the preview to render the file',
   })
-  const outline = await waitForElement(session(), '#outline', LONG_WAIT)
-  assert.ok(outline)
-  const outlineText = await session().executeScript("return document.querySelector('#outline').innerText")
-  assert.match(outlineText, /Heading one[\s\S]*Heading two/)
+  // the outline column shows once it has entries
+  await waitForElement(session(), '#outline span', LONG_WAIT)
+  const outline = await session().executeScript(
+    "const o = document.querySelector('#outline'); return { display: getComputedStyle(o).display, text: o.innerText }",
+  )
+  assert.notEqual(outline.display, 'none')
+  assert.match(outline.text, /Heading one[\s\S]*Heading two/)
   assert.equal(await session().executeScript('return window.__ran'), null, 'no script ran in the preview')
 
   // a second "预览" for the same row opens no second window; another row gets its own
