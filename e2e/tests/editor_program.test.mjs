@@ -140,6 +140,31 @@ test('a file dropped onto the editor reaches the page with its path and opens to
   assert.equal(text, '# dropped\n')
 })
 
+test('a file picked in the open-file dialog opens to the file-system facility', { skip }, async () => {
+  const picked = path.join(outside, 'picked.md')
+  await fs.writeFile(picked, '# picked\n')
+  assert.equal((await call('plugin:fs|read_text_file', { path: picked })).ok, false, 'outside the scope before the pick')
+
+  const answer = frameCall(driven.session, 'plugin:dialog|open', {
+    options: { multiple: false, filters: [{ name: 'Markdown', extensions: ['md', 'markdown'] }] },
+  }, 60_000)
+  const xdotool = (...args) => run('xdotool', args, { env: sandbox.env, timeout: 5000 })
+  // The chooser takes a typed path after Ctrl+L; a loaded machine may need a moment to show it.
+  await waitFor(async () => (await xdotool('search', '--name', 'Open File').then(({ stdout }) => stdout.trim() !== '', () => false)),
+    { timeoutMs: 20_000, what: 'the open-file dialog' })
+  await sleep(1000)
+  await xdotool('key', 'ctrl+l')
+  await sleep(300)
+  await xdotool('type', '--delay', '20', picked)
+  await sleep(300)
+  await xdotool('key', 'Return')
+  const reply = await answer
+  assert.deepEqual([reply.ok, reply.value], [true, picked], reply.error)
+  const read = await call('plugin:fs|read_text_file', { path: picked })
+  assert.equal(read.ok, true, read.error)
+  assert.equal((await call('plugin:fs|read_text_file', { path: path.join(outside, 'dropped-never.md') })).ok, false)
+})
+
 test('web addresses open in the desktop browser, other addresses never; text goes to the clipboard', { skip }, async () => {
   const help = 'https://help.example/editor?page=1'
   assert.equal((await call('plugin:shell|open', { path: help })).ok, true)
