@@ -2,14 +2,17 @@
 // and widening the file-system scope, the scope itself, and ending with code 0.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { spawn } from 'node:child_process'
+import { execFile, spawn } from 'node:child_process'
 import fs from 'node:fs/promises'
 import path from 'node:path'
+import { promisify } from 'node:util'
 import { makeSandbox, Program, startDriven, stopDriven } from '../lib/program.mjs'
 import { eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
 import { sleep, waitFor } from '../lib/wait.mjs'
 import { dragFilesTo, startWindowManager } from '../lib/x11.mjs'
+import { installRecordingBrowser } from '../lib/recording_browser.mjs'
 
+const run = promisify(execFile)
 const binary = process.env.LARKSPUR_EDITOR_BINARY
 const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
 
@@ -19,6 +22,7 @@ let downloads
 let dataFolder
 let outside
 let stopWindowManager
+let browser
 
 before(async () => {
   if (skip) return
@@ -30,6 +34,7 @@ before(async () => {
   await fs.writeFile(path.join(sandbox.folders.launcher, 'notes.md'), '# notes\n')
   await fs.writeFile(path.join(sandbox.folders.launcher, 'other.md'), '# other\n')
   await fs.writeFile(path.join(outside, 'dropped.md'), '# dropped\n')
+  browser = await installRecordingBrowser(sandbox)
   // minimizing and raising need a window manager
   stopWindowManager = await startWindowManager(sandbox.env)
   driven = await startDriven(sandbox, { args: ['notes.md'] })
@@ -133,6 +138,47 @@ test('a file dropped onto the editor reaches the page with its path and opens to
     [read.value.address],
   )
   assert.equal(text, '# dropped\n')
+})
+
+test('a file picked in the open-file dialog opens to the file-system facility', { skip }, async () => {
+  const picked = path.join(outside, 'picked.md')
+  await fs.writeFile(picked, '# picked\n')
+  assert.equal((await call('plugin:fs|read_text_file', { path: picked })).ok, false, 'outside the scope before the pick')
+
+  const answer = frameCall(driven.session, 'plugin:dialog|open', {
+    options: { multiple: false, filters: [{ name: 'Markdown', extensions: ['md', 'markdown'] }] },
+  }, 60_000)
+  const xdotool = (...args) => run('xdotool', args, { env: sandbox.env, timeout: 5000 })
+  // The chooser takes a typed path after Ctrl+L; a loaded machine may need a moment to show it.
+  await waitFor(async () => (await xdotool('search', '--name', 'Open File').then(({ stdout }) => stdout.trim() !== '', () => false)),
+    { timeoutMs: 20_000, what: 'the open-file dialog' })
+  await sleep(1000)
+  await xdotool('key', 'ctrl+l')
+  await sleep(300)
+  await xdotool('type', '--delay', '20', picked)
+  await sleep(300)
+  await xdotool('key', 'Return')
+  const reply = await answer
+  assert.deepEqual([reply.ok, reply.value], [true, picked], reply.error)
+  const read = await call('plugin:fs|read_text_file', { path: picked })
+  assert.equal(read.ok, true, read.error)
+  assert.equal((await call('plugin:fs|read_text_file', { path: path.join(outside, 'dropped-never.md') })).ok, false)
+})
+
+test('web addresses open in the desktop browser, other addresses never; text goes to the clipboard', { skip }, async () => {
+  const help = 'https://help.example/editor?page=1'
+  assert.equal((await call('plugin:shell|open', { path: help })).ok, true)
+  for (const refused of ['file:///etc/passwd', 'javascript:alert(1)', 'https://x', 'ftp://example.com/a']) {
+    const reply = await call('plugin:shell|open', { path: refused })
+    assert.equal(reply.ok, false, refused)
+  }
+  await waitFor(async () => (await browser.opened()).length > 0, { what: 'the browser to be handed the address' })
+  await sleep(500)
+  assert.deepEqual(await browser.opened(), [help])
+
+  assert.equal((await call('plugin:clipboard-manager|write_text', { text: '/home/ada/笔记.md' })).ok, true)
+  const { stdout } = await run('xclip', ['-selection', 'clipboard', '-o'], { env: sandbox.env, timeout: 5000 })
+  assert.equal(stdout, '/home/ada/笔记.md')
 })
 
 test('exit_app ends the program with code 0', { skip }, async () => {
