@@ -1,0 +1,41 @@
+#include <frame/http_facility.hpp>
+#include <larkspur/apitest/build_context.hpp>
+
+namespace larkspur::apitest {
+
+frame::WindowOptions main_window_options() {
+    frame::WindowOptions window;
+    window.label = MAIN_WINDOW_LABEL;
+    window.title = "LarkspurApiTest";
+    window.url = "/";
+    window.width = 900;
+    window.height = 650;
+    window.min_width = 800;
+    window.min_height = 650;
+    window.center = true;
+    window.decorations = false;
+    window.shadow = false;
+    window.transparent = true;
+    window.drag_drop_enabled = false;
+    window.visible = true;
+    window.maximizable = true;
+    window.resizable = true;
+    return window;
+}
+
+frame::AppContext build_context(frame::EmbeddedFiles files) {
+    frame::AppContext context;
+    context.identity = {
+        .product_name = "LarkspurApiTest",
+        .version = "0.1.0",
+        .identifier = APITEST_IDENTIFIER,
+        .package_name = "larkspur_apitest",
+    };
+    context.windows = {main_window_options()};
+    context.access_rules = frame::default_suite_grants();
+    frame::grant_http_facility(context.access_rules);
+    context.embedded_files = files;
+    return context;
+}
+
+} // namespace larkspur::apitest
