@@ -1,5 +1,5 @@
 // The HTTP facility in a real window, run by hand under a display (xvfb-run):
-//   bench_http_window
+//   bench_http_window [rounds of the large body, 5 by default; 0 gives the stalls without it]
 // A page fetches a 1 KiB body 20 times and a 20 MiB body 5 times from an HTTP server on 127.0.0.1 with
 // httpFetch (@larkspur/frame): the facility's operations through the bridge and the bodies through the
 // program's own scheme. Prints the page's times, the longest stall of the window's main thread (a 1 ms GLib
@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <numeric>
 
@@ -24,9 +25,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The longest gap between two runs of a 1 ms timer on the main thread, and how much of it the main thread
+// itself spent running (the rest it waited: for the processor, or blocked).
 struct StallWatch {
     Clock::time_point last = Clock::now();
+    double last_cpu_ms = thread_cpu_ms();
     double longest_ms = 0;
+    double longest_cpu_ms = 0;
     bool running = false;
 };
 
@@ -41,6 +52,8 @@ gboolean watch_stalls(gpointer data) {
 
 void print_times(const char* what, const nlohmann::json& times) {
     std::vector<double> values = times.get<std::vector<double>>();
+    if (values.empty())
+        return;
     std::sort(values.begin(), values.end());
     std::printf("%-8s median %8.1f ms   best %8.1f ms   (%zu rounds)\n", what, values[values.size() / 2],
                 values.front(), values.size());
@@ -48,7 +61,8 @@ void print_times(const char* what, const nlohmann::json& times) {
 
 } // namespace
 
-int main() {
+int main(int argument_count, char** arguments) {
+    const int large_rounds = argument_count > 1 ? std::max(0, std::atoi(arguments[1])) : 5;
     const std::string small(1024, 's');
     const std::string large = large_bench_body();
     frame::testing::LoopbackHttpServer server(bench_bodies(small, large));
@@ -62,7 +76,8 @@ int main() {
     frame::WindowOptions window;
     window.label = "main";
     window.title = "HTTP facility";
-    window.url = "/index.html?port=" + std::to_string(server.port());
+    window.url =
+        "/index.html?port=" + std::to_string(server.port()) + "&large=" + std::to_string(large_rounds);
     context.windows = {window};
     context.access_rules = frame::default_suite_grants();
     frame::grant_http_facility(context.access_rules);
@@ -74,7 +89,8 @@ int main() {
     builder.add_on(frame::http_facility_addon());
     builder.command_handler([&](frame::App& app, frame::CommandCall& call) {
         if (call.command() == "bench_start") {
-            watch = StallWatch{Clock::now(), 0, true};
+            watch = StallWatch{};
+            watch.running = true;
             g_timeout_add(1, watch_stalls, &watch);
             call.resolve(nullptr);
             return true;
@@ -87,8 +103,9 @@ int main() {
             } else {
                 print_times("1 KiB", report["small"]);
                 print_times("20 MiB", report["large"]);
-                std::printf("longest stall: window main thread %.1f ms, page script thread %.1f ms\n",
-                            watch.longest_ms, report["pageLongestGap"].get<double>());
+                std::printf("longest stall: window main thread %.1f ms (%.1f ms of it running), page script "
+                            "thread %.1f ms\n",
+                            watch.longest_ms, watch.longest_cpu_ms, report["pageLongestGap"].get<double>());
                 outcome = 0;
             }
             call.resolve(nullptr);

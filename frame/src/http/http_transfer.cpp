@@ -42,29 +42,10 @@ std::string redirect_target(CURL* handle, const std::string& location) {
     return target;
 }
 
-// Ends one received head: a redirect goes on (its cookies are kept), the final head is handed over.
-bool end_of_head(Receiver& receiver) {
+// Hands the final head over to the waiting send.
+void deliver_head(Receiver& receiver) {
     long status = 0;
     curl_easy_getinfo(receiver.handle, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200)
-        return true; // an interim answer; the real one follows
-    if (receiver.sets_cookie)
-        receiver.settings.jar.changed();
-    auto location = std::ranges::find(receiver.head_lines, std::string("location"),
-                                      &std::pair<std::string, std::string>::first);
-    if (status >= 300 && status < 400 && status != 304 && location != receiver.head_lines.end()) {
-        long redirects = 0;
-        curl_easy_getinfo(receiver.handle, CURLINFO_REDIRECT_COUNT, &redirects);
-        if (redirects >= redirect_limit)
-            return true; // one redirect too many: libcurl fails the transfer
-        std::string target = redirect_target(receiver.handle, location->second);
-        if (!receiver.settings.scope.admits(target)) {
-            receiver.own_error = "the redirect to " + target + " is not allowed";
-            return false;
-        }
-        return true; // libcurl follows it
-    }
-
     HttpResponseHead head;
     head.status = static_cast<std::uint16_t>(status);
     head.status_text = std::string(http_reason_phrase(status));
@@ -79,6 +60,32 @@ bool end_of_head(Receiver& receiver) {
     std::lock_guard lock(receiver.transfer.mutex);
     receiver.transfer.head = std::move(head);
     receiver.transfer.changed.notify_all();
+}
+
+// Ends one received head: a redirect goes on (its cookies are kept), the final head is handed over.
+bool end_of_head(Receiver& receiver) {
+    long status = 0;
+    curl_easy_getinfo(receiver.handle, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200)
+        return true; // an interim answer; the real one follows
+    if (receiver.sets_cookie)
+        receiver.settings.jar.changed();
+    auto location = std::ranges::find(receiver.head_lines, std::string("location"),
+                                      &std::pair<std::string, std::string>::first);
+    if (status >= 300 && status < 400 && status != 304 && location != receiver.head_lines.end() &&
+        !location->second.empty()) {
+        long redirects = 0;
+        curl_easy_getinfo(receiver.handle, CURLINFO_REDIRECT_COUNT, &redirects);
+        if (redirects >= redirect_limit)
+            return true; // one redirect too many: libcurl fails the transfer
+        std::string target = redirect_target(receiver.handle, location->second);
+        if (!receiver.settings.scope.admits(target)) {
+            receiver.own_error = "the redirect to " + target + " is not allowed";
+            return false;
+        }
+        return true; // libcurl follows it
+    }
+    deliver_head(receiver);
     return true;
 }
 
@@ -221,7 +228,7 @@ void run_transfer(Transfer& transfer, const TransferSettings& settings) {
             has_head = transfer.head.has_value();
         }
         if (!has_head)
-            end_of_head(receiver); // a response that ended without a blank line after its head
+            deliver_head(receiver); // its head ended the transfer, or it was a redirect left unfollowed
         return finish(transfer, {});
     }
     if (transfer.cancelled)

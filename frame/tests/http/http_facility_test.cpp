@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -169,7 +170,11 @@ TEST_F(HttpFacilityTest, AnswerHeadKeepsEveryLineAndStandardReasonPhrase) {
 TEST_F(HttpFacilityTest, FollowsTenRedirectsAndFailsOnTheEleventh) {
     LoopbackHttpServer server([](const WireRequest& request) {
         WireResponse response;
-        if (request.target.starts_with("/hop/")) {
+        if (request.target == "/nowhere") {
+            response.status = 302;
+            response.reason = "Found";
+            response.headers = {{"Location", ""}};
+        } else if (request.target.starts_with("/hop/")) {
             int left = std::stoi(request.target.substr(5));
             response.status = 302;
             response.reason = "Found";
@@ -189,6 +194,10 @@ TEST_F(HttpFacilityTest, FollowsTenRedirectsAndFailsOnTheEleventh) {
     auto eleven = fetch(*facility, {"GET", server.url("/hop/11"), {}, std::nullopt});
     ASSERT_FALSE(eleven);
     EXPECT_EQ(eleven.error(), "more than 10 redirects");
+
+    auto nowhere = fetch(*facility, {"GET", server.url("/nowhere"), {}, std::nullopt});
+    ASSERT_TRUE(nowhere) << nowhere.error();
+    EXPECT_EQ(nowhere->head.status, 302); // a redirect to no address is the answer itself
 }
 
 TEST_F(HttpFacilityTest, BinaryAndLargeBodiesArriveByteExact) {
@@ -362,6 +371,29 @@ TEST_F(HttpFacilityTest, CorruptOrTruncatedJarFilesGiveAnEmptyWorkingJar) {
     std::filesystem::remove(cookie_file());
     EXPECT_TRUE(open_facility()); // a missing file is made
     EXPECT_TRUE(std::filesystem::exists(cookie_file()));
+}
+
+TEST_F(HttpFacilityTest, RequestsSettingCookiesAtOnceLeaveAWholeJarFile) {
+    LoopbackHttpServer server([](const WireRequest& request) {
+        WireResponse response;
+        response.headers = {{"Set-Cookie", "c" + request.target.substr(1) + "=1; Path=/; Max-Age=600"}};
+        return response;
+    });
+    auto facility = open_facility();
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 16; ++i)
+        senders.emplace_back([&, i] {
+            EXPECT_TRUE(fetch(*facility, {"GET", server.url("/" + std::to_string(i)), {}, std::nullopt}));
+        });
+    for (auto& sender : senders)
+        sender.join();
+    facility.reset();
+    std::ifstream file(cookie_file());
+    auto records = nlohmann::json::parse(file, nullptr, false);
+    ASSERT_TRUE(records.is_array());
+    EXPECT_EQ(records.size(), 16u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cookie_file().parent_path()), {}), 1)
+        << "no temporary file is left beside the jar";
 }
 
 TEST_F(HttpFacilityTest, AFolderThatCannotBeMadeFailsTheStart) {

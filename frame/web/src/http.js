@@ -55,7 +55,8 @@ function abortError() {
 
 // The response object: status, statusText, url (final address), headers (a Headers object, one entry per
 // received set-cookie line) and the body as text (UTF-8), bytes, an ArrayBuffer or a Blob typed with the
-// response's content type.
+// response's content type. As with fetch's Response, the body is read once (`bodyUsed`); bytes() and
+// arrayBuffer() hand over the received buffer itself, without a copy.
 export class HttpResponse {
   constructor(head, bytes) {
     // The same range check as the webview's own responses: a status outside 200..599 is refused here.
@@ -65,19 +66,29 @@ export class HttpResponse {
     this.url = head.url
     this.ok = head.status >= 200 && head.status < 300
     this.headers = headersOf(head.headers)
+    this.bodyUsed = false
     this._bytes = bytes
   }
 
+  _take() {
+    if (this.bodyUsed) return Promise.reject(new TypeError('Body has already been consumed.'))
+    this.bodyUsed = true
+    const bytes = this._bytes
+    this._bytes = null
+    return Promise.resolve(bytes)
+  }
+
   async bytes() {
-    return this._bytes.slice()
+    return this._take()
   }
 
   async arrayBuffer() {
-    return this._bytes.slice().buffer
+    const bytes = await this._take()
+    return bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength ? bytes.buffer : bytes.slice().buffer
   }
 
   async text() {
-    return new TextDecoder('utf-8').decode(this._bytes)
+    return new TextDecoder('utf-8').decode(await this._take())
   }
 
   async json() {
@@ -85,7 +96,7 @@ export class HttpResponse {
   }
 
   async blob() {
-    return new Blob([this._bytes], { type: this.headers.get('content-type') ?? '' })
+    return new Blob([await this._take()], { type: this.headers.get('content-type') ?? '' })
   }
 }
 

@@ -97,9 +97,13 @@ describe('httpFetch', () => {
       ['x-tag', 'one, two'],
     ])
     expect([...(await response.bytes())]).toEqual([...bytes])
-    expect([...new Uint8Array(await response.arrayBuffer())]).toEqual([...bytes])
-    expect(await response.text()).toBe('{"名":"值"}\uFFFD')
-    const blob = await response.blob()
+    expect(response.bodyUsed).toBe(true)
+    await expect(response.text()).rejects.toThrow(TypeError) // read once, as fetch's Response
+
+    const read = async (how) => (await httpFetch('https://api.test/start'))[how]()
+    expect([...new Uint8Array(await read('arrayBuffer'))]).toEqual([...bytes])
+    expect(await read('text')).toBe('{"名":"值"}\uFFFD')
+    const blob = await read('blob')
     expect(blob.type).toBe('application/json')
     expect(blob.size).toBe(bytes.length)
   })
