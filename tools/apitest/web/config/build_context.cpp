@@ -4,20 +4,9 @@
 namespace larkspur::apitest {
 
 frame::WindowOptions main_window_options() {
-    frame::WindowOptions window;
-    window.label = MAIN_WINDOW_LABEL;
-    window.title = "LarkspurApiTest";
-    window.url = "/";
-    window.width = 900;
-    window.height = 650;
+    frame::WindowOptions window = frame::suite_main_window(MAIN_WINDOW_LABEL, "LarkspurApiTest", 900, 650);
     window.min_width = 800;
     window.min_height = 650;
-    window.center = true;
-    window.decorations = false;
-    window.shadow = false;
-    window.transparent = true;
-    window.drag_drop_enabled = false;
-    window.visible = true;
     window.maximizable = true;
     window.resizable = true;
     return window;
