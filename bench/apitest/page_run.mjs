@@ -11,6 +11,7 @@ import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { parseArgs } from 'node:util'
 import { makeSandbox, startDriven, stopDriven } from '../../e2e/lib/program.mjs'
+import { watchPeakMemory } from '../lib/peak_memory.mjs'
 
 const { values } = parseArgs({
   options: {
@@ -50,33 +51,6 @@ const server = http.createServer((request, response) => {
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve))
 const base = `http://127.0.0.1:${server.address().port}`
 
-function descendants(root) {
-  const parents = new Map()
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8')
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]))
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  const tree = [root]
-  for (let index = 0; index < tree.length; index++) {
-    for (const [pid, parent] of parents) if (parent === tree[index]) tree.push(pid)
-  }
-  return tree
-}
-
-function peakKilobytes(pid) {
-  try {
-    const match = fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/^VmHWM:\s+(\d+) kB/m)
-    return match ? Number(match[1]) : 0
-  } catch {
-    return 0
-  }
-}
-
 // Runs in the page: loads @larkspur/frame's sources as modules of their own (their call ids far from the page's
 // own copy), then times the rounds of one way; answers the times in ms or an error text.
 const PAGE_SCRIPT = `
@@ -106,21 +80,17 @@ async function runWay(way) {
   try {
     driven = await startDriven(sandbox)
     await driven.session.setScriptTimeout(600_000)
-    const peaks = new Map()
-    const sample = () => {
-      for (const pid of descendants(driven.program.child.pid)) peaks.set(pid, Math.max(peaks.get(pid) || 0, peakKilobytes(pid)))
-    }
-    const sampler = setInterval(sample, 100)
+    const memory = watchPeakMemory(driven.program.child.pid)
     const sources = ['index.js', 'http.js'].map((name) => fs.readFileSync(path.join(frameSources, name), 'utf8'))
     const result = await driven.session.executeAsyncScript(
       PAGE_SCRIPT,
       [...sources, way, base, Number(values.small), Number(values.large)],
       600_000,
     )
-    sample()
-    clearInterval(sampler)
+    memory.sample()
+    memory.stop()
     if (result.error) throw new Error(`${way}: ${result.error}`)
-    return { ...result, peakMb: [...peaks.values()].reduce((a, b) => a + b, 0) / 1024 }
+    return { ...result, peakMb: memory.peakMb() }
   } finally {
     await stopDriven(driven)
     await sandbox.remove()

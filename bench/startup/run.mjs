@@ -8,6 +8,7 @@ import fs from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { parseArgs } from 'node:util'
+import { watchPeakMemory } from '../lib/peak_memory.mjs'
 
 const { values } = parseArgs({
   options: {
@@ -21,34 +22,6 @@ const launcher = path.resolve(values.build, 'bench/startup/bench_startup_launche
 const bare = path.resolve(values.build, 'bench/startup/bench_startup_bare')
 for (const binary of [launcher, bare]) {
   if (!fs.existsSync(binary)) throw new Error(`${binary} is missing: cmake --build ${values.build} --target bench_startup`)
-}
-
-function descendants(root) {
-  const parents = new Map()
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8')
-      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1])
-      parents.set(Number(entry), parent)
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  const tree = [root]
-  for (let index = 0; index < tree.length; index++) {
-    for (const [pid, parent] of parents) if (parent === tree[index]) tree.push(pid)
-  }
-  return tree
-}
-
-function peakKilobytes(pid) {
-  try {
-    const match = fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/^VmHWM:\s+(\d+) kB/m)
-    return match ? Number(match[1]) : 0
-  } catch {
-    return 0
-  }
 }
 
 function runOnce(command, args) {
@@ -65,24 +38,20 @@ function runOnce(command, args) {
     const started = performance.now()
     const child = spawn(command, args, { env, stdio: ['ignore', 'pipe', 'inherit'] })
     let startupMs = null
-    const peaks = new Map()
-    const sample = () => {
-      for (const pid of descendants(child.pid)) peaks.set(pid, Math.max(peaks.get(pid) || 0, peakKilobytes(pid)))
-    }
-    const sampler = setInterval(sample, 100)
+    const memory = watchPeakMemory(child.pid)
     const limit = setTimeout(() => child.kill('SIGKILL'), 60_000)
     child.stdout.on('data', (chunk) => {
       if (startupMs === null && chunk.toString().includes('ready')) startupMs = performance.now() - started
     })
     child.on('exit', () => {
-      clearInterval(sampler)
+      memory.stop()
       clearTimeout(limit)
       fs.rmSync(home, { recursive: true, force: true })
       if (startupMs === null) reject(new Error(`${command} never reported ready`))
-      else resolve({ startupMs, peakMb: [...peaks.values()].reduce((a, b) => a + b, 0) / 1024 })
+      else resolve({ startupMs, peakMb: memory.peakMb() })
     })
     // Sample once more just before the program ends by itself (it ends 3 s after ready).
-    child.stdout.on('data', () => setTimeout(sample, 2500))
+    child.stdout.on('data', () => setTimeout(memory.sample, 2500))
   })
 }
 
