@@ -126,7 +126,8 @@ Result<int> Builder::run(AppContext context) {
         if (impl.arguments[index] == "--automation")
             impl.automation = true;
     }
-    const char* development = std::getenv("LARKSPUR_DEV_SERVER");
+    const char* development =
+        impl.context.development_switch.empty() ? nullptr : std::getenv(impl.context.development_switch.c_str());
     impl.development = development && std::string_view(development) == "1";
     if (impl.development) {
         impl.origin = impl.context.development_url;
@@ -137,6 +138,8 @@ Result<int> Builder::run(AppContext context) {
     }
     if (impl.context.identity.identifier.empty())
         return fail("the application has no identifier");
+    if (impl.context.scheme.empty() || impl.context.frame_name.empty())
+        return fail("the application context names no scheme or no frame name");
 
     // Add-ons run in registration order before anything is shown; the single-instance facility comes first.
     App app(impl);

@@ -1,5 +1,6 @@
 #include "application.hpp"
 #include "window_host.hpp"
+#include <cstdio>
 #include <filesystem>
 #include <frame/user_folders.hpp>
 
@@ -104,7 +105,9 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     auto& impl = *static_cast<App::Impl*>(data);
     auto* info = webkit_application_info_new();
     webkit_application_info_set_name(info, impl.context.identity.product_name.c_str());
-    webkit_application_info_set_version(info, 2, 0, 0);
+    unsigned version[3] = {0, 0, 0};
+    std::sscanf(impl.context.identity.version.c_str(), "%u.%u.%u", &version[0], &version[1], &version[2]);
+    webkit_application_info_set_version(info, version[0], version[1], version[2]);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);

@@ -23,6 +23,9 @@ frame::AppContext build_context(frame::EmbeddedFiles files) {
     context.access_rules = frame::default_suite_grants();
     context.embedded_files = files;
     context.icon_key = "/favicon.png";
+    context.scheme = "larkspur";
+    context.frame_name = "larkspur";
+    context.development_switch = "LARKSPUR_DEV_SERVER";
     return context;
 }
 
