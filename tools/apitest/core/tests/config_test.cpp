@@ -16,6 +16,9 @@ TEST(ApitestConfig, OneResizableMaximizableFramelessWindowOfItsOwn) {
     EXPECT_EQ(built.identity.version, "0.1.0");
     EXPECT_EQ(built.identity.package_name, "larkspur_apitest");
     EXPECT_NE(built.identity.identifier, "com.larkspur.larkspurtool"); // its own data folder and lock
+    EXPECT_EQ(built.scheme, "larkspur");
+    EXPECT_EQ(built.frame_name, "larkspur");
+    EXPECT_EQ(built.development_url, "http://localhost:1431");
     ASSERT_EQ(built.windows.size(), 1u);
     const auto& window = built.windows[0];
     EXPECT_EQ(window.label, "apitest");

@@ -24,6 +24,11 @@ frame::AppContext build_context(frame::EmbeddedFiles files) {
     context.access_rules = frame::default_suite_grants();
     frame::grant_http_facility(context.access_rules);
     context.embedded_files = files;
+    context.scheme = "larkspur";
+    context.frame_name = "larkspur";
+    // LARKSPUR_DEV_SERVER=1 loads the front end from its development server (npm run dev).
+    context.development_switch = "LARKSPUR_DEV_SERVER";
+    context.development_url = "http://localhost:1431";
     return context;
 }
 
