@@ -3,6 +3,7 @@
 #include "window_host.hpp"
 #include <csignal>
 #include <cstdlib>
+#include <frame/trace.hpp>
 #include <fstream>
 #include <glib-unix.h>
 #include <unistd.h>
@@ -154,11 +155,14 @@ Result<int> Builder::run(AppContext context) {
             return 0;
         }
     }
+    trace_phase("single-instance check done");
 
     if (!gtk_init_check(nullptr, nullptr))
         return fail("cannot open the display");
+    trace_phase("GTK initialised");
     set_default_window_icon(impl.context);
     impl.web_context = create_web_context(impl);
+    trace_phase("web context created");
     impl.loop = g_main_loop_new(nullptr, FALSE);
 
     // When the loop is ready: the configured windows, then the setup hook. Failures there end the process.
@@ -172,6 +176,7 @@ Result<int> Builder::run(AppContext context) {
                 return;
             }
         }
+        trace_phase("windows created");
         if (impl.setup_hook) {
             App running(impl);
             if (auto setup = impl.setup_hook(running); !setup) {

@@ -1,6 +1,7 @@
 #include "window_host.hpp"
 #include "../app/bridge_messages.hpp"
 #include "browser_keys.hpp"
+#include <frame/trace.hpp>
 
 namespace frame {
 namespace {
@@ -314,6 +315,9 @@ gboolean WindowHost::on_key_press_after_page(GtkWidget*, GdkEventKey* event, Win
 }
 
 void WindowHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, WindowHost* host) {
+    static constexpr const char* load_phases[] = {"page load started", "page load redirected", "page committed",
+                                                  "page loaded"};
+    trace_phase(load_phases[event]);
     if (event != WEBKIT_LOAD_COMMITTED)
         return;
     // A new document: the old page's listeners and pending answers are gone with it.
