@@ -5,6 +5,10 @@
 // peak resident sizes of the program and its web processes. Prints the medians.
 //
 // usage: xvfb-run -a -s "-screen 0 1280x800x24" node bench/apitest/page_run.mjs [--build build] [--small 20] [--large 5]
+//
+// Measured on the shared development machine (8 cores under load, Xvfb, medians of 20 and 5 rounds, two runs):
+// httpFetch 1 KB 11-12 ms, 20 MB 1330-1629 ms, peak 657-659 MB; fetch() 1 KB 2-9 ms, 20 MB 2207-2456 ms,
+// peak 635-649 MB.
 import fs from 'node:fs'
 import http from 'node:http'
 import path from 'node:path'
