@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libpsl-dev libbrotli-dev nlohmann-json3-dev libgtest-dev
   xvfb xauth webkit2gtk-driver fonts-noto-cjk desktop-file-utils
-  openbox x11-utils xdotool util-linux
+  openbox x11-utils xdotool xclip util-linux
   nodejs npm
 )
 

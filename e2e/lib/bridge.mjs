@@ -12,10 +12,16 @@ export function frameCallText(session, text, replyId, timeoutMs = 10_000) {
   return session.executeAsyncScript(
     `const [text, replyId, timeoutMs, done] = arguments;
      const timer = setTimeout(() => done({ id: replyId, timedOut: true }), timeoutMs);
+     let followingValue = null;
+     const onValue = (event) => { followingValue = event.detail; };
+     document.addEventListener('frame:reply-value', onValue);
      const onReply = (event) => {
        const reply = JSON.parse(event.detail);
+       if (reply.valueFollows) reply.value = followingValue;
+       followingValue = null;
        if (reply.id !== replyId) return;
        document.removeEventListener('frame:reply', onReply);
+       document.removeEventListener('frame:reply-value', onValue);
        clearTimeout(timer);
        done(reply);
      };

@@ -1,7 +1,7 @@
 // The X display of a test: a window manager when a test needs one (minimize needs it), and the top-level windows.
 import { execFile, spawn } from 'node:child_process'
 import { promisify } from 'node:util'
-import { waitFor } from './wait.mjs'
+import { sleep, waitFor } from './wait.mjs'
 
 const run = promisify(execFile)
 
@@ -41,4 +41,19 @@ export async function countWindowsTitled(title, env) {
 export async function pressKeysInWindow(title, keys, env) {
   await run('xdotool', ['search', '--name', `^${title}$`, 'windowfocus', '--sync'], { env, timeout: 5000 })
   await run('xdotool', ['key', '--clearmodifiers', keys], { env, timeout: 5000 })
+}
+
+// Presses in the drag source (top-left corner) and releases over the given screen point.
+export async function dragFilesTo(x, y, env) {
+  const xdotool = (...args) => run('xdotool', args, { env, timeout: 5000 })
+  await xdotool('mousemove', '60', '60')
+  await sleep(200)
+  await xdotool('mousedown', '1')
+  await sleep(200)
+  for (let step = 1; step <= 20; step++) {
+    await xdotool('mousemove', String(Math.round(60 + ((x - 60) * step) / 20)), String(Math.round(60 + ((y - 60) * step) / 20)))
+    await sleep(40)
+  }
+  await sleep(500)
+  await xdotool('mouseup', '1')
 }

@@ -2,15 +2,13 @@
 // the launcher's main window (dragDropEnabled false) leaves drags to the page.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFile, spawn } from 'node:child_process'
+import { spawn } from 'node:child_process'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { promisify } from 'node:util'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
 import { createWindow, frameCall } from '../lib/bridge.mjs'
-import { sleep, waitFor } from '../lib/wait.mjs'
-
-const run = promisify(execFile)
+import { waitFor } from '../lib/wait.mjs'
+import { dragFilesTo } from '../lib/x11.mjs'
 
 let sandbox
 let driven
@@ -30,21 +28,6 @@ after(async () => {
   source.kill('SIGKILL')
   await sandbox.remove()
 })
-
-// Presses in the drag source (top-left corner) and releases over the given screen point.
-async function dragFilesTo(x, y, env) {
-  const xdotool = (...args) => run('xdotool', args, { env, timeout: 5000 })
-  await xdotool('mousemove', '60', '60')
-  await sleep(200)
-  await xdotool('mousedown', '1')
-  await sleep(200)
-  for (let step = 1; step <= 20; step++) {
-    await xdotool('mousemove', String(Math.round(60 + ((x - 60) * step) / 20)), String(Math.round(60 + ((y - 60) * step) / 20)))
-    await sleep(40)
-  }
-  await sleep(500)
-  await xdotool('mouseup', '1')
-}
 
 async function listenToWindowEvents(session, label, events) {
   await session.executeScript(`

@@ -190,6 +190,9 @@ struct AddOn {
     std::function<Result<StartDecision>(App&)> on_build;
     std::vector<AddOnOperation> operations;
     std::vector<SchemeRoute> routes;
+    // Main thread: the paths of files dropped onto a window with native file drop, before its page hears of
+    // them. May be empty.
+    std::function<void(App&, const std::vector<std::string>& paths)> on_files_dropped;
 };
 
 using CommandHandler =

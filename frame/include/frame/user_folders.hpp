@@ -21,6 +21,15 @@ std::optional<std::filesystem::path> xdg_folder(const char* variable, std::strin
 // (the API tester's cookie jar). Not created here.
 std::filesystem::path program_data_folder(std::string_view identifier);
 
+// The user's download folder: XDG_DOWNLOAD_DIR of $XDG_CONFIG_HOME/user-dirs.dirs, else <home>/Downloads;
+// nothing without a home folder. Not created here.
+std::optional<std::filesystem::path> download_folder();
+
+// The folder a user-dirs.dirs text gives for name ("XDG_DOWNLOAD_DIR"): "$HOME/..." or an absolute path, the
+// last line for the name counting; nothing when the name is missing or names the home folder itself.
+std::optional<std::filesystem::path> user_folder_from_dirs_file(std::string_view text, std::string_view name,
+                                                             const std::filesystem::path& home);
+
 // The running program's path as the system reports it (/proc/self/exe, links not resolved further); the
 // system's error text when it cannot be read. Read afresh at every call.
 Result<std::filesystem::path> executable_path();

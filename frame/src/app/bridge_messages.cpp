@@ -138,6 +138,18 @@ std::string delivery_script(std::string_view kind, std::string_view detail) {
            to_json_text(nlohmann::json(detail)) + ");";
 }
 
+bool is_long_text_answer(const Result<nlohmann::json>& outcome) {
+    return outcome && outcome->is_string() && outcome->get_ref<const std::string&>().size() >= long_text_answer;
+}
+
+std::string reply_script(const nlohmann::json& id, const Result<nlohmann::json>& outcome) {
+    if (!is_long_text_answer(outcome))
+        return delivery_script("frame:reply", reply_detail(id, outcome));
+    nlohmann::json reply{{"id", id}, {"ok", true}, {"valueFollows", true}};
+    return "window.__frameDeliverValue(" + to_json_text(*outcome) + "," + to_json_text(to_json_text(reply)) +
+           ");";
+}
+
 std::string bridge_script(std::string_view window_label, std::string_view handler_name) {
     // Runs in the bridge's own script world: the page's scripts cannot see this code or the message handler.
     // The two worlds share only the document, and event details cross as strings.
@@ -154,6 +166,10 @@ std::string bridge_script(std::string_view window_label, std::string_view handle
   });
   window.__frameDeliver = (kind, detail) => {
     document.dispatchEvent(new CustomEvent(kind, { detail }));
+  };
+  window.__frameDeliverValue = (value, reply) => {
+    document.dispatchEvent(new CustomEvent("frame:reply-value", { detail: value }));
+    document.dispatchEvent(new CustomEvent("frame:reply", { detail: reply }));
   };
 })();)js";
 }

@@ -45,6 +45,13 @@ std::string to_json_text(const nlohmann::json& value);
 // A script for the bridge's world that hands detail to the page as a DOM event of this kind.
 std::string delivery_script(std::string_view kind, std::string_view detail);
 
+// Answers that are long texts (a whole file) are not wrapped in a reply's JSON text, which would escape them
+// twice: the text reaches the page as it is, as the detail of a "frame:reply-value" event, and the
+// "frame:reply" right after it says {id, ok: true, valueFollows: true}.
+inline constexpr std::size_t long_text_answer = 64 * 1024;
+bool is_long_text_answer(const Result<nlohmann::json>& outcome);
+std::string reply_script(const nlohmann::json& id, const Result<nlohmann::json>& outcome);
+
 // The bridge script of one window, injected at document start into the top frame of the program's own pages,
 // in its own world. It also tells the page its window's label ("frame:whoami" answered by "frame:label").
 std::string bridge_script(std::string_view window_label, std::string_view handler_name);

@@ -50,7 +50,7 @@ Result<std::string> resolve_directory(std::string_view name, const Identity& ide
     if (name == "Document")
         return home_text() + "/Documents";
     if (name == "Download")
-        return home_text() + "/Downloads";
+        return download_folder().value_or(std::filesystem::path(home_text()) / "Downloads").string();
     if (name == "Picture")
         return home_text() + "/Pictures";
     if (name == "Audio")

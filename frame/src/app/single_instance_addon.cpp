@@ -39,6 +39,7 @@ AddOn single_instance_addon(SecondInstanceCallback on_second_instance) {
         },
         {},
         {},
+        {},
     };
 }
 

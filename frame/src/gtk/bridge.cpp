@@ -11,11 +11,11 @@ namespace {
 CommandCall::Responder make_responder(App::Impl& impl, const WindowHost& caller, nlohmann::json id) {
     return [impl = &impl, label = caller.label(), document = caller.document(),
             id = std::move(id)](Result<nlohmann::json> outcome) {
-        auto detail = reply_detail(id, outcome);
-        run_on_main_thread([impl, label, document, detail = std::move(detail)] {
+        auto script = reply_script(id, outcome);
+        run_on_main_thread([impl, label, document, script = std::move(script)] {
             auto* host = impl->find_window(label);
             if (host && host->document() == document)
-                host->run_bridge_script(delivery_script("frame:reply", detail));
+                host->run_bridge_script(script);
         });
     };
 }

@@ -374,17 +374,22 @@ void WindowHost::on_drag_data_received(GtkWidget* widget, GdkDragContext* contex
         return;
     host->m_awaiting_dropped_files = false;
     g_signal_stop_emission_by_name(widget, "drag-data-received");
-    nlohmann::json paths = nlohmann::json::array();
+    std::vector<std::string> files;
     if (gchar** uris = gtk_selection_data_get_uris(data)) {
         for (gchar** uri = uris; *uri; ++uri) {
             if (gchar* file = g_filename_from_uri(*uri, nullptr, nullptr)) {
-                paths.push_back(std::string(file));
+                files.emplace_back(file);
                 g_free(file);
             }
         }
         g_strfreev(uris);
     }
     gtk_drag_finish(context, TRUE, FALSE, time);
+    App app(host->m_impl);
+    for (const auto& add_on : host->m_impl.add_ons)
+        if (add_on.on_files_dropped)
+            add_on.on_files_dropped(app, files);
+    nlohmann::json paths = files;
     host->m_impl.deliver_event(
         "frame://drag-drop", {{"paths", paths}, {"position", position_json(host->m_drop_x, host->m_drop_y)}},
         host->label());

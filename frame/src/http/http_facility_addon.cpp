@@ -2,11 +2,8 @@
 
 #include <frame/async_runtime.hpp>
 #include <frame/http_facility.hpp>
+#include <frame/one_time_bodies.hpp>
 #include <frame/user_folders.hpp>
-
-#include <map>
-#include <mutex>
-#include <sys/random.h>
 
 namespace frame {
 namespace {
@@ -15,35 +12,15 @@ using json = nlohmann::json;
 
 constexpr std::string_view body_route = "/.frame/http/body/";
 
-// The facility while the program runs, and the bodies read but not yet fetched by their pages.
+// The facility while the program runs.
 struct FacilityHolder {
     std::shared_ptr<HttpFacility> facility;
-    std::string body_address_base; // "<scheme>://<host>" + body_route
-
-    std::mutex bodies_mutex;
-    std::map<std::string, std::string, std::less<>> bodies; // by one-time token
+    std::string address_base; // "<scheme>://<host>"
 
     // The program exits: the jar is written once more, and the exit waits for it.
     ~FacilityHolder() {
         if (facility)
             facility->flush_cookies();
-    }
-
-    // A token nobody can guess, so no other page can take a body by its address.
-    static std::string new_token() {
-        unsigned char random[16] = {};
-        for (std::size_t filled = 0; filled < sizeof random;) {
-            ssize_t count = getrandom(random + filled, sizeof random - filled, 0);
-            if (count > 0)
-                filled += static_cast<std::size_t>(count);
-        }
-        static constexpr char digits[] = "0123456789abcdef";
-        std::string token;
-        for (unsigned char byte : random) {
-            token.push_back(digits[byte >> 4]);
-            token.push_back(digits[byte & 15]);
-        }
-        return token;
     }
 };
 
@@ -103,6 +80,7 @@ json head_json(const HttpResponseHead& head) {
 
 AddOn http_facility_addon() {
     auto holder = std::make_shared<FacilityHolder>();
+    auto bodies = std::make_shared<OneTimeBodies>(std::string(body_route));
 
     AddOn add_on;
     add_on.name = "http";
@@ -118,7 +96,7 @@ AddOn http_facility_addon() {
         if (!facility)
             return fail(facility.error());
         holder->facility = std::move(*facility);
-        holder->body_address_base = context.scheme + "://" + context.host + std::string(body_route);
+        holder->address_base = context.scheme + "://" + context.host;
         return StartDecision::Continue;
     };
 
@@ -144,26 +122,21 @@ AddOn http_facility_addon() {
                                      });
                                  }});
     add_on.operations.push_back(
-        {"http|fetch_read_body", [holder](App&, CommandCall& call) {
+        {"http|fetch_read_body", [holder, bodies](App&, CommandCall& call) {
              auto id = request_id_arg(call.args());
              if (!id)
                  return call.reject(id.error());
-             std::weak_ptr<FacilityHolder> weak = holder;
+             std::weak_ptr<OneTimeBodies> weak = bodies;
              auto pending = std::make_shared<CommandCall>(std::move(call));
-             spawn_blocking([facility = holder->facility, weak, id = *id, pending] {
+             spawn_blocking([facility = holder->facility, base = holder->address_base, weak, id = *id, pending] {
                  auto body = facility->read_body(id);
                  if (!body)
                      return pending->reject(body.error());
                  auto owner = weak.lock();
                  if (!owner)
                      return pending->reject("the program is ending");
-                 std::string token = FacilityHolder::new_token();
                  std::size_t size = body->size();
-                 {
-                     std::lock_guard lock(owner->bodies_mutex);
-                     owner->bodies.emplace(token, std::move(*body));
-                 }
-                 pending->resolve({{"address", owner->body_address_base + token}, {"size", size}});
+                 pending->resolve({{"address", base + owner->put(std::move(*body))}, {"size", size}});
              });
          }});
     add_on.operations.push_back({"http|fetch_cancel", [holder](App&, CommandCall& call) {
@@ -182,22 +155,7 @@ AddOn http_facility_addon() {
                                  }});
 
     // A body is fetched once by its address, then released.
-    std::weak_ptr<FacilityHolder> weak = holder;
-    add_on.routes.push_back({std::string(body_route), [weak](std::string_view path) {
-                                 SchemeAnswer answer;
-                                 auto owner = weak.lock();
-                                 if (!owner)
-                                     return answer;
-                                 std::lock_guard lock(owner->bodies_mutex);
-                                 auto found = owner->bodies.find(path.substr(body_route.size()));
-                                 if (found == owner->bodies.end())
-                                     return answer;
-                                 answer.status = 200;
-                                 answer.content_type = "application/octet-stream";
-                                 answer.body = std::move(found->second);
-                                 owner->bodies.erase(found);
-                                 return answer;
-                             }});
+    add_on.routes.push_back(OneTimeBodies::route(bodies, "application/octet-stream"));
     return add_on;
 }
 

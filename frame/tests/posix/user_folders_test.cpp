@@ -31,3 +31,20 @@ TEST(UserFolders, ExecutablePathIsThisTestProgram) {
     ASSERT_TRUE(path);
     EXPECT_EQ(path->filename(), "frame_posix_tests");
 }
+
+TEST(UserFolders, TheDownloadFolderComesFromUserDirsWhenSet) {
+    const std::filesystem::path home = "/home/ada";
+    const struct {
+        const char* text;
+        std::optional<std::filesystem::path> expected;
+    } cases[] = {
+        {"# written by the desktop\nXDG_DOWNLOAD_DIR=\"$HOME/Hämtningar\"\n", "/home/ada/Hämtningar"},
+        {"XDG_DOWNLOAD_DIR=\"/data/dl\"\n", "/data/dl"},
+        {"XDG_DOWNLOAD_DIR=\"$HOME/\"\n", std::nullopt}, // the home folder itself: not set
+        {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", std::nullopt},
+        {"XDG_DOWNLOAD_DIR=\"relative\"\n", std::nullopt},
+        {"XDG_DOWNLOAD_DIR=\"$HOME/a\"\nXDG_DOWNLOAD_DIR=\"$HOME/b\"", "/home/ada/b"},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(frame::user_folder_from_dirs_file(row.text, "XDG_DOWNLOAD_DIR", home), row.expected) << row.text;
+}

@@ -8,7 +8,7 @@
 import { invoke } from './index.js'
 
 // Base64 in slices, so that large bodies never build one huge argument list.
-function toBase64(bytes) {
+export function toBase64(bytes) {
   let binary = ''
   const slice = 0x8000
   for (let start = 0; start < bytes.length; start += slice) {

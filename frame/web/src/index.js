@@ -6,6 +6,7 @@
 
 const CALL = 'frame:call'
 const REPLY = 'frame:reply'
+const REPLY_VALUE = 'frame:reply-value'
 const EVENT = 'frame:event'
 const WHO_AM_I = 'frame:whoami'
 const LABEL = 'frame:label'
@@ -28,12 +29,20 @@ function parseDetail(event) {
 function wire() {
   if (wired || typeof document === 'undefined') return
   wired = true
+  // A long text answer comes as it is, in the event just before its reply (valueFollows).
+  let followingValue = null
+  document.addEventListener(REPLY_VALUE, (event) => {
+    followingValue = typeof event.detail === 'string' ? event.detail : null
+  })
   document.addEventListener(REPLY, (event) => {
     const reply = parseDetail(event)
+    const value = reply && reply.valueFollows ? followingValue : undefined
+    followingValue = null
     if (!reply || !pendingCalls.has(reply.id)) return
     const { resolve, reject } = pendingCalls.get(reply.id)
     pendingCalls.delete(reply.id)
-    if (reply.ok) resolve(reply.value === undefined ? null : reply.value)
+    if (reply.ok && reply.valueFollows) resolve(value)
+    else if (reply.ok) resolve(reply.value === undefined ? null : reply.value)
     else reject(typeof reply.error === 'string' ? reply.error : String(reply.error))
   })
   document.addEventListener(EVENT, (event) => {
@@ -228,3 +237,4 @@ export const path = {
 }
 
 export { httpFetch, HttpResponse } from './http.js'
+export { fs, dialog, shell, clipboard, SeekMode } from './facilities.js'

@@ -1,5 +1,7 @@
 // A stand-in for the frame's bridge that speaks the same DOM protocol as the real one (see ../README.md).
 
+const LONG_TEXT = 64 * 1024
+
 // Answers each "frame:call" on the next tick through `answer(call)`: a value, or { error } for a rejection.
 export function fakeBridge(answer, label = 'mainWin') {
   const calls = []
@@ -8,6 +10,13 @@ export function fakeBridge(answer, label = 'mainWin') {
     calls.push(call)
     setTimeout(() => {
       const outcome = answer(call)
+      if (typeof outcome === 'string' && outcome.length >= LONG_TEXT) {
+        // as the frame sends long texts: as they are, just before their reply
+        document.dispatchEvent(new CustomEvent('frame:reply-value', { detail: outcome }))
+        const reply = { id: call.id, ok: true, valueFollows: true }
+        document.dispatchEvent(new CustomEvent('frame:reply', { detail: JSON.stringify(reply) }))
+        return
+      }
       const reply =
         outcome && typeof outcome === 'object' && 'error' in outcome
           ? { id: call.id, ok: false, error: outcome.error }

@@ -11,6 +11,7 @@ describe('invoke', () => {
   beforeEach(() => {
     bridge = fakeBridge(({ cmd, args }) => {
       if (cmd === 'show_main_window') return null
+      if (cmd === 'read_text_file_absolute') return 'x'.repeat(70_000) + '\u2028"\\'
       if (cmd === 'is_tool_installed') return { installed: true, path: `/t/${args.toolId}`, source: 'installed' }
       return { error: `Command ${cmd} not found` }
     })
@@ -27,6 +28,12 @@ describe('invoke', () => {
     expect(unknown).toEqual({ status: 'rejected', reason: 'Command nope not found' })
     expect(bridge.calls.map((call) => call.args)).toEqual([{}, { toolId: 'editor' }, {}])
     expect(new Set(bridge.calls.map((call) => call.id)).size).toBe(3)
+  })
+
+  it('takes a long text answer from the event just before its reply, as it is', async () => {
+    const [text, shown] = await Promise.all([invoke('read_text_file_absolute', { path: '/big.md' }), invoke('show_main_window')])
+    expect(text).toBe('x'.repeat(70_000) + '\u2028"\\')
+    expect(shown).toBeNull()
   })
 
   it('ignores replies it did not ask for and details that are not JSON texts', async () => {

@@ -1,0 +1,110 @@
+// Reading and writing Markdown files from the editor's page, against cat and cp. Run by hand (not a test):
+//   xvfb-run -a node bench/editor/run.mjs build/tools/editor/native/larkspur_editor
+// For 1 MB and 50 MB files: the page's read_text_file_absolute and write_text_file_absolute (call to answer,
+// the text included), the same through the file-system facility (fs.readTextFile of the page side), and the
+// ratio to `cat file > /dev/null` and `cp file copy`.
+import { execFileSync } from 'node:child_process'
+import fs from 'node:fs/promises'
+import path from 'node:path'
+import { makeSandbox, startDriven, stopDriven } from '../../e2e/lib/program.mjs'
+
+const binary = path.resolve(process.argv[2] ?? 'build/tools/editor/native/larkspur_editor')
+const repeats = Number(process.argv[3] ?? 3)
+
+function markdown(bytes) {
+  const line = '- 一行 Markdown text with **bold** and `code`, 0123456789\n'
+  return line.repeat(Math.ceil(bytes / Buffer.byteLength(line))).slice(0, bytes)
+}
+
+// Times one call in the page: from sending it to the answer's text in hand. Answers the milliseconds, and
+// the length of the text read (or null).
+function timeInPage(session, script, args) {
+  return session.executeAsyncScript(
+    `const [args, done] = arguments;
+     const call = (cmd, callArgs) => new Promise((resolve, reject) => {
+       const id = 'bench-' + Math.random();
+       let followingValue = null;
+       const onValue = (event) => { followingValue = event.detail; };
+       document.addEventListener('frame:reply-value', onValue);
+       const onReply = (event) => {
+         const reply = JSON.parse(event.detail);
+         if (reply.valueFollows) reply.value = followingValue;
+         followingValue = null;
+         if (reply.id !== id) return;
+         document.removeEventListener('frame:reply', onReply);
+         document.removeEventListener('frame:reply-value', onValue);
+         reply.ok ? resolve(reply.value) : reject(reply.error);
+       };
+       document.addEventListener('frame:reply', onReply);
+       document.dispatchEvent(new CustomEvent('frame:call', { detail: JSON.stringify({ id, cmd, args: callArgs }) }));
+     });
+     (async () => { ${script} })().then(done, (error) => done({ error: String(error) }));`,
+    [args],
+    120_000,
+  )
+}
+
+function timeCommand(command, args) {
+  const started = process.hrtime.bigint()
+  execFileSync(command, args, { stdio: ['ignore', 'ignore', 'inherit'], shell: false })
+  return Number(process.hrtime.bigint() - started) / 1e6
+}
+
+function best(values) {
+  return Math.min(...values)
+}
+
+const sandbox = await makeSandbox('bench-editor', { binary })
+const downloads = path.join(sandbox.folders.home, 'Downloads')
+await fs.mkdir(downloads, { recursive: true })
+const driven = await startDriven(sandbox)
+try {
+  const { session } = driven
+  console.log('size    | read cmd | fs read | write cmd | cat   | cp    | read/cat | write/cp')
+  for (const size of [1_000_000, 50_000_000]) {
+    const file = path.join(downloads, `bench-${size}.md`)
+    const copy = path.join(downloads, `copy-${size}.md`)
+    await fs.writeFile(file, markdown(size))
+    const reads = []
+    const fsReads = []
+    const writes = []
+    const cats = []
+    const cps = []
+    for (let round = 0; round < repeats; round++) {
+      const read = await timeInPage(
+        session,
+        `const t = performance.now(); const text = await call('read_text_file_absolute', { path: args.file });
+         window.__benchText = text; return { ms: performance.now() - t, length: text.length };`,
+        { file },
+      )
+      if (read.error) throw new Error(read.error)
+      reads.push(read.ms)
+      const viaFs = await timeInPage(
+        session,
+        `const t = performance.now(); const { address } = await call('plugin:fs|read_text_file', { path: args.file });
+         const text = await (await fetch(address)).text(); return { ms: performance.now() - t, length: text.length };`,
+        { file },
+      )
+      if (viaFs.error) throw new Error(viaFs.error)
+      fsReads.push(viaFs.ms)
+      const write = await timeInPage(
+        session,
+        `const t = performance.now(); await call('write_text_file_absolute', { path: args.copy, content: window.__benchText });
+         return { ms: performance.now() - t };`,
+        { copy },
+      )
+      if (write.error) throw new Error(write.error)
+      writes.push(write.ms)
+      cats.push(timeCommand('sh', ['-c', `cat "$0" > /dev/null`, file]))
+      cps.push(timeCommand('cp', [file, copy + '.cp']))
+    }
+    const row = [best(reads), best(fsReads), best(writes), best(cats), best(cps)]
+    console.log(
+      `${String(size / 1e6).padStart(4)} MB | ${row.map((ms) => ms.toFixed(1).padStart(7)).join(' | ')} | ` +
+        `${(row[0] / row[3]).toFixed(1).padStart(8)} | ${(row[2] / row[4]).toFixed(1).padStart(8)}`,
+    )
+  }
+} finally {
+  await stopDriven(driven).catch(() => {})
+  await sandbox.remove()
+}

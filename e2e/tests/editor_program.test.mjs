@@ -1,0 +1,187 @@
+// The editor program: its start-up file, a later start handing a file over, dropped files reaching the page
+// and widening the file-system scope, the scope itself, and ending with code 0.
+import { after, before, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFile, spawn } from 'node:child_process'
+import fs from 'node:fs/promises'
+import path from 'node:path'
+import { promisify } from 'node:util'
+import { makeSandbox, Program, startDriven, stopDriven } from '../lib/program.mjs'
+import { eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
+import { sleep, waitFor } from '../lib/wait.mjs'
+import { dragFilesTo, startWindowManager } from '../lib/x11.mjs'
+import { installRecordingBrowser } from '../lib/recording_browser.mjs'
+
+const run = promisify(execFile)
+const binary = process.env.LARKSPUR_EDITOR_BINARY
+const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
+
+let sandbox
+let driven
+let downloads
+let dataFolder
+let outside
+let stopWindowManager
+let browser
+
+before(async () => {
+  if (skip) return
+  sandbox = await makeSandbox('editor', { binary })
+  downloads = path.join(sandbox.folders.home, 'Downloads')
+  dataFolder = path.join(sandbox.folders.data, 'com.larkspur.larkspureditor')
+  outside = path.join(sandbox.root, 'outside')
+  for (const folder of [downloads, dataFolder, outside]) await fs.mkdir(folder, { recursive: true })
+  await fs.writeFile(path.join(sandbox.folders.launcher, 'notes.md'), '# notes\n')
+  await fs.writeFile(path.join(sandbox.folders.launcher, 'other.md'), '# other\n')
+  await fs.writeFile(path.join(outside, 'dropped.md'), '# dropped\n')
+  browser = await installRecordingBrowser(sandbox)
+  // minimizing and raising need a window manager
+  stopWindowManager = await startWindowManager(sandbox.env)
+  driven = await startDriven(sandbox, { args: ['notes.md'] })
+})
+
+after(async () => {
+  if (skip) return
+  await stopDriven(driven)
+  await stopWindowManager()
+  await sandbox.remove()
+})
+
+async function call(cmd, args = {}) {
+  return frameCall(driven.session, cmd, args)
+}
+
+test('the start-up file is answered as given, again after a reload', { skip }, async () => {
+  const first = await call('startup_markdown_path')
+  assert.deepEqual([first.ok, first.value], [true, 'notes.md'])
+  await driven.session.executeScript('location.reload()')
+  await waitFor(async () => (await driven.session.executeScript('return document.readyState')) === 'complete')
+  assert.equal((await call('startup_markdown_path')).value, 'notes.md')
+})
+
+test('a later start with a relative path raises the window and hands the file over', { skip }, async () => {
+  const { session } = driven
+  await listenInPage(session, 'open-markdown-file')
+  assert.equal((await call('plugin:window|minimize')).ok, true)
+  await waitFor(async () => (await call('plugin:window|is_minimized')).value === true, { what: 'the window to minimize' })
+
+  // The second start runs elsewhere: the path counts relative to the running copy's folder, where it exists.
+  const elsewhere = path.join(sandbox.root, 'elsewhere')
+  await fs.mkdir(elsewhere, { recursive: true })
+  const child = spawn(sandbox.executable, ['other.md'], { env: sandbox.env, cwd: elsewhere, stdio: ['ignore', 'pipe', 'pipe'] })
+  const second = new Program(child)
+  assert.deepEqual(await second.waitForExit(10_000), { code: 0, signal: null }, second.stderr)
+
+  const events = await waitFor(async () => {
+    const delivered = await eventsInPage(session, 'open-markdown-file')
+    return delivered.length > 0 && delivered
+  }, { what: '"open-markdown-file" to reach the page' })
+  assert.deepEqual(events.map((e) => e.payload), ['other.md'])
+  await waitFor(async () => (await call('plugin:window|is_minimized')).value === false, { what: 'the window to come forward' })
+})
+
+test('the file-system facility: one level below the data folder, any depth below Downloads', { skip }, async () => {
+  const deep = path.join(dataFolder, 'sub', 'x.md')
+  const refused = await call('plugin:fs|write_text_file', { path: deep, data: 'x' })
+  assert.equal(refused.ok, false)
+  assert.match(refused.error, /forbidden path/)
+  assert.equal((await call('plugin:fs|write_text_file', { path: path.join(dataFolder, 'x.md'), data: 'x' })).ok, true)
+
+  const nested = path.join(downloads, 'a', 'b', 'c')
+  assert.equal((await call('plugin:fs|mkdir', { path: nested, recursive: true })).ok, true)
+  const file = path.join(nested, 'deep.md')
+  const written = await call('plugin:fs|write_text_file', { path: file, data: '# deep\n' })
+  assert.equal(written.ok, true, written.error)
+  assert.equal(await fs.readFile(file, 'utf8'), '# deep\n')
+
+  const escape = await call('plugin:fs|read_text_file', { path: path.join(downloads, '..', '.bashrc') })
+  assert.equal(escape.ok, false)
+  await fs.symlink(outside, path.join(downloads, 'outside-link'))
+  const throughLink = await call('plugin:fs|read_text_file', { path: path.join(downloads, 'outside-link', 'dropped.md') })
+  assert.equal(throughLink.ok, false)
+  // The program's own file commands are not held to the scope.
+  assert.equal((await call('read_text_file_absolute', { path: path.join(outside, 'dropped.md') })).value, '# dropped\n')
+})
+
+test('a file dropped onto the editor reaches the page with its path and opens to the file-system facility', { skip }, async () => {
+  const { session } = driven
+  const dropped = path.join(outside, 'dropped.md')
+  const before = await call('plugin:fs|read_text_file', { path: dropped })
+  assert.equal(before.ok, false, 'outside the scope before the drop')
+
+  await session.executeScript(`
+    window.__drops = [];
+    document.addEventListener('frame:event', (e) => window.__drops.push(JSON.parse(e.detail)));`)
+  const listening = await call('plugin:event|listen', { event: 'frame://drag-drop', handlerId: 800, windowLabel: 'editor' })
+  assert.equal(listening.ok, true, listening.error)
+  const source = spawn(process.env.LARKSPUR_DRAG_SOURCE, [dropped], { env: sandbox.env, stdio: 'ignore' })
+  try {
+    // The editor's window is centred: 900 x 650 on 1280 x 800. A drag through the X server can be lost on a
+    // loaded machine; one more try tells that apart from a fault.
+    let drops = []
+    for (let attempt = 1; attempt <= 2 && drops.length === 0; attempt++) {
+      await sleep(1000)
+      await dragFilesTo(640, 400, sandbox.env)
+      drops = await waitFor(async () => {
+        const delivered = (await session.executeScript('return window.__drops')).filter((e) => e.event === 'frame://drag-drop')
+        return delivered.length > 0 && delivered
+      }, { timeoutMs: 10_000, what: 'the drop to reach the page' }).catch((error) => (attempt === 2 ? Promise.reject(error) : []))
+    }
+    assert.deepEqual(drops[0].payload.paths, [dropped])
+  } finally {
+    source.kill('SIGKILL')
+  }
+  const read = await call('plugin:fs|read_text_file', { path: dropped })
+  assert.equal(read.ok, true, read.error)
+  const text = await session.executeAsyncScript(
+    'const [address, done] = arguments; fetch(address).then((r) => r.text()).then(done, (e) => done(String(e)))',
+    [read.value.address],
+  )
+  assert.equal(text, '# dropped\n')
+})
+
+test('a file picked in the open-file dialog opens to the file-system facility', { skip }, async () => {
+  const picked = path.join(outside, 'picked.md')
+  await fs.writeFile(picked, '# picked\n')
+  assert.equal((await call('plugin:fs|read_text_file', { path: picked })).ok, false, 'outside the scope before the pick')
+
+  const answer = frameCall(driven.session, 'plugin:dialog|open', {
+    options: { multiple: false, filters: [{ name: 'Markdown', extensions: ['md', 'markdown'] }] },
+  }, 60_000)
+  const xdotool = (...args) => run('xdotool', args, { env: sandbox.env, timeout: 5000 })
+  // The chooser takes a typed path after Ctrl+L; a loaded machine may need a moment to show it.
+  await waitFor(async () => (await xdotool('search', '--name', 'Open File').then(({ stdout }) => stdout.trim() !== '', () => false)),
+    { timeoutMs: 20_000, what: 'the open-file dialog' })
+  await sleep(1000)
+  await xdotool('key', 'ctrl+l')
+  await sleep(300)
+  await xdotool('type', '--delay', '20', picked)
+  await sleep(300)
+  await xdotool('key', 'Return')
+  const reply = await answer
+  assert.deepEqual([reply.ok, reply.value], [true, picked], reply.error)
+  const read = await call('plugin:fs|read_text_file', { path: picked })
+  assert.equal(read.ok, true, read.error)
+  assert.equal((await call('plugin:fs|read_text_file', { path: path.join(outside, 'dropped-never.md') })).ok, false)
+})
+
+test('web addresses open in the desktop browser, other addresses never; text goes to the clipboard', { skip }, async () => {
+  const help = 'https://help.example/editor?page=1'
+  assert.equal((await call('plugin:shell|open', { path: help })).ok, true)
+  for (const refused of ['file:///etc/passwd', 'javascript:alert(1)', 'https://x', 'ftp://example.com/a']) {
+    const reply = await call('plugin:shell|open', { path: refused })
+    assert.equal(reply.ok, false, refused)
+  }
+  await waitFor(async () => (await browser.opened()).length > 0, { what: 'the browser to be handed the address' })
+  await sleep(500)
+  assert.deepEqual(await browser.opened(), [help])
+
+  assert.equal((await call('plugin:clipboard-manager|write_text', { text: '/home/ada/笔记.md' })).ok, true)
+  const { stdout } = await run('xclip', ['-selection', 'clipboard', '-o'], { env: sandbox.env, timeout: 5000 })
+  assert.equal(stdout, '/home/ada/笔记.md')
+})
+
+test('exit_app ends the program with code 0', { skip }, async () => {
+  await call('exit_app').catch(() => {})
+  assert.deepEqual(await driven.program.waitForExit(10_000), { code: 0, signal: null })
+})

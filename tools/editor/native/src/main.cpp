@@ -1,0 +1,5 @@
+#include "editor.hpp"
+
+int main() {
+    larkspur::editor::run();
+}
