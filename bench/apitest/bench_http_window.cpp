@@ -82,6 +82,8 @@ int main(int argument_count, char** arguments) {
     context.access_rules = frame::default_suite_grants();
     frame::grant_http_facility(context.access_rules);
     context.embedded_files = frame::EmbeddedFiles(bench_apitest_page());
+    context.scheme = "benchhttp";
+    context.frame_name = "benchhttp";
 
     StallWatch watch;
     int outcome = 1;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Download benchmark, run by hand: the launcher's download engine (bench_download) against curl (one stream) and
-# aria2c (-x8 -s8 -k1M), fetching 2 MiB, 16 MiB and 256 MiB files from nginx on loopback, once unthrottled and
-# once with nginx limiting every connection to 8 MB/s. Prints the median wall time of each, the ratios and the
-# peak memory (/usr/bin/time -v).
+# aria2c (-x8 -s8 -k1M), fetching 2 MiB, 16 MiB and 256 MiB files on loopback, once unthrottled (nginx) and
+# once with every connection limited to 8 MiB/s from its first byte (throttled_server.mjs). Prints the median wall
+# time of each (to the microsecond), the ratios and the peak memory (/usr/bin/time -v).
 #
 #   bash bench/download/run.sh                 # uses build/bench/download/bench_download
 #   BUILD_DIR=build-x REPEATS=5 bash bench/download/run.sh
@@ -15,15 +15,17 @@ PORT=${PORT:-18080}
 THROTTLED_PORT=$((PORT + 1))
 DRIVER="$BUILD_DIR/bench/download/bench_download"
 [ -x "$DRIVER" ] || { echo "build bench_download first: cmake --build $BUILD_DIR --target bench_download" >&2; exit 1; }
-for program in nginx curl aria2c /usr/bin/time; do
+for program in nginx node curl aria2c /usr/bin/time; do
   command -v "$program" >/dev/null || { echo "missing: $program" >&2; exit 1; }
 done
 
 work=$(mktemp -d /tmp/larkspur-bench-download-XXXXXX)
 chmod 755 "$work" # nginx workers run as another user when started by root
 nginx_pid=""
+throttled_pid=""
 cleanup() {
   if [ -n "$nginx_pid" ]; then kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
+  if [ -n "$throttled_pid" ]; then kill "$throttled_pid" 2>/dev/null || true; wait "$throttled_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -51,28 +53,35 @@ http {
   scgi_temp_path $work/nginx/scgi;
   types { application/octet-stream exe; }
   server { listen 127.0.0.1:$PORT; root $work/www; }
-  server { listen 127.0.0.1:$THROTTLED_PORT; root $work/www; limit_rate 8m; }
 }
 CONF
 nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
 nginx_pid=$!
-for _ in $(seq 50); do
-  curl -s -o /dev/null "http://127.0.0.1:$THROTTLED_PORT/" && break
-  sleep 0.1
+# nginx's limit_rate sends the first second's worth of bytes (8 MiB) at once; this server paces from the first byte.
+node bench/download/throttled_server.mjs "$work/www" "$THROTTLED_PORT" $((8 * 1024 * 1024)) > /dev/null &
+throttled_pid=$!
+for port in $PORT $THROTTLED_PORT; do
+  for _ in $(seq 50); do
+    curl -s -o /dev/null "http://127.0.0.1:$port/" && break
+    sleep 0.1
+  done
 done
 
-# run_timed <output file to compare> <command...>: prints "seconds peak_kib", fails when the file differs
+# run_timed <file to compare with> <file produced> <command...>: prints "seconds peak_kib", fails when the file
+# differs. The wall time comes from bash's microsecond clock (/usr/bin/time's own is in hundredths); it includes
+# starting /usr/bin/time, the same for every program.
 run_timed() {
   local expected=$1 produced=$2
   shift 2
-  local report="$work/time.txt"
+  local report="$work/time.txt" before after
+  before=$EPOCHREALTIME
   /usr/bin/time -v -o "$report" "$@" > /dev/null 2>"$work/stderr.txt" || { cat "$work/stderr.txt" >&2; return 1; }
+  after=$EPOCHREALTIME
   cmp -s "$expected" "$produced" || { echo "downloaded file differs: $produced" >&2; return 1; }
-  local wall peak
-  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$report" |
-    awk -F: '{ if (NF == 3) print $1 * 3600 + $2 * 60 + $3; else print $1 * 60 + $2 }')
+  local peak
   peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$report")
-  echo "$wall $peak"
+  local micros=$(( ${after/./} - ${before/./} ))
+  printf '%d.%06d %s\n' $((micros / 1000000)) $((micros % 1000000)) "$peak"
 }
 
 median() { sort -n | awk '{ values[NR] = $1 } END { print values[int((NR + 1) / 2)] }'; }
@@ -109,4 +118,4 @@ for setting in unthrottled throttled; do
       "$ours_peak" "$curl_peak" "$aria_peak"
   done
 done
-echo "times: median of $REPEATS runs (wall clock, /usr/bin/time resolution 0.01 s); memory: largest peak RSS"
+echo "times: median of $REPEATS runs (wall clock, microsecond clock); memory: largest peak RSS"

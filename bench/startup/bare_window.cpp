@@ -2,8 +2,13 @@
 // the dist folder on disk under a scheme of its own. A script in the page's world answers the page's calls
 // with null and prints "ready" at the first show_main_window; three seconds later the program ends.
 //
+// With LARKSPUR_TRACE=1 it writes the launcher's start-up phases that it shares to standard error, in the same
+// form as the launcher ("larkspur-trace <wall clock s> - <phase>"), so that the benchmark can put both side by side.
+//
 // usage: bench_startup_bare <dist folder>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <gtk/gtk.h>
 #include <string>
 #include <webkit2/webkit2.h>
@@ -12,8 +17,24 @@ namespace {
 
 std::string dist_folder;
 
+void trace_phase(const char* phase) {
+    static const bool enabled = [] {
+        const char* value = std::getenv("LARKSPUR_TRACE");
+        return value && std::strcmp(value, "1") == 0;
+    }();
+    if (enabled)
+        std::fprintf(stderr, "larkspur-trace %.6f - %s\n", static_cast<double>(g_get_real_time()) / 1e6, phase);
+}
+
+void trace_load(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    static constexpr const char* phases[] = {"page load started", "page load redirected", "page committed",
+                                             "page loaded"};
+    trace_phase(phases[event]);
+}
+
 void serve_file(WebKitURISchemeRequest* request, gpointer) {
     std::string path = webkit_uri_scheme_request_get_path(request);
+    trace_phase(("file request " + std::string(webkit_uri_scheme_request_get_uri(request))).c_str());
     if (path.empty() || path == "/")
         path = "/index.html";
     gchar* contents = nullptr;
@@ -50,6 +71,7 @@ void on_ready(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
     if (reported)
         return;
     reported = true;
+    trace_phase("show_main_window");
     std::puts("ready");
     std::fflush(stdout);
     g_timeout_add_seconds(3, quit, nullptr);
@@ -71,7 +93,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     dist_folder = argv[1];
+    trace_phase("run started");
     gtk_init(&argc, &argv);
+    trace_phase("GTK initialised");
 
     std::string data = std::string(g_get_user_data_dir()) + "/bench-bare-window";
     auto* data_manager = webkit_website_data_manager_new(
@@ -81,6 +105,9 @@ int main(int argc, char** argv) {
     auto* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "bare");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "bare");
+    g_signal_connect(context, "initialize-web-extensions",
+                     G_CALLBACK(+[](WebKitWebContext*, gpointer) { trace_phase("web process spawned"); }), nullptr);
+    trace_phase("web context created");
 
     auto* content = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler(content, "ready");
@@ -99,8 +126,10 @@ int main(int argc, char** argv) {
     gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    g_signal_connect(view, "load-changed", G_CALLBACK(trace_load), nullptr);
     webkit_web_view_load_uri(view, "bare://localhost/");
     gtk_widget_show_all(window);
+    trace_phase("windows created");
     gtk_main();
     return 0;
 }

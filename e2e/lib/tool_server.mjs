@@ -12,7 +12,9 @@ export function fakeProgram(size = 256 * 1024) {
   return Buffer.from(`${head}# ${'x'.repeat(padding)}\n`)
 }
 
-function parseRange(header, size) {
+// A single byte range ("bytes=a-b", "bytes=a-", "bytes=-n") of a body of `size` bytes: { start, end } inclusive,
+// 'unsatisfiable', or null when there is none to honour. The download benchmark's server uses it too.
+export function parseRange(header, size) {
   const match = /^bytes=(\d*)-(\d*)$/.exec(header || '')
   if (!match || (match[1] === '' && match[2] === '')) return null
   let start

@@ -1,18 +1,15 @@
-// The reload keys: F5, Ctrl+R and Ctrl+Shift+R reload unless the page cancelled the key.
+// The reload keys in the launcher's page: F5 and Ctrl+R do not reload when the page cancels them, Ctrl+Shift+R
+// does (a page that cancels nothing: frame.test.mjs).
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
-import { createWindow } from '../lib/bridge.mjs'
-import { startStaticServer } from '../lib/static_server.mjs'
 import { sleep, waitFor } from '../lib/wait.mjs'
 import { pressKeysInWindow } from '../lib/x11.mjs'
 
 let sandbox
 let driven
-let server
 
 before(async () => {
-  server = await startStaticServer({ '/plain.html': '<!doctype html><title>plain page</title><p>no key guard here</p>' })
   sandbox = await makeSandbox('keys')
   driven = await startDriven(sandbox)
 })
@@ -20,7 +17,6 @@ before(async () => {
 after(async () => {
   await stopDriven(driven)
   await sandbox.remove()
-  await server.close()
 })
 
 async function sameDocument(session) {
@@ -45,18 +41,4 @@ test('keys the page cancels do not reload; Ctrl+Shift+R, which it lets pass, doe
 
   await pressKeysInWindow('LarkspurTools', 'ctrl+shift+r', sandbox.env)
   await waitFor(async () => !(await sameDocument(session)), { what: 'Ctrl+Shift+R to reload the page' })
-})
-
-test('F5 and Ctrl+R reload a page that does not cancel them', async () => {
-  const { session } = driven
-  const created = await createWindow(session, 'plain', `${server.origin}/plain.html`, { title: 'plain page' })
-  assert.equal(created.ok, true, created.error)
-  const loads = () => server.requests.filter((request) => request === '/plain.html').length
-  await waitFor(() => loads() === 1, { what: 'the plain page to load' })
-  await sleep(300)
-  await pressKeysInWindow('plain page', 'F5', sandbox.env)
-  await waitFor(() => loads() === 2, { what: 'F5 to reload the plain page' })
-  await sleep(300)
-  await pressKeysInWindow('plain page', 'ctrl+r', sandbox.env)
-  await waitFor(() => loads() === 3, { what: 'Ctrl+R to reload the plain page' })
 })

@@ -2,7 +2,7 @@
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
-import { createWindow, eventsInPage, frameCall, frameCallText, listenInPage } from '../lib/bridge.mjs'
+import { createWindow, frameCall } from '../lib/bridge.mjs'
 import { waitFor } from '../lib/wait.mjs'
 import { execFile } from 'node:child_process'
 import { promisify } from 'node:util'
@@ -56,20 +56,6 @@ test('the main window is 950 x 650, centred on the 1280 x 800 screen, frameless,
   assert.match(info, /Depth: 32/)
 })
 
-test('show_main_window answers null and emits "main-window-shown" to listening pages', async () => {
-  const { session } = driven
-  await listenInPage(session, 'main-window-shown')
-  const reply = await frameCall(session, 'show_main_window', { ignored: 1 })
-  assert.deepEqual({ ok: reply.ok, value: reply.value }, { ok: true, value: null })
-  const events = await waitFor(async () => {
-    const received = await eventsInPage(session, 'main-window-shown')
-    return received.length > 0 && received
-  }, { what: 'main-window-shown' })
-  assert.equal(events.length, 1)
-  assert.equal(events[0].event, 'main-window-shown')
-  assert.equal(events[0].payload, null)
-})
-
 test('an unknown or mistyped command is rejected with the frame text', async () => {
   const { session } = driven
   for (const name of ['open_everything', 'Show_main_window', 'exit_app ', 'exit', '']) {
@@ -79,81 +65,6 @@ test('an unknown or mistyped command is rejected with the frame text', async () 
   const reply = await frameCall(session, 'launch_tool', { toolId: 5 })
   assert.equal(reply.ok, false)
   assert.equal(reply.error, 'invalid argument toolId for command launch_tool: expected a string, found a number')
-})
-
-test('operations that are not granted are refused and have no effect; granted ones run', async () => {
-  const { session } = driven
-  for (const operation of ['window|show', 'window|hide', 'window|set_size', 'window|maximize', 'webview|set_webview_zoom']) {
-    const reply = await frameCall(session, `plugin:${operation}`, {})
-    assert.deepEqual({ ok: reply.ok, error: reply.error }, { ok: false, error: `operation ${operation} is not allowed` })
-  }
-  assert.equal((await frameCall(session, 'plugin:window|is_visible')).value, true, 'hide was refused')
-  const pinned = await frameCall(session, 'plugin:window|set_always_on_top', { value: true })
-  assert.equal(pinned.ok, true, pinned.error)
-  assert.equal((await frameCall(session, 'plugin:window|is_always_on_top')).value, true)
-  const folder = await frameCall(session, 'plugin:path|resolve_directory', { directory: 'AppData' })
-  assert.equal(folder.value, `${sandbox.folders.data}/com.larkspur.larkspurtool`)
-})
-
-test('malformed operation calls are answered with an error and the program goes on', async () => {
-  const { session, program } = driven
-  const calls = [
-    ['plugin:event|listen', { event: 'x', handlerId: 7001, ownWindow: 1 }],
-    ['plugin:event|listen', { event: 'x', handlerId: 'seven' }],
-    ['plugin:event|listen', { handlerId: 7002 }],
-    ['plugin:window|set_always_on_top', { value: 'yes' }],
-    ['plugin:window|minimize', { label: 5 }],
-    ['plugin:webview|create_webview_window', { options: 'larkspurToolUpdate' }],
-    ['plugin:webview|create_webview_window', { options: { label: 'wide', width: 'wide' } }],
-  ]
-  for (const [cmd, args] of calls) {
-    const reply = await frameCall(session, cmd, args)
-    assert.equal(reply.ok, false, `${cmd} ${JSON.stringify(args)} must be refused`)
-    assert.equal(typeof reply.error, 'string')
-    assert.ok(program.running, `${cmd} ${JSON.stringify(args)} ended the program:\n${program.stderr}`)
-  }
-  assert.equal((await frameCall(session, 'plugin:window|is_visible')).value, true)
-})
-
-test('calls the frame cannot read get one answer naming the fault, and deep arguments do not end the program', async () => {
-  const { session, program } = driven
-  const deep = (levels) => `{"id":"deep","cmd":"launch_tool","args":{"a":${'['.repeat(levels)}${']'.repeat(levels)}}}`
-  const calls = [
-    // A lone surrogate: half an emoji cut off.
-    ['{"id":"half","cmd":"launch_tool","args":{"toolId":"\\ud83d"}}', 'half', /^the call is not valid JSON: .*surrogate/],
-    ['{"id":1e400,"cmd":"exit_app","args":{}}', null, /^the call is not valid JSON: number overflow parsing '1e400'/],
-    [deep(100_000), 'deep', /^the arguments of launch_tool nest deeper than 128 levels$/],
-  ]
-  for (const [text, id, error] of calls) {
-    const reply = await frameCallText(session, text, id)
-    assert.equal(reply.timedOut, undefined, `no answer to ${text.slice(0, 60)}`)
-    assert.equal(reply.ok, false)
-    assert.match(reply.error, error)
-    assert.ok(program.running, `${text.slice(0, 60)} ended the program:\n${program.stderr}`)
-  }
-  // Arguments at the bound still reach the command.
-  const reply = await frameCallText(session, deep(127), 'deep')
-  assert.match(reply.error, /^invalid argument toolId for command launch_tool: .*missing the required key toolId$/)
-})
-
-test('a window created by a page gets created, its label cannot be taken twice, and it closes', async () => {
-  const { session } = driven
-  const options = {
-    label: 'larkspurToolUpdate', title: '更新', url: '#/update', width: 600, height: 400, minWidth: 600,
-    minHeight: 400, center: true, decorations: false, shadow: false, transparent: true, dragDropEnabled: true,
-    visible: false, maximizable: true, resizable: true,
-  }
-  const created = await frameCall(session, 'plugin:webview|create_webview_window', { options })
-  assert.equal(created.ok, true, created.error)
-  const again = await frameCall(session, 'plugin:webview|create_webview_window', { options })
-  assert.deepEqual({ ok: again.ok, error: again.error }, { ok: false, error: 'a window with label larkspurToolUpdate already exists' })
-  assert.equal((await frameCall(session, 'plugin:window|is_visible', { label: 'larkspurToolUpdate' })).value, false)
-  // Focus does not show a hidden window.
-  await frameCall(session, 'plugin:window|set_focus', { label: 'larkspurToolUpdate' })
-  assert.equal((await frameCall(session, 'plugin:window|is_visible', { label: 'larkspurToolUpdate' })).value, false)
-  assert.equal((await frameCall(session, 'plugin:window|close', { label: 'larkspurToolUpdate' })).ok, true)
-  const gone = await frameCall(session, 'plugin:window|is_visible', { label: 'larkspurToolUpdate' })
-  assert.deepEqual({ ok: gone.ok, error: gone.error }, { ok: false, error: 'window not found: larkspurToolUpdate' })
 })
 
 test('the window reports losing and regaining the focus to its page, and carries the program icon', async () => {

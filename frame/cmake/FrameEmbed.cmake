@@ -1,11 +1,11 @@
 # frame_embed_web(<target> DIST_DIR <folder> SYMBOL <name> [BUILD_COMMAND <text>])
 #
-# Compresses every file under DIST_DIR with Brotli (quality LARKSPUR_BROTLI_QUALITY) when the target is built
+# Compresses every file under DIST_DIR with Brotli (quality FRAME_BROTLI_QUALITY) when the target is built
 # and adds a generated source to <target> that defines, in the global namespace,
 #     std::span<const frame::EmbeddedFile> <name>();
 # with one entry per file, keyed "/" + the path under DIST_DIR, sorted by key. Any change under DIST_DIR (a file
 # edited, added or removed) regenerates the table on the next build. BUILD_COMMAND is the command named in the
-# message when DIST_DIR has not been built yet.
+# message when DIST_DIR has not been built yet (frame_add_program names the workspace's npm build).
 function(frame_embed_web target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "DIST_DIR;SYMBOL;BUILD_COMMAND" "")
   if(ARG_UNPARSED_ARGUMENTS)
@@ -21,7 +21,7 @@ function(frame_embed_web target)
     message(FATAL_ERROR "frame_embed_web: SYMBOL \"${ARG_SYMBOL}\" is not a C++ identifier")
   endif()
   if(NOT ARG_BUILD_COMMAND)
-    set(ARG_BUILD_COMMAND "npm run build --workspace launcher/web/app")
+    set(ARG_BUILD_COMMAND "the front end's build")
   endif()
   get_filename_component(dist_dir "${ARG_DIST_DIR}" ABSOLUTE)
   if(NOT IS_DIRECTORY "${dist_dir}")
@@ -31,8 +31,8 @@ function(frame_embed_web target)
   endif()
 
   set(quality 9)
-  if(DEFINED LARKSPUR_BROTLI_QUALITY)
-    set(quality ${LARKSPUR_BROTLI_QUALITY})
+  if(DEFINED FRAME_BROTLI_QUALITY)
+    set(quality ${FRAME_BROTLI_QUALITY})
   endif()
 
   # Listed again before every build, so added and removed files re-run the configure step and the generator.

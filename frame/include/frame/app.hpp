@@ -29,10 +29,16 @@ struct AppContext {
     std::vector<WindowOptions> windows; // created, in order, when the event loop is ready
     AccessRules access_rules;
     EmbeddedFiles embedded_files;
-    std::string icon_key;            // the embedded picture every window shows as its icon ("" for none)
-    std::string scheme = "larkspur"; // pages are served at <scheme>://<host>/
+    std::string icon_key; // the embedded picture every window shows as its icon ("" for none)
+    std::string scheme;   // pages are served at <scheme>://<host>/; required
     std::string host = "localhost";
-    // Loaded in place of the embedded files when the environment variable LARKSPUR_DEV_SERVER is "1".
+    // What the frame's own pieces of this program are named after (required, one lower-case word; programs
+    // of one suite may share it): the private runtime folder $XDG_RUNTIME_DIR/<frame_name> that holds the
+    // single-instance lock and socket, and the bridge's script world and message handler.
+    std::string frame_name;
+    // The environment variable that, set to "1", loads development_url in place of the embedded files ("" for
+    // none).
+    std::string development_switch;
     std::string development_url = "http://localhost:1420";
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // One running copy per program and user session: a lock file held with flock and a Unix-domain socket, both in
-// a private (0700) folder under $XDG_RUNTIME_DIR, named from the program's identifier.
+// a private (0700) folder $XDG_RUNTIME_DIR/<runtime folder name>, named from the program's identifier.
 #include <frame/handover.hpp>
 #include <frame/result.hpp>
 #include <chrono>
@@ -21,6 +21,7 @@ public:
     // Takes the lock, or hands working_folder and arguments to the running copy and waits at most `wait` for
     // its answer.
     static Result<std::unique_ptr<SingleInstance>> start(const std::string& identifier,
+                                                         const std::string& runtime_folder_name,
                                                          const std::string& working_folder,
                                                          const std::vector<std::string>& arguments,
                                                          std::chrono::milliseconds wait = std::chrono::seconds(10));

@@ -134,15 +134,17 @@ std::string event_detail(std::string_view event, const nlohmann::json& payload,
 
 std::string delivery_script(std::string_view kind, std::string_view detail) {
     // Both arguments become JSON string literals, which are valid script string literals.
-    return "window.__larkspurDeliver(" + to_json_text(nlohmann::json(kind)) + "," +
+    return "window.__frameDeliver(" + to_json_text(nlohmann::json(kind)) + "," +
            to_json_text(nlohmann::json(detail)) + ");";
 }
 
-std::string bridge_script(std::string_view window_label) {
+std::string bridge_script(std::string_view window_label, std::string_view handler_name) {
     // Runs in the bridge's own script world: the page's scripts cannot see this code or the message handler.
     // The two worlds share only the document, and event details cross as strings.
-    return "(() => {\n  const label = " + to_json_text(nlohmann::json(window_label)) + ";" + R"js(
-  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.larkspur;
+    return "(() => {\n  const label = " + to_json_text(nlohmann::json(window_label)) + ";\n  const handler = " +
+           to_json_text(nlohmann::json(handler_name)) + ";" + R"js(
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const channel = handlers && handlers[handler];
   if (!channel) return;
   document.addEventListener("frame:call", (event) => {
     if (typeof event.detail === "string") channel.postMessage(event.detail);
@@ -150,7 +152,7 @@ std::string bridge_script(std::string_view window_label) {
   document.addEventListener("frame:whoami", () => {
     document.dispatchEvent(new CustomEvent("frame:label", { detail: label }));
   });
-  window.__larkspurDeliver = (kind, detail) => {
+  window.__frameDeliver = (kind, detail) => {
     document.dispatchEvent(new CustomEvent(kind, { detail }));
   };
 })();)js";

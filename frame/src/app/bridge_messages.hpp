@@ -18,8 +18,10 @@ struct BridgeCall {
 };
 
 inline constexpr std::string_view operation_prefix = "plugin:";
-inline constexpr const char* bridge_world_name = "larkspur-bridge";
-inline constexpr const char* bridge_handler_name = "larkspur";
+// The bridge's script world and message handler are named after the program's frame name.
+inline std::string bridge_world_name(std::string_view frame_name) {
+    return std::string(frame_name) + "-bridge";
+}
 
 // Arguments may nest this many levels deep (the arguments object itself is the first level); a deeper call is
 // answered with an error before any value is built from it.
@@ -45,6 +47,6 @@ std::string delivery_script(std::string_view kind, std::string_view detail);
 
 // The bridge script of one window, injected at document start into the top frame of the program's own pages,
 // in its own world. It also tells the page its window's label ("frame:whoami" answered by "frame:label").
-std::string bridge_script(std::string_view window_label);
+std::string bridge_script(std::string_view window_label, std::string_view handler_name);
 
 } // namespace frame

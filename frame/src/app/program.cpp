@@ -1,10 +1,12 @@
 #include <frame/program.hpp>
 #include <frame/startup.hpp>
+#include <frame/trace.hpp>
 #include <optional>
 
 namespace frame {
 
 void run_program(Program program, EmbeddedFiles web_files) {
+    trace_phase("run started");
     Builder builder;
     for (auto& add_on : program.add_ons)
         builder.add_on(std::move(add_on));
@@ -14,6 +16,7 @@ void run_program(Program program, EmbeddedFiles web_files) {
 
     std::optional<AppContext> context;
     run_on_large_stack([&] { context = program.build_context(web_files); });
+    trace_phase("context built");
 
     auto exit_code = builder.run(std::move(*context));
     if (!exit_code)

@@ -1,5 +1,6 @@
 #include <frame/shared_commands.hpp>
 #include <frame/startup.hpp>
+#include <frame/trace.hpp>
 
 namespace frame {
 
@@ -8,6 +9,7 @@ Command show_main_window_command() {
         .name = "show_main_window",
         .args = {},
         .body = [](Invocation& call) -> Result<nlohmann::json> {
+            trace_phase("show_main_window");
             auto window = call.app.window(call.window_label);
             if (!window)
                 return fail("show_main_window must be called from a webview window");

@@ -12,8 +12,8 @@ AddOn single_instance_addon(SecondInstanceCallback on_second_instance) {
     return AddOn{
         "single-instance",
         [facility, callback](App& app) -> Result<StartDecision> {
-            auto started = SingleInstance::start(app.context().identity.identifier, app.working_folder(),
-                                                 app.arguments());
+            auto started = SingleInstance::start(app.context().identity.identifier, app.context().frame_name,
+                                                 app.working_folder(), app.arguments());
             if (!started)
                 return fail(started.error());
             *facility = std::move(*started);

@@ -3,6 +3,7 @@
 #include "window_host.hpp"
 #include <csignal>
 #include <cstdlib>
+#include <frame/trace.hpp>
 #include <fstream>
 #include <glib-unix.h>
 #include <unistd.h>
@@ -126,7 +127,8 @@ Result<int> Builder::run(AppContext context) {
         if (impl.arguments[index] == "--automation")
             impl.automation = true;
     }
-    const char* development = std::getenv("LARKSPUR_DEV_SERVER");
+    const char* development =
+        impl.context.development_switch.empty() ? nullptr : std::getenv(impl.context.development_switch.c_str());
     impl.development = development && std::string_view(development) == "1";
     if (impl.development) {
         impl.origin = impl.context.development_url;
@@ -137,6 +139,8 @@ Result<int> Builder::run(AppContext context) {
     }
     if (impl.context.identity.identifier.empty())
         return fail("the application has no identifier");
+    if (impl.context.scheme.empty() || impl.context.frame_name.empty())
+        return fail("the application context names no scheme or no frame name");
 
     // Add-ons run in registration order before anything is shown; the single-instance facility comes first.
     App app(impl);
@@ -151,11 +155,14 @@ Result<int> Builder::run(AppContext context) {
             return 0;
         }
     }
+    trace_phase("single-instance check done");
 
     if (!gtk_init_check(nullptr, nullptr))
         return fail("cannot open the display");
+    trace_phase("GTK initialised");
     set_default_window_icon(impl.context);
     impl.web_context = create_web_context(impl);
+    trace_phase("web context created");
     impl.loop = g_main_loop_new(nullptr, FALSE);
 
     // When the loop is ready: the configured windows, then the setup hook. Failures there end the process.
@@ -169,6 +176,7 @@ Result<int> Builder::run(AppContext context) {
                 return;
             }
         }
+        trace_phase("windows created");
         if (impl.setup_hook) {
             App running(impl);
             if (auto setup = impl.setup_hook(running); !setup) {

@@ -25,7 +25,7 @@ struct App::Impl {
 
     bool automation = false;  // started with --automation: drivable by WebKitWebDriver
     bool development = false; // pages come from context.development_url
-    std::string origin;       // "larkspur://localhost" or the development server's origin
+    std::string origin;       // "<scheme>://<host>" or the development server's origin
     WebKitWebContext* web_context = nullptr;
     GMainLoop* loop = nullptr;
     std::atomic<bool> loop_ended{false};

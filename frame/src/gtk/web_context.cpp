@@ -1,6 +1,8 @@
 #include "application.hpp"
 #include "window_host.hpp"
+#include <cstdio>
 #include <filesystem>
+#include <frame/trace.hpp>
 #include <frame/user_folders.hpp>
 
 namespace frame {
@@ -31,6 +33,7 @@ void answer_request(App::Impl& impl, WebKitURISchemeRequest* request, SchemeAnsw
 void serve_embedded_file(WebKitURISchemeRequest* request, gpointer data) {
     auto& impl = *static_cast<App::Impl*>(data);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
+    trace_phase(std::string("file request ") + uri);
     std::string key;
     bool own_host = false;
     if (GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr)) {
@@ -104,7 +107,9 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     auto& impl = *static_cast<App::Impl*>(data);
     auto* info = webkit_application_info_new();
     webkit_application_info_set_name(info, impl.context.identity.product_name.c_str());
-    webkit_application_info_set_version(info, 2, 0, 0);
+    unsigned version[3] = {0, 0, 0};
+    std::sscanf(impl.context.identity.version.c_str(), "%u.%u.%u", &version[0], &version[1], &version[2]);
+    webkit_application_info_set_version(info, version[0], version[1], version[2]);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
@@ -130,6 +135,8 @@ WebKitWebContext* create_web_context(App::Impl& impl) {
     webkit_security_manager_register_uri_scheme_as_secure(security, impl.context.scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, impl.context.scheme.c_str());
 
+    g_signal_connect(context, "initialize-web-extensions",
+                     G_CALLBACK(+[](WebKitWebContext*, gpointer) { trace_phase("web process spawned"); }), nullptr);
     if (impl.automation) {
         webkit_web_context_set_automation_allowed(context, TRUE);
         g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &impl);

@@ -1,14 +1,17 @@
 #include "window_host.hpp"
 #include "../app/bridge_messages.hpp"
 #include "browser_keys.hpp"
+#include <frame/trace.hpp>
 
 namespace frame {
 namespace {
 
 WebKitUserContentManager* create_bridge_content(const App::Impl& impl, const std::string& label) {
     auto* manager = webkit_user_content_manager_new();
-    webkit_user_content_manager_register_script_message_handler_in_world(manager, bridge_handler_name,
-                                                                         bridge_world_name);
+    const std::string& handler = impl.context.frame_name;
+    const std::string world = bridge_world_name(handler);
+    webkit_user_content_manager_register_script_message_handler_in_world(manager, handler.c_str(),
+                                                                         world.c_str());
     // Only the top frame of the program's own pages gets the bridge. The pattern has no port: the origin
     // check on each message compares the whole origin.
     std::string pattern;
@@ -20,10 +23,10 @@ WebKitUserContentManager* create_bridge_content(const App::Impl& impl, const std
         pattern = impl.origin + "/*";
     }
     const char* allow_list[] = {pattern.c_str(), nullptr};
-    auto source = bridge_script(label);
+    auto source = bridge_script(label, handler);
     auto* script = webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                    bridge_world_name, allow_list, nullptr);
+                                                    world.c_str(), allow_list, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
     return manager;
@@ -75,7 +78,8 @@ WindowHost::WindowHost(App::Impl& impl, WindowOptions options) : m_impl(impl), m
         WEBKIT_TYPE_WEB_VIEW, "web-context", impl.web_context, "user-content-manager", manager, "settings",
         settings, "is-controlled-by-automation", impl.automation ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
-    g_signal_connect(manager, "script-message-received::larkspur", G_CALLBACK(on_script_message), this);
+    const std::string message_signal = "script-message-received::" + m_impl.context.frame_name;
+    g_signal_connect(manager, message_signal.c_str(), G_CALLBACK(on_script_message), this);
     g_object_unref(manager); // the view keeps it
 
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -158,8 +162,9 @@ void WindowHost::load(const std::string& address) {
 void WindowHost::run_bridge_script(const std::string& script) {
     if (!m_view)
         return;
+    const std::string world = bridge_world_name(m_impl.context.frame_name);
     webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()),
-                                        bridge_world_name, nullptr, nullptr, nullptr, nullptr);
+                                        world.c_str(), nullptr, nullptr, nullptr, nullptr);
 }
 
 void WindowHost::show() {
@@ -310,6 +315,9 @@ gboolean WindowHost::on_key_press_after_page(GtkWidget*, GdkEventKey* event, Win
 }
 
 void WindowHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, WindowHost* host) {
+    static constexpr const char* load_phases[] = {"page load started", "page load redirected", "page committed",
+                                                  "page loaded"};
+    trace_phase(load_phases[event]);
     if (event != WEBKIT_LOAD_COMMITTED)
         return;
     // A new document: the old page's listeners and pending answers are gone with it.

@@ -33,12 +33,17 @@ Result<void> ensure_private_folder(const std::string& path) {
 
 } // namespace
 
-Result<std::string> private_runtime_folder(const char* xdg_runtime_dir, const std::string& fallback_prefix) {
+Result<std::string> private_runtime_folder(const char* xdg_runtime_dir, const std::string& folder_name,
+                                           const std::string& fallback_prefix) {
+    if (folder_name.empty() || folder_name.find('/') != std::string::npos || folder_name == "." ||
+        folder_name == "..")
+        return fail("the runtime folder name \"" + folder_name + "\" cannot name a folder");
     std::string folder;
     if (xdg_runtime_dir != nullptr && xdg_runtime_dir[0] == '/')
-        folder = std::string(xdg_runtime_dir) + "/larkspur";
+        folder = std::string(xdg_runtime_dir) + "/" + folder_name;
     else
-        folder = fallback_prefix + "-" + std::to_string(::getuid());
+        folder = (fallback_prefix.empty() ? "/tmp/" + folder_name : fallback_prefix) + "-" +
+                 std::to_string(::getuid());
     if (Result<void> ready = ensure_private_folder(folder); !ready)
         return fail(std::move(ready.error()));
     return folder;

@@ -323,12 +323,13 @@ int SingleInstance::watch_fd() const {
 }
 
 Result<std::unique_ptr<SingleInstance>> SingleInstance::start(const std::string& identifier,
+                                                              const std::string& runtime_folder_name,
                                                               const std::string& working_folder,
                                                               const std::vector<std::string>& arguments,
                                                               std::chrono::milliseconds wait) {
     if (!valid_identifier(identifier))
         return fail("the identifier \"" + identifier + "\" cannot name a file");
-    Result<std::string> folder = posix::private_runtime_folder(std::getenv("XDG_RUNTIME_DIR"));
+    Result<std::string> folder = posix::private_runtime_folder(std::getenv("XDG_RUNTIME_DIR"), runtime_folder_name);
     if (!folder)
         return fail(std::move(folder.error()));
 

@@ -113,5 +113,5 @@ TEST(BridgeMessages, RepliesAndEventsAreJsonTextsEvenForInvalidUtf8) {
 
 TEST(BridgeMessages, DeliveryScriptQuotesTheDetail) {
     auto script = frame::delivery_script("frame:reply", R"({"a":"</script>\"'\n"})");
-    EXPECT_EQ(script, R"(window.__larkspurDeliver("frame:reply","{\"a\":\"</script>\\\"'\\n\"}");)");
+    EXPECT_EQ(script, R"(window.__frameDeliver("frame:reply","{\"a\":\"</script>\\\"'\\n\"}");)");
 }

@@ -1,34 +1,8 @@
+#include "../scoped_variable.hpp"
 #include "app/path_resolver.hpp"
 #include <frame/user_folders.hpp>
 #include <cstdlib>
 #include <gtest/gtest.h>
-
-namespace {
-
-// Sets an environment variable for the life of the object and restores it afterwards.
-class ScopedVariable {
-  public:
-    ScopedVariable(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-  private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
-} // namespace
 
 TEST(PathResolver, FollowsTheXdgVariablesAndFallsBackUnderHome) {
     frame::Identity identity{"LarkspurTool", "2.0.0", "com.larkspur.larkspurtool", "larkspurtool"};

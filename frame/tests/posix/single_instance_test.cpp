@@ -45,7 +45,7 @@ class SingleInstanceTest : public testing::Test {
     static std::unique_ptr<frame::SingleInstance>
     start(std::chrono::milliseconds wait = 5s, const std::string& working_folder = "/work",
           const std::vector<std::string>& arguments = {"/bin/p"}) {
-        auto instance = frame::SingleInstance::start(identifier, working_folder, arguments, wait);
+        auto instance = frame::SingleInstance::start(identifier, "larkspur", working_folder, arguments, wait);
         EXPECT_TRUE(instance.has_value()) << instance.error();
         return instance ? std::move(*instance) : nullptr;
     }
@@ -266,7 +266,7 @@ TEST_F(SingleInstanceTest, IdleAndPartialConnectionsCostNothingAndASecondStartSt
 
 TEST_F(SingleInstanceTest, RefusesIdentifiersThatCannotNameAFile) {
     for (const char* bad : {"", ".", "..", "a/b"})
-        EXPECT_FALSE(frame::SingleInstance::start(bad, "/w", {}).has_value()) << bad;
+        EXPECT_FALSE(frame::SingleInstance::start(bad, "larkspur", "/w", {}).has_value()) << bad;
 }
 
 } // namespace

@@ -1,35 +1,10 @@
+#include "../scoped_variable.hpp"
 #include <cstdlib>
 #include <frame/user_folders.hpp>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <unistd.h>
-
-namespace {
-
-class ScopedVariable {
-  public:
-    ScopedVariable(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-  private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
-} // namespace
 
 TEST(UserFolders, XdgFoldersFallBackUnderHomeForUnsetOrRelativeValues) {
     ScopedVariable home("HOME", "/home/ada");

@@ -1,5 +1,9 @@
 import 'animate.css/animate.compat.css'
 import './styles/global.css'
-import { mountAppShell } from './shell/mountAppShell.js'
+import { mountAppShell } from '@larkspur/chrome'
+import App from './App.vue'
+import { createAppRouter } from './router.js'
+import { startEntranceAnimations } from './shell/entranceAnimations.js'
 
-mountAppShell()
+// Every window of the launcher runs this shell with its router.
+mountAppShell(App, { router: createAppRouter(), beforeMount: startEntranceAnimations })

@@ -63,6 +63,13 @@ export function toolDownloadBase(storage = globalThis.localStorage) {
   return override !== null && isHttpAddress(override.trim()) ? override.trim() : builtDownloadBase
 }
 
+/**
+ * The sandbox of the frames that show the maker's pages. The framed site keeps its scripts, forms, pop-ups and its
+ * own origin (so its log-ins and storage work), but may not navigate the launcher's window: without
+ * "allow-top-navigation" a click inside the frame cannot replace the launcher's page with the remote one.
+ */
+export const FRAMED_PAGE_SANDBOX = 'allow-scripts allow-forms allow-popups allow-same-origin'
+
 /** The online tools site at its root path with the query "theme=light". */
 export function toolsWebAddress(site = toolsSite) {
   const url = new URL('/', site)
@@ -87,8 +94,3 @@ export function aboutLinks(domain = siteDomain) {
   const bare = domain.replace(/^www\./, '')
   return [`https://${bare}`, `https://www.${bare}`]
 }
-
-// The sandbox of the frames that show the maker's web pages. The framed site keeps its scripts, forms, pop-ups
-// and its own origin (so its log-ins and storage work), but may not navigate the launcher's window: without
-// "allow-top-navigation" a click inside the frame cannot replace the launcher's page with the remote one.
-export const FRAMED_PAGE_SANDBOX = 'allow-scripts allow-forms allow-popups allow-same-origin'

@@ -1,5 +1,5 @@
 // The window-chrome kit that the suite's front ends bundle: opening further windows, the title strip's drag,
-// pin and window buttons, and the reload-key and context-menu guards.
+// pin and window buttons (WindowButtons), the reload-key and context-menu guards, and the App shells' set-up.
 export { WINDOW_OPTION_FIELDS, windowOptionProblems, checkWindowOptions } from './windowOptions.js'
 export {
   openWindow,
@@ -19,3 +19,5 @@ export {
 } from './guards.js'
 export { quietly } from './quietly.js'
 export { newEntryId } from './newEntryId.js'
+export { mountAppShell, useWindowShell } from './appShell.js'
+export { default as WindowButtons } from './WindowButtons.vue'

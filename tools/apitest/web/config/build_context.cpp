@@ -4,20 +4,9 @@
 namespace larkspur::apitest {
 
 frame::WindowOptions main_window_options() {
-    frame::WindowOptions window;
-    window.label = MAIN_WINDOW_LABEL;
-    window.title = "LarkspurApiTest";
-    window.url = "/";
-    window.width = 900;
-    window.height = 650;
+    frame::WindowOptions window = frame::suite_main_window(MAIN_WINDOW_LABEL, "LarkspurApiTest", 900, 650);
     window.min_width = 800;
     window.min_height = 650;
-    window.center = true;
-    window.decorations = false;
-    window.shadow = false;
-    window.transparent = true;
-    window.drag_drop_enabled = false;
-    window.visible = true;
     window.maximizable = true;
     window.resizable = true;
     return window;
@@ -35,6 +24,11 @@ frame::AppContext build_context(frame::EmbeddedFiles files) {
     context.access_rules = frame::default_suite_grants();
     frame::grant_http_facility(context.access_rules);
     context.embedded_files = files;
+    context.scheme = "larkspur";
+    context.frame_name = "larkspur";
+    // LARKSPUR_DEV_SERVER=1 loads the front end from its development server (npm run dev).
+    context.development_switch = "LARKSPUR_DEV_SERVER";
+    context.development_url = "http://localhost:1431";
     return context;
 }
 

@@ -1,33 +1,8 @@
 import { ref, watch } from 'vue'
-import { invoke } from '@larkspur/frame'
-import {
-  createDragWindow,
-  installGuards,
-  markedContextMenuGuard,
-  openWindow,
-  quietly,
-  usePin,
-  windowButtons,
-} from '@larkspur/chrome'
+import { markedContextMenuGuard, openWindow, useWindowShell } from '@larkspur/chrome'
+import { UPDATE_WINDOW_OPTIONS } from './updateWindowOptions.js'
 
-/** The update window: created hidden; its own page makes it visible with `show_main_window`. */
-export const UPDATE_WINDOW_OPTIONS = Object.freeze({
-  label: 'larkspurToolUpdate',
-  title: 'LarkspurTool Update',
-  url: '#/update',
-  width: 900,
-  height: 650,
-  minWidth: 500,
-  minHeight: 500,
-  center: true,
-  decorations: false,
-  shadow: false,
-  transparent: true,
-  dragDropEnabled: true,
-  visible: false,
-  maximizable: true,
-  resizable: true,
-})
+export { UPDATE_WINDOW_OPTIONS }
 
 export const SIDEBAR_MENU = Object.freeze([
   { path: '/tools', text: 'Tools', hoverText: '工具' },
@@ -49,10 +24,6 @@ export function useAppShell(router, route) {
   const sidebarShown = ref(false)
   const activePath = ref('/tools')
   const aboutShown = ref(false)
-  const buttonsBound = ref(false)
-  const { pinned, togglePin } = usePin({ pinned: ref(false) })
-  const buttons = windowButtons({ closeEndsProgram: true })
-  const dragWindow = createDragWindow(['winBtnbox'])
 
   function followRoute() {
     sidebarShown.value = route.meta?.nested === true
@@ -61,14 +32,14 @@ export function useAppShell(router, route) {
 
   watch(() => route.path, followRoute)
 
-  /** When the shell is mounted: wait for the first page, make the window visible, then the buttons and guards. */
-  async function onShellMounted() {
-    await router.isReady()
-    followRoute()
-    quietly(() => invoke('show_main_window', {}))
-    buttonsBound.value = true
-    installGuards({ reloadKeys: true, contextMenu: markedContextMenuGuard })
-  }
+  // On mount: wait for the first page, make the window visible, then the buttons and guards.
+  const shell = useWindowShell({
+    router,
+    closeEndsProgram: true,
+    guards: { reloadKeys: true, contextMenu: markedContextMenuGuard },
+    dragExclude: ['winBtnbox'],
+    afterReady: followRoute,
+  })
 
   function selectMenu(path) {
     activePath.value = path
@@ -79,14 +50,14 @@ export function useAppShell(router, route) {
     sidebarShown,
     activePath,
     aboutShown,
-    pinned,
-    togglePin,
-    dragWindow,
-    onShellMounted,
+    pinned: shell.pinned,
+    togglePin: shell.togglePin,
+    dragWindow: shell.dragWindow,
+    onShellMounted: shell.onShellMounted,
     selectMenu,
     openUpdateWindow,
     openAbout: () => (aboutShown.value = true),
-    minimize: () => buttonsBound.value && buttons.minimize(),
-    close: () => buttonsBound.value && buttons.close(),
+    minimize: shell.minimize,
+    close: shell.close,
   }
 }

@@ -1,9 +1,8 @@
 import 'animate.css/animate.compat.css'
 import './styles/global.css'
-import { createApp } from 'vue'
+import { mountAppShell } from '@larkspur/chrome'
 import App from './App.vue'
 import { createAppRouter } from './router.js'
 import { startEntranceAnimations } from './shell/entranceAnimations.js'
 
-startEntranceAnimations()
-createApp(App).use(createAppRouter()).mount('#app')
+mountAppShell(App, { router: createAppRouter(), beforeMount: startEntranceAnimations })

@@ -1,8 +1,6 @@
 import './styles/global.css'
-import { createApp } from 'vue'
+import { mountAppShell } from '@larkspur/chrome'
 import App from './App.vue'
 import { createAppRouter } from './router.js'
 
-const app = createApp(App)
-app.use(createAppRouter())
-app.mount('#app')
+mountAppShell(App, { router: createAppRouter() })

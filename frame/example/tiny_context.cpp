@@ -1,0 +1,27 @@
+#include "tiny_context.hpp"
+
+namespace tiny {
+
+frame::AppContext build_context(frame::EmbeddedFiles files) {
+    frame::AppContext context;
+    context.identity = {
+        .product_name = "FrameTiny",
+        .version = "1.0.0",
+        .identifier = "org.example.frametiny",
+        .package_name = "frame_tiny",
+    };
+    frame::WindowOptions window;
+    window.label = MAIN_WINDOW_LABEL;
+    window.title = "Frame Tiny";
+    window.width = 640;
+    window.height = 480;
+    window.center = true;
+    context.windows = {window};
+    context.access_rules = frame::default_suite_grants();
+    context.embedded_files = files;
+    context.scheme = "frametiny";
+    context.frame_name = "frametiny";
+    return context;
+}
+
+} // namespace tiny
