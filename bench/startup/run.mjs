@@ -15,6 +15,7 @@ import fs from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { parseArgs } from 'node:util'
+import { watchPeakMemory } from '../lib/peak_memory.mjs'
 
 const { values } = parseArgs({
   options: {
@@ -71,24 +72,6 @@ function startXServer() {
   })
 }
 
-function pidsOf(root) {
-  const parents = new Map()
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8')
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]))
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  const tree = [root]
-  for (let index = 0; index < tree.length; index++) {
-    for (const [pid, parent] of parents) if (parent === tree[index]) tree.push(pid)
-  }
-  return tree
-}
-
 // The processes of one run, found by the run's own HOME in their environment: the web and network processes
 // are re-parented when the program ends before them.
 function processesWithHome(home) {
@@ -121,15 +104,6 @@ async function waitForStragglers(home, graceMs) {
   return killed
 }
 
-function peakKilobytes(pid) {
-  try {
-    const match = fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/^VmHWM:\s+(\d+) kB/m)
-    return match ? Number(match[1]) : 0
-  } catch {
-    return 0
-  }
-}
-
 let strayKilled = 0
 
 async function runOnce(command, args, display, trace) {
@@ -155,29 +129,25 @@ async function runOnce(command, args, display, trace) {
       const child = spawn(command, args, { env, stdio: ['ignore', 'pipe', 'pipe'] })
       let startupMs = null
       let errors = ''
-      const peaks = new Map()
-      const sample = () => {
-        for (const pid of pidsOf(child.pid)) peaks.set(pid, Math.max(peaks.get(pid) || 0, peakKilobytes(pid)))
-      }
-      const sampler = setInterval(sample, 100)
+      const memory = watchPeakMemory(child.pid)
       const limit = setTimeout(() => child.kill('SIGKILL'), 60_000)
       child.stdout.on('data', (chunk) => {
         if (startupMs === null && chunk.toString().includes('ready')) {
           startupMs = performance.now() - started
           // Sample once more just before the program ends by itself (it ends 3 s after ready).
-          setTimeout(sample, 2500)
+          setTimeout(memory.sample, 2500)
         }
       })
       child.stderr.on('data', (chunk) => (errors += chunk.toString()))
       child.on('exit', () => {
-        clearInterval(sampler)
+        memory.stop()
         clearTimeout(limit)
         const phases = errors
           .split('\n')
           .map((line) => line.match(/^larkspur-trace (\S+) \S+ (.*)$/))
           .filter(Boolean)
           .map(([, wall, phase]) => ({ ms: Number(wall) * 1000 - startedWallMs, phase }))
-        const peakMb = [...peaks.values()].reduce((a, b) => a + b, 0) / 1024
+        const peakMb = memory.peakMb()
         resolve({ startupMs, peakMb, phases, errors: errors.replace(/^larkspur-trace .*\n/gm, '') })
       })
     })

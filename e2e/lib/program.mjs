@@ -8,9 +8,11 @@ import { Driver } from './webdriver.mjs'
 import { freePort, waitFor } from './wait.mjs'
 
 export const DEFAULT_BINARY = process.env.LARKSPUR_BINARY
+// The API tester, for its own tests (makeSandbox(name, { binary: APITEST_BINARY })); unset when not configured.
+export const APITEST_BINARY = process.env.LARKSPUR_APITEST_BINARY
 
 export async function makeSandbox(name, { binary = DEFAULT_BINARY } = {}) {
-  if (!binary) throw new Error('LARKSPUR_BINARY is not set')
+  if (!binary) throw new Error('no program to start: LARKSPUR_BINARY (or LARKSPUR_APITEST_BINARY) is not set')
   const root = await fs.mkdtemp(path.join(os.tmpdir(), `larkspur-e2e-${name}-`))
   const folders = {
     data: path.join(root, 'data'),

@@ -3,20 +3,9 @@
 namespace larkspur {
 
 frame::WindowOptions main_window_options() {
-    frame::WindowOptions window;
-    window.label = "mainWin";
-    window.title = "LarkspurTools";
-    window.url = "/";
-    window.width = 950;
-    window.height = 650;
+    frame::WindowOptions window = frame::suite_main_window("mainWin", "LarkspurTools", 950, 650);
     window.min_width = 950;
     window.min_height = 650;
-    window.center = true;
-    window.decorations = false;
-    window.shadow = false;
-    window.transparent = true;
-    window.drag_drop_enabled = false;
-    window.visible = true;
     window.maximizable = false;
     window.resizable = false;
     return window;

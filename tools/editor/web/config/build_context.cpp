@@ -5,20 +5,10 @@
 namespace larkspur::editor {
 
 frame::WindowOptions editor_window_options() {
-    frame::WindowOptions window;
-    window.label = EDITOR_WINDOW_LABEL;
-    window.title = "LarkspurEditor";
-    window.url = "/";
-    window.width = 900;
-    window.height = 650;
+    frame::WindowOptions window = frame::suite_main_window(EDITOR_WINDOW_LABEL, "LarkspurEditor", 900, 650);
     window.min_width = 800;
     window.min_height = 650;
-    window.center = true;
-    window.decorations = false;
-    window.shadow = false;
-    window.transparent = true;
     window.drag_drop_enabled = true;
-    window.visible = true;
     window.maximizable = true;
     window.resizable = true;
     return window;

@@ -3,6 +3,7 @@ import { extractJsonFragment, parseJsonLenient } from '../src/response/lenientJs
 import { injectBaseHref, previewSandbox } from '../src/response/pagePreview.js'
 import { isHttpUrl, looksLikeHtml, looksLikeJson } from '../src/response/textTests.js'
 import { displayText, isSuccessStatus, sizeInKB } from '../src/response/responseView.js'
+import { DECODE_PIECE_BYTES, readBodyText } from '../src/response/httpClient.js'
 
 describe('lenient JSON', () => {
   it.each([
@@ -112,5 +113,28 @@ describe('response view helpers', () => {
     ['WS', false, false],
   ])('status %j (socket connected %s) is success: %s', (status, connected, expected) => {
     expect(isSuccessStatus(status, connected)).toBe(expected)
+  })
+})
+
+describe('reading a body as text', () => {
+  const answer = (bytes) => ({ arrayBuffer: async () => bytes.buffer })
+
+  it('decodes a large body over turns of the event loop, with characters across piece borders whole', async () => {
+    const text = 'x'.repeat(DECODE_PIECE_BYTES - 1) + '中文'.repeat(1000) + '{"end":true}'
+    const bytes = new TextEncoder().encode('\uFEFF' + text)
+    let turns = 0
+    const timer = setInterval(() => turns++, 0)
+    try {
+      expect(await readBodyText(answer(bytes), 'application/json')).toBe(text)
+    } finally {
+      clearInterval(timer)
+    }
+    expect(turns).toBeGreaterThan(0)
+  })
+
+  it('decodes a small body at once, GBK when the type says so', async () => {
+    const gbk = new Uint8Array([0xd6, 0xd0, 0xce, 0xc4])
+    expect(await readBodyText(answer(gbk), 'text/plain; charset=GBK')).toBe('中文')
+    expect(await readBodyText(answer(new TextEncoder().encode('\uFEFFok')), null)).toBe('ok')
   })
 })

@@ -1,6 +1,8 @@
 // The API tester's HTTP facility, reached through the frame's page side. It is loaded when the first request
 // goes out, so the page also builds and runs where the facility is not there.
 
+import { timeSlices } from '../timeSlices.js'
+
 async function facility() {
   const frame = await import('@larkspur/frame')
   if (typeof frame.httpFetch !== 'function') throw 'HTTP 功能不可用'
@@ -19,10 +21,28 @@ export async function sendThroughFacility(url, options) {
   return httpFetch(url, options)
 }
 
-/** The body as text: GBK when the content type says exactly "charset=GBK", else UTF-8 (a BOM is dropped). */
+/** Bodies above this many bytes are decoded piece by piece, so that decoding never holds the page for long. */
+export const DECODE_PIECE_BYTES = 1 << 20
+
+/**
+ * The body as text: GBK when the content type says exactly "charset=GBK", else UTF-8 (a BOM is dropped). A large
+ * body is decoded in pieces over turns of the event loop, and the text is handed over in a turn of its own, so
+ * that decoding and the parsing that follows never run as one long task.
+ */
 export async function readBodyText(response, contentType) {
   const encoding = contentType?.includes('charset=GBK') ? 'gbk' : 'utf-8'
-  return new TextDecoder(encoding).decode(await response.arrayBuffer())
+  const bytes = new Uint8Array(await response.arrayBuffer())
+  const decoder = new TextDecoder(encoding)
+  if (bytes.length <= DECODE_PIECE_BYTES) return decoder.decode(bytes)
+  const keepGoing = timeSlices()
+  const pieces = []
+  for (let at = 0; at < bytes.length; at += DECODE_PIECE_BYTES) {
+    pieces.push(decoder.decode(bytes.subarray(at, at + DECODE_PIECE_BYTES), { stream: true }))
+    await keepGoing()
+  }
+  pieces.push(decoder.decode())
+  await new Promise((resolve) => setTimeout(resolve, 0))
+  return pieces.join('')
 }
 
 /** A base64 data address of bytes. */

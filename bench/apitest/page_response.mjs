@@ -1,0 +1,95 @@
+// The API tester's page with large JSON answers, run by hand (not a test): for 1 KB, 1 MB and 20 MB bodies, the time
+// from Send to the answer shown with the page idle, and the longest main-thread stall of the page meanwhile (the
+// longest wait of a 1 ms timer, and the longest task the browser reports where it reports long tasks).
+//
+//   xvfb-run -a -s "-screen 0 1280x800x24" node bench/apitest/page_response.mjs [--rounds 5] [--binary <path>]
+import path from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { parseArgs } from 'node:util'
+import { clickElement } from '../../e2e/lib/elements.mjs'
+import { makeSandbox } from '../../e2e/lib/program.mjs'
+import { PAGE_WAIT, setUrl, startApiServer, startTester, stop } from '../../e2e/lib/apitest_page.mjs'
+
+const repository = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..')
+const { values: options } = parseArgs({
+  options: {
+    binary: {
+      type: 'string',
+      default: process.env.LARKSPUR_APITEST_BINARY || path.join(repository, 'build/launcher/core/resources/tools/apitest/larkspur_apitest'),
+    },
+    rounds: { type: 'string', default: '5' },
+  },
+})
+
+// A JSON array of records, about `size` bytes long.
+function jsonOfSize(size) {
+  const record = (i) => ({ id: i, name: `user-${i}`, email: `user${i}@example.com`, active: i % 2 === 0, score: i * 1.5 })
+  const one = JSON.stringify(record(100000)).length + 1
+  return JSON.stringify(Array.from({ length: Math.max(1, Math.round(size / one)) }, (_, i) => record(i)))
+}
+
+const BODIES = { '1 KB': jsonOfSize(1024), '1 MB': jsonOfSize(1024 * 1024), '20 MB': jsonOfSize(20 * 1024 * 1024) }
+
+// In the page: presses Send, then waits until the status line and a body view show, the busy cover is gone and
+// two frames have been drawn with nothing else to do; measures the stalls meanwhile.
+const MEASURE = `
+const done = arguments[0];
+let longestGap = 0, last = performance.now(), running = true, longestTask = 0, observer = null;
+if (!(PerformanceObserver.supportedEntryTypes || []).includes('longtask')) longestTask = null;
+else try {
+  observer = new PerformanceObserver((list) => { for (const e of list.getEntries()) longestTask = Math.max(longestTask, e.duration) });
+  observer.observe({ type: 'longtask', buffered: false });
+} catch { longestTask = null }
+const tick = () => { const now = performance.now(); longestGap = Math.max(longestGap, now - last); last = now; if (running) setTimeout(tick, 1) };
+setTimeout(tick, 1);
+const shown = () => document.querySelector('.statusLine') && !document.querySelector('.busyOverlay') &&
+  (document.querySelector('.jsonView .jsoneditor') || document.querySelector('.largeText .largeViewport'));
+const start = performance.now();
+document.querySelector('.actionButton').click();
+const check = () => {
+  if (!shown()) return void setTimeout(check, 5);
+  requestAnimationFrame(() => requestAnimationFrame(() => {
+    const idleAt = performance.now();
+    setTimeout(() => { running = false; observer?.disconnect(); done({ ms: idleAt - start, gap: longestGap, task: longestTask }) }, 300);
+  }));
+};
+setTimeout(check, 5);`
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
+
+async function main() {
+  const routes = {}
+  for (const [name, body] of Object.entries(BODIES)) {
+    routes[`/${name.replace(' ', '')}`] = () => ({ type: 'application/json', body })
+  }
+  const server = await startApiServer(routes)
+  const sandbox = await makeSandbox('apitest-page-bench', { binary: options.binary })
+  let driven
+  try {
+    driven = await startTester(sandbox)
+    const { session } = driven
+    await clickElement(session, '#addApi', PAGE_WAIT)
+    for (const [name, body] of Object.entries(BODIES)) {
+      await setUrl(session, `${server.origin}/${name.replace(' ', '')}`)
+      const rounds = []
+      for (let round = 0; round < Number(options.rounds); round++) {
+        rounds.push(await session.executeAsyncScript(MEASURE, [], 120_000))
+      }
+      const tasks = rounds.map((r) => r.task).filter((t) => t !== null)
+      console.log(
+        `${name.padStart(5)} (${(body.length / 1024 / 1024).toFixed(2)} MiB): shown and idle ${median(rounds.map((r) => r.ms)).toFixed(0)} ms,` +
+          ` longest timer stall ${median(rounds.map((r) => r.gap)).toFixed(0)} ms,` +
+          ` longest task ${tasks.length ? median(tasks).toFixed(0) + ' ms' : 'not reported by this browser'} (medians of ${rounds.length})`,
+      )
+    }
+  } finally {
+    if (driven) await stop(driven)
+    await sandbox.remove()
+    await server.close()
+  }
+}
+
+main().catch((error) => {
+  console.error(error)
+  process.exitCode = 1
+})

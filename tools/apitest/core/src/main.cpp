@@ -1,0 +1,5 @@
+#include "apitest.hpp"
+
+int main() {
+    larkspur::apitest::run();
+}

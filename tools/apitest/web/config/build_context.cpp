@@ -1,0 +1,35 @@
+#include <frame/http_facility.hpp>
+#include <larkspur/apitest/build_context.hpp>
+
+namespace larkspur::apitest {
+
+frame::WindowOptions main_window_options() {
+    frame::WindowOptions window = frame::suite_main_window(MAIN_WINDOW_LABEL, "LarkspurApiTest", 900, 650);
+    window.min_width = 800;
+    window.min_height = 650;
+    window.maximizable = true;
+    window.resizable = true;
+    return window;
+}
+
+frame::AppContext build_context(frame::EmbeddedFiles files) {
+    frame::AppContext context;
+    context.identity = {
+        .product_name = "LarkspurApiTest",
+        .version = "0.1.0",
+        .identifier = APITEST_IDENTIFIER,
+        .package_name = "larkspur_apitest",
+    };
+    context.windows = {main_window_options()};
+    context.access_rules = frame::default_suite_grants();
+    frame::grant_http_facility(context.access_rules);
+    context.embedded_files = files;
+    context.scheme = "larkspur";
+    context.frame_name = "larkspur";
+    // LARKSPUR_DEV_SERVER=1 loads the front end from its development server (npm run dev).
+    context.development_switch = "LARKSPUR_DEV_SERVER";
+    context.development_url = "http://localhost:1431";
+    return context;
+}
+
+} // namespace larkspur::apitest
