@@ -7,7 +7,8 @@ import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { parseArgs } from 'node:util'
 import { makeSandbox, startDriven, startPlain, stopDriven } from '../lib/program.mjs'
-import { clickElementWithText, waitForElement, waitForStillPage } from '../lib/elements.mjs'
+import { saveScreenshot } from '../lib/screenshot.mjs'
+import { clickElementWithText, waitForElement } from '../lib/elements.mjs'
 import { startWindowManager } from '../lib/x11.mjs'
 import { sleep, waitFor } from '../lib/wait.mjs'
 import { LONG_WAIT, dragUntil, storedList, typeAtEnd, waitForEditorText } from '../lib/editor_page.mjs'
@@ -64,12 +65,7 @@ async function wigglePointer(env) {
   }
 }
 
-async function save(session, name) {
-  await waitForStillPage(session)
-  const file = path.join(options.out, `${name}.png`)
-  await fs.writeFile(file, await session.screenshot())
-  console.log(`saved ${path.relative(process.cwd(), file)}`)
-}
+const save = (session, name) => saveScreenshot(session, options.out, name)
 
 async function main() {
   await fs.mkdir(options.out, { recursive: true })

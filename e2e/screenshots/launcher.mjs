@@ -5,7 +5,8 @@ import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { parseArgs } from 'node:util'
 import { stopDriven } from '../lib/program.mjs'
-import { clickElement, waitForElement, waitForStillPage } from '../lib/elements.mjs'
+import { saveScreenshot } from '../lib/screenshot.mjs'
+import { clickElement, waitForElement } from '../lib/elements.mjs'
 import { cardState, makeLauncherSandbox, startLauncher, waitForBadge } from '../lib/launcher_sandbox.mjs'
 import { fakeProgram, startToolServer } from '../lib/tool_server.mjs'
 import { waitFor } from '../lib/wait.mjs'
@@ -19,12 +20,7 @@ const { values: options } = parseArgs({
   },
 })
 
-async function save(session, name) {
-  await waitForStillPage(session)
-  const file = path.join(options.out, `${name}.png`)
-  await fs.writeFile(file, await session.screenshot())
-  console.log(`saved ${path.relative(process.cwd(), file)}`)
-}
+const save = (session, name) => saveScreenshot(session, options.out, name)
 
 async function main() {
   await fs.mkdir(options.out, { recursive: true })
