@@ -89,6 +89,7 @@ const stopWindowManager = await startWindowManager(sandbox.env)
 const driven = await startDriven(sandbox)
 try {
   const { session } = driven
+  await session.setScriptTimeout(OPEN_LIMIT_MS)
   const listed = {}
   async function list(file) {
     const start = startPlain(sandbox, [path.join(downloads, file.name)])
