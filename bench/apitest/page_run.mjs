@@ -9,6 +9,8 @@
 // Measured on the shared development machine (8 cores under load, Xvfb, medians of 20 and 5 rounds, two runs):
 // httpFetch 1 KB 11-12 ms, 20 MB 1330-1629 ms, peak 657-659 MB; fetch() 1 KB 2-9 ms, 20 MB 2207-2456 ms,
 // peak 635-649 MB.
+// On a quiet machine (load 2): httpFetch 1 KB 8.0 ms, 20 MB 922 ms, peak 659 MB; fetch() 1 KB 2.0 ms, 20 MB
+// 1007 ms, peak 636 MB.
 import fs from 'node:fs'
 import http from 'node:http'
 import path from 'node:path'
@@ -60,7 +62,7 @@ const base = `http://127.0.0.1:${server.address().port}`
 const PAGE_SCRIPT = `
 const [indexSource, httpSource, way, base, smallRounds, largeRounds, done] = arguments;
 (async () => {
-  const indexUrl = URL.createObjectURL(new Blob([indexSource.replace('let nextCallId = 1', 'let nextCallId = 1e9').replace(/^export .* from '.\\/http.js'$/m, '')], { type: 'text/javascript' }));
+  const indexUrl = URL.createObjectURL(new Blob([indexSource.replace('let nextCallId = 1', 'let nextCallId = 1e9').replace(/^export .* from '.\\/(http|facilities).js'$/gm, '')], { type: 'text/javascript' }));
   const httpUrl = URL.createObjectURL(new Blob([httpSource.replace("'./index.js'", JSON.stringify(indexUrl))], { type: 'text/javascript' }));
   const { httpFetch } = await import(httpUrl);
   const get = way === 'httpFetch' ? httpFetch : (url) => fetch(url);
