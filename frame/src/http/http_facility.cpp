@@ -102,7 +102,7 @@ HttpFacility::~HttpFacility() {
     m_state->jar.reset(); // writes the jar once more and waits for it
 }
 
-Result<std::uint64_t> HttpFacility::start(HttpRequestConfig config) {
+Result<std::uint64_t> HttpFacility::start(HttpRequestConfig config, std::string owner) {
     auto transfer = std::make_shared<Transfer>();
     transfer->method = normalise_method(config.method);
     if (auto valid = check_header(transfer->method, ""); !valid)
@@ -133,6 +133,7 @@ Result<std::uint64_t> HttpFacility::start(HttpRequestConfig config) {
     transfer->headers =
         apply_header_rules(transfer->method, config.headers, has_body, m_state->options.origin);
     transfer->body = std::move(config.data);
+    transfer->owner = std::move(owner);
 
     std::lock_guard lock(m_state->mutex);
     const std::uint64_t id = m_state->next_id++;
@@ -141,6 +142,14 @@ Result<std::uint64_t> HttpFacility::start(HttpRequestConfig config) {
 }
 
 Result<HttpResponseHead> HttpFacility::send(std::uint64_t request_id) {
+    auto sent = send_reading_small_body(request_id, 0);
+    if (!sent)
+        return fail(sent.error());
+    return std::move(sent->head);
+}
+
+Result<HttpResponseWithSmallBody> HttpFacility::send_reading_small_body(std::uint64_t request_id,
+                                                                         std::size_t body_limit) {
     auto transfer = m_state->find(request_id);
     if (!transfer)
         return fail("no request with id " + std::to_string(request_id));
@@ -149,6 +158,7 @@ Result<HttpResponseHead> HttpFacility::send(std::uint64_t request_id) {
         if (transfer->sent)
             return fail("the request with id " + std::to_string(request_id) + " was sent already");
         transfer->sent = true;
+        transfer->small_body_limit = body_limit;
     }
     {
         std::lock_guard lock(m_state->mutex);
@@ -171,9 +181,18 @@ Result<HttpResponseHead> HttpFacility::send(std::uint64_t request_id) {
         m_state->forget(request_id);
         return fail(std::move(error));
     }
-    HttpResponseHead head = *transfer->head;
-    head.response_id = request_id; // the body is read under the request's own id
-    return head;
+    HttpResponseWithSmallBody sent{*transfer->head, std::nullopt};
+    sent.head.response_id = request_id; // the body is read under the request's own id
+    if (body_limit == 0)
+        return sent;
+    transfer->changed.wait(lock, [&] { return transfer->finished || transfer->body_past_limit; });
+    // A body that failed part way is left for read_body, which reports the failure as it would after send.
+    if (!transfer->finished || transfer->body_past_limit || !transfer->error.empty())
+        return sent;
+    sent.body = std::move(transfer->received);
+    lock.unlock();
+    m_state->forget(request_id);
+    return sent;
 }
 
 Result<std::string> HttpFacility::read_body(std::uint64_t response_id) {
@@ -201,6 +220,18 @@ void HttpFacility::cancel_body(std::uint64_t response_id) {
     if (auto transfer = m_state->find(response_id)) {
         transfer->cancelled = true;
         m_state->forget(response_id);
+    }
+}
+
+void HttpFacility::release_owner(std::string_view owner) {
+    std::lock_guard lock(m_state->mutex);
+    for (auto entry = m_state->transfers.begin(); entry != m_state->transfers.end();) {
+        if (entry->second->owner == owner) {
+            entry->second->cancelled = true;
+            entry = m_state->transfers.erase(entry);
+        } else {
+            ++entry;
+        }
     }
 }
 

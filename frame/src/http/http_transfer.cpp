@@ -25,6 +25,7 @@ struct Receiver {
     HttpHeaderList head_lines; // of the head being received
     bool sets_cookie = false;
     std::string own_error; // a failure of the facility's own, in place of libcurl's text
+    bool told_past_limit = false;
 };
 
 // The address a Location header leads to from the address just answered.
@@ -59,6 +60,8 @@ void deliver_head(Receiver& receiver) {
         receiver.transfer.received.reserve(static_cast<std::size_t>(length));
     std::lock_guard lock(receiver.transfer.mutex);
     receiver.transfer.head = std::move(head);
+    if (length > 0 && static_cast<std::uint64_t>(length) > receiver.transfer.small_body_limit)
+        receiver.transfer.body_past_limit = true;
     receiver.transfer.changed.notify_all();
 }
 
@@ -122,7 +125,14 @@ std::size_t receive_body(char* data, std::size_t size, std::size_t count, void* 
     if (receiver.transfer.cancelled)
         return 0;
     // Only this thread touches the body until the transfer is marked finished.
-    receiver.transfer.received.append(data, size * count);
+    auto& transfer = receiver.transfer;
+    transfer.received.append(data, size * count);
+    if (transfer.received.size() > transfer.small_body_limit && !receiver.told_past_limit) {
+        receiver.told_past_limit = true;
+        std::lock_guard lock(transfer.mutex);
+        transfer.body_past_limit = true;
+        transfer.changed.notify_all();
+    }
     return size * count;
 }
 
@@ -184,6 +194,7 @@ void run_transfer(Transfer& transfer, const TransferSettings& settings) {
         std::lock_guard lock(transfer.mutex);
         transfer.head = std::move(head);
         transfer.received = std::move(transfer.data_content->body);
+        transfer.body_past_limit = transfer.received.size() > transfer.small_body_limit;
         transfer.finished = true;
         transfer.changed.notify_all();
         return;
@@ -192,7 +203,7 @@ void run_transfer(Transfer& transfer, const TransferSettings& settings) {
     if (!handle)
         return finish(transfer, handle.error());
     CURL* curl = handle->get();
-    Receiver receiver{transfer, settings, curl, {}, false, {}};
+    Receiver receiver{transfer, settings, curl, {}, false, {}, false};
     CurlHeaders headers = header_lines(transfer);
     CurlHeaders resolve;
     for (const auto& entry : settings.resolve_overrides)
