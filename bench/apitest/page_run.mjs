@@ -104,11 +104,13 @@ async function runWay(way) {
 }
 
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)]
+// The page's clock counts whole milliseconds, so a small body's mean tells more than its median.
+const mean = (list) => list.reduce((sum, value) => sum + value, 0) / list.length
 try {
   for (const way of ['httpFetch', 'fetch']) {
     const { small, large, peakMb } = await runWay(way)
     console.log(
-      `${way.padEnd(9)} 1 KB median ${median(small).toFixed(1)} ms (${small.length} rounds)   ` +
+      `${way.padEnd(9)} 1 KB median ${median(small).toFixed(1)} ms, mean ${mean(small).toFixed(2)} ms (${small.length} rounds)   ` +
         `20 MB median ${median(large).toFixed(0)} ms (${large.length} rounds)   peak memory ${peakMb.toFixed(0)} MB`,
     )
   }
