@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,10 @@ class HttpFacility {
     // declares a longer body). A body that ended whole within the limit comes with the head, and the response
     // is forgotten; any other is read with read_body as after send.
     Result<HttpResponseWithSmallBody> send_reading_small_body(std::uint64_t request_id, std::size_t body_limit);
+    // The same without blocking: done gets the answer once, on the transfer's thread (or at once on an error
+    // found before sending). done must not block.
+    using SendDone = std::function<void(Result<HttpResponseWithSmallBody>)>;
+    void send_then(std::uint64_t request_id, std::size_t body_limit, SendDone done);
     // Blocks until the whole body has arrived, then hands it over and forgets the response.
     Result<std::string> read_body(std::uint64_t response_id);
     // Abandons a started or running request, or a body not yet read. Unknown ids are ignored.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <future>
 #include <map>
 
 namespace frame {
@@ -150,49 +151,64 @@ Result<HttpResponseHead> HttpFacility::send(std::uint64_t request_id) {
 
 Result<HttpResponseWithSmallBody> HttpFacility::send_reading_small_body(std::uint64_t request_id,
                                                                          std::size_t body_limit) {
+    std::promise<Result<HttpResponseWithSmallBody>> answer;
+    auto answered = answer.get_future();
+    send_then(request_id, body_limit,
+              [&answer](Result<HttpResponseWithSmallBody> outcome) { answer.set_value(std::move(outcome)); });
+    return answered.get();
+}
+
+void HttpFacility::send_then(std::uint64_t request_id, std::size_t body_limit, SendDone done) {
     auto transfer = m_state->find(request_id);
     if (!transfer)
-        return fail("no request with id " + std::to_string(request_id));
+        return done(fail("no request with id " + std::to_string(request_id)));
     {
         std::lock_guard lock(transfer->mutex);
         if (transfer->sent)
-            return fail("the request with id " + std::to_string(request_id) + " was sent already");
+            return done(fail("the request with id " + std::to_string(request_id) + " was sent already"));
         transfer->sent = true;
         transfer->small_body_limit = body_limit;
     }
+    State* state = m_state.get();
+    // Answers once, on the transfer's thread: when the head has arrived and, with a limit, the body has ended
+    // or outgrown it; or when the transfer failed before its head.
+    transfer->on_changed = [state, request_id, body_limit, done = std::move(done),
+                            answered = false](Transfer& changed) mutable {
+        std::unique_lock lock(changed.mutex);
+        const bool body_settled = body_limit == 0 || changed.finished || changed.body_past_limit;
+        if (answered || !(changed.finished || (changed.head && body_settled)))
+            return;
+        answered = true;
+        if (!changed.head) {
+            std::string error = changed.error;
+            lock.unlock();
+            state->forget(request_id);
+            return done(fail(std::move(error)));
+        }
+        HttpResponseWithSmallBody sent{*changed.head, std::nullopt};
+        sent.head.response_id = request_id; // the body is read under the request's own id
+        // A body that failed part way is left for read_body, which reports the failure as it would after send.
+        if (body_limit > 0 && changed.finished && !changed.body_past_limit && changed.error.empty()) {
+            sent.body = std::move(changed.received);
+            lock.unlock();
+            state->forget(request_id);
+        } else {
+            lock.unlock();
+        }
+        done(std::move(sent));
+    };
     {
         std::lock_guard lock(m_state->mutex);
         ++m_state->running;
     }
-    State* state = m_state.get();
     spawn_blocking([state, transfer] {
         TransferSettings settings{*state->jar, state->options.scope, state->options.resolve_overrides};
         run_transfer(*transfer, settings);
+        transfer->on_changed = nullptr; // what it holds goes now, not with the last reference to the transfer
         std::lock_guard lock(state->mutex);
         if (--state->running == 0)
             state->transfers_ended.notify_all();
     });
-
-    std::unique_lock lock(transfer->mutex);
-    transfer->changed.wait(lock, [&] { return transfer->head || transfer->finished; });
-    if (!transfer->head) {
-        std::string error = transfer->error;
-        lock.unlock();
-        m_state->forget(request_id);
-        return fail(std::move(error));
-    }
-    HttpResponseWithSmallBody sent{*transfer->head, std::nullopt};
-    sent.head.response_id = request_id; // the body is read under the request's own id
-    if (body_limit == 0)
-        return sent;
-    transfer->changed.wait(lock, [&] { return transfer->finished || transfer->body_past_limit; });
-    // A body that failed part way is left for read_body, which reports the failure as it would after send.
-    if (!transfer->finished || transfer->body_past_limit || !transfer->error.empty())
-        return sent;
-    sent.body = std::move(transfer->received);
-    lock.unlock();
-    m_state->forget(request_id);
-    return sent;
 }
 
 Result<std::string> HttpFacility::read_body(std::uint64_t response_id) {

@@ -131,12 +131,10 @@ Result<std::uint64_t> request_to_send(HttpFacility& facility, const CommandCall&
     return facility.start(std::move(*config), call.window_label());
 }
 
-// Sends a started request on the blocking pool and answers its head, with a small body when asked.
-void answer_head(const std::shared_ptr<HttpFacility>& facility, std::uint64_t id, std::size_t inline_limit,
-                 CommandCall& call) {
+// Sends a started request and answers its head, with a small body when asked, from the transfer's thread.
+void answer_head(HttpFacility& facility, std::uint64_t id, std::size_t inline_limit, CommandCall& call) {
     auto pending = std::make_shared<CommandCall>(std::move(call));
-    spawn_blocking([facility, id, inline_limit, pending] {
-        auto sent = facility->send_reading_small_body(id, inline_limit);
+    facility.send_then(id, inline_limit, [pending](Result<HttpResponseWithSmallBody> sent) {
         if (!sent)
             return pending->reject(sent.error());
         pending->resolve(head_json(*sent));
@@ -188,7 +186,7 @@ AddOn http_facility_addon() {
                                      auto id = request_to_send(*holder->facility, call);
                                      if (!id)
                                          return call.reject(id.error());
-                                     answer_head(holder->facility, *id, *limit, call);
+                                     answer_head(*holder->facility, *id, *limit, call);
                                  }});
     add_on.operations.push_back(
         {"http|fetch_read_body", [holder, bodies, ended](App&, CommandCall& call) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ struct Transfer {
     bool body_past_limit = false;         // the body is, or is declared, longer than small_body_limit
     std::string error;                    // why it failed, when it did
     std::string received;                 // the body
+
+    // Set before the transfer runs: called on its thread, without the lock held, after each change above.
+    std::function<void(Transfer&)> on_changed;
 };
 
 inline constexpr std::string_view transfer_cancelled_text = "the request was cancelled";
