@@ -226,7 +226,8 @@ test('a small body comes with the head, and a reload releases what the page did 
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve))
   const base = `http://127.0.0.1:${server.address().port}`
   const send = async (session, path, bodyInlineLimit) => {
-    const reply = await frameCall(session, 'plugin:http|fetch_send', { method: 'GET', url: base + path, headers: [], body: null, bodyInlineLimit })
+    const request = { method: 'GET', url: base + path, headers: [], body: null, bodyInlineLimit }
+    const reply = await frameCall(session, 'plugin:http|fetch_send', request)
     assert.equal(reply.ok, true, reply.error)
     return reply.value
   }

@@ -6,7 +6,7 @@
 // A request goes through three steps: start (prepare and check it, answer a request id), send (answer the
 // head once the status line and headers of the final response have arrived, after redirects) and read the
 // body (all bytes at once). Requests and bodies can be cancelled by their ids. A small body can come with the
-// head in one step (send_reading_small_body). Everything a page started is released when its document goes away.
+// head in one step (send_reading_small_body). What a page started is released when its document goes away.
 #include <frame/access_rules.hpp>
 #include <frame/app.hpp>
 #include <frame/result.hpp>
@@ -73,7 +73,8 @@ class HttpFacility {
     // As send, then waits on until the body has ended or grown past body_limit bytes (at once when the head
     // declares a longer body). A body that ended whole within the limit comes with the head, and the response
     // is forgotten; any other is read with read_body as after send.
-    Result<HttpResponseWithSmallBody> send_reading_small_body(std::uint64_t request_id, std::size_t body_limit);
+    Result<HttpResponseWithSmallBody> send_reading_small_body(std::uint64_t request_id,
+                                                              std::size_t body_limit);
     // The same without blocking: done gets the answer once, on the transfer's thread (or at once on an error
     // found before sending). done must not block.
     using SendDone = std::function<void(Result<HttpResponseWithSmallBody>)>;
@@ -98,10 +99,11 @@ class HttpFacility {
 
 // The facility as an add-on module: opens the facility with the program's cookie file (".cookies" in its data
 // folder), its own origin and the scope granted to "http|fetch", and contributes the operations "http|fetch",
-// "http|fetch_send", "http|fetch_read_body", "http|fetch_cancel" and "http|fetch_cancel_body". "http|fetch_send"
-// also takes a whole request in place of an id (start and send in one call), and answers a body up to the
-// asked bodyInlineLimit with the head, as base64. Larger bodies reach the page through the program's own
-// scheme, by a one-time address. What a page started and has not read is released when its document goes.
+// "http|fetch_send", "http|fetch_read_body", "http|fetch_cancel" and "http|fetch_cancel_body".
+// "http|fetch_send" also takes a whole request in place of an id (start and send in one call), and answers a
+// body up to the asked bodyInlineLimit with the head, as base64. Larger bodies reach the page through the
+// program's own scheme, by a one-time address. What a page started and has not read is released when its
+// document goes.
 AddOn http_facility_addon();
 
 // Grants the facility's five operations, each with the scope of every http and https address.

@@ -150,7 +150,7 @@ Result<HttpResponseHead> HttpFacility::send(std::uint64_t request_id) {
 }
 
 Result<HttpResponseWithSmallBody> HttpFacility::send_reading_small_body(std::uint64_t request_id,
-                                                                         std::size_t body_limit) {
+                                                                        std::size_t body_limit) {
     std::promise<Result<HttpResponseWithSmallBody>> answer;
     auto answered = answer.get_future();
     send_then(request_id, body_limit,
@@ -187,7 +187,7 @@ void HttpFacility::send_then(std::uint64_t request_id, std::size_t body_limit, S
         }
         HttpResponseWithSmallBody sent{*changed.head, std::nullopt};
         sent.head.response_id = request_id; // the body is read under the request's own id
-        // A body that failed part way is left for read_body, which reports the failure as it would after send.
+        // A body that failed part way is left for read_body, which reports the failure as after send.
         if (body_limit > 0 && changed.finished && !changed.body_past_limit && changed.error.empty()) {
             sent.body = std::move(changed.received);
             lock.unlock();

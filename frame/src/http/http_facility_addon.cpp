@@ -29,7 +29,8 @@ struct FacilityHolder {
     }
 };
 
-// How many documents of each window have gone, so that a body read for a page that went meanwhile is not kept.
+// How many documents of each window have gone, so that a body read for a page that has gone meanwhile is
+// not kept.
 class EndedDocuments {
   public:
     std::uint64_t count(const std::string& window_label) {
@@ -41,7 +42,8 @@ class EndedDocuments {
         ++m_ended[window_label];
     }
     // Runs keep() while no document of the window ends, if none has ended since `seen` was counted.
-    template <typename Keep> bool keep_if_unchanged(const std::string& window_label, std::uint64_t seen, Keep keep) {
+    template <typename Keep>
+    bool keep_if_unchanged(const std::string& window_label, std::uint64_t seen, Keep keep) {
         std::lock_guard lock(m_mutex);
         if (m_ended[window_label] != seen)
             return false;
@@ -171,7 +173,8 @@ AddOn http_facility_addon() {
                                      auto config = request_config(call.args());
                                      if (!config)
                                          return call.reject(config.error());
-                                     auto id = holder->facility->start(std::move(*config), call.window_label());
+                                     auto id =
+                                         holder->facility->start(std::move(*config), call.window_label());
                                      if (!id)
                                          return call.reject(id.error());
                                      call.resolve(*id);
@@ -197,8 +200,8 @@ AddOn http_facility_addon() {
              std::string owner = call.window_label();
              const std::uint64_t seen = ended->count(owner);
              auto pending = std::make_shared<CommandCall>(std::move(call));
-             spawn_blocking([facility = holder->facility, base = holder->address_base, weak, ended, owner, seen,
-                             id = *id, pending] {
+             spawn_blocking([facility = holder->facility, base = holder->address_base, weak, ended, owner,
+                             seen, id = *id, pending] {
                  auto body = facility->read_body(id);
                  if (!body)
                      return pending->reject(body.error());
@@ -207,7 +210,8 @@ AddOn http_facility_addon() {
                      return pending->reject("the program is ending");
                  std::size_t size = body->size();
                  std::string path;
-                 if (!ended->keep_if_unchanged(owner, seen, [&] { path = store->put(std::move(*body), owner); }))
+                 if (!ended->keep_if_unchanged(owner, seen,
+                                               [&] { path = store->put(std::move(*body), owner); }))
                      return pending->reject("the page that asked for the body has gone");
                  pending->resolve({{"address", base + path}, {"size", size}});
              });
