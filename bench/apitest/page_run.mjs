@@ -11,6 +11,9 @@
 // peak 635-649 MB.
 // On a quiet machine (load 2): httpFetch 1 KB 8.0 ms, 20 MB 922 ms, peak 659 MB; fetch() 1 KB 2.0 ms, 20 MB
 // 1007 ms, peak 636 MB.
+// With a small body sent and answered in one bridge call (six runs of 100 and 5 rounds, load 3-6): httpFetch
+// 1 KB median 3-6 ms (3 in four runs, mean 3.5-8.8 ms), 20 MB 1118-2006 ms, peak 620-669 MB; fetch() 1 KB
+// 2-5 ms (mean 3.3-7.8 ms), 20 MB 1256-3389 ms, peak 635-653 MB. Idle (one 1 KB body), both ways: 446-450 MB.
 import fs from 'node:fs'
 import http from 'node:http'
 import path from 'node:path'
