@@ -24,13 +24,18 @@ export async function sendThroughFacility(url, options) {
 /** Bodies above this many bytes are decoded piece by piece, so that decoding never holds the page for long. */
 export const DECODE_PIECE_BYTES = 1 << 20
 
+/** The encoding of a text body: GBK when the content type says exactly "charset=GBK", else UTF-8. */
+export function textEncodingOf(contentType) {
+  return contentType?.includes('charset=GBK') ? 'gbk' : 'utf-8'
+}
+
 /**
  * The body as text: GBK when the content type says exactly "charset=GBK", else UTF-8 (a BOM is dropped). A large
  * body is decoded in pieces over turns of the event loop, and the text is handed over in a turn of its own, so
  * that decoding and the parsing that follows never run as one long task.
  */
 export async function readBodyText(response, contentType) {
-  const encoding = contentType?.includes('charset=GBK') ? 'gbk' : 'utf-8'
+  const encoding = textEncodingOf(contentType)
   const bytes = new Uint8Array(await response.arrayBuffer())
   const decoder = new TextDecoder(encoding)
   if (bytes.length <= DECODE_PIECE_BYTES) return decoder.decode(bytes)
