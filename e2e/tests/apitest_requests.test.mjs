@@ -192,11 +192,14 @@ test('an entry that was added, renamed and saved is back after a restart, with i
   await clickElement(session, '#saveApi', PAGE_WAIT)
   await waitForElement(session, '#saveChanges', PAGE_WAIT)
 
-  // The notice of the save lies over the window buttons until it fades.
-  await waitFor(async () => (await session.executeScript('return document.querySelector(".n-notification")')) === null, {
-    ...PAGE_WAIT,
-    what: 'the notice to go',
-  })
+  // The notice of the save shows below the window buttons, which stay usable while it is there.
+  const [noticeTop, buttonsBottom] = await waitFor(
+    () =>
+      session.executeScript(`const notice = document.querySelector('.n-notification');
+        return notice && [notice.getBoundingClientRect().top, document.querySelector('#winclose').getBoundingClientRect().bottom]`),
+    { ...PAGE_WAIT, what: 'the notice of the save' },
+  )
+  assert.ok(noticeTop >= buttonsBottom, `the notice starts at ${noticeTop} px, over the window buttons that end at ${buttonsBottom} px`)
   await clickElement(session, '#winclose').catch(() => {}) // the page may be gone before the click answers
   assert.deepEqual(await driven.program.waitForExit(15_000), { code: 0, signal: null }, driven.program.stderr)
   await stop(driven)
