@@ -58,7 +58,7 @@ const check = () => {
 setTimeout(check, 5);`
 
 // In the page: the page's own httpFetch (from the frame's module the page loaded), timed alone for the address
-// until the whole body is read; answers the times in ms.
+// until the whole body is read; answers the times and the longest timer stalls in ms.
 const FACILITY = `
 const [url, rounds, done] = arguments;
 (async () => {
@@ -68,14 +68,19 @@ const [url, rounds, done] = arguments;
     for (const value of Object.values(await import(script))) if (typeof value?.httpFetch === 'function') httpFetch = value.httpFetch;
   }
   if (!httpFetch) throw new Error('the page has not loaded httpFetch');
-  const times = [];
+  const times = [], gaps = [];
   for (let round = 0; round < rounds; round++) {
     await new Promise((resolve) => setTimeout(resolve, 200));
+    let longestGap = 0, last = performance.now(), running = true;
+    const tick = () => { const now = performance.now(); longestGap = Math.max(longestGap, now - last); last = now; if (running) setTimeout(tick, 1) };
+    setTimeout(tick, 1);
     const start = performance.now();
     await (await httpFetch(url, { method: 'GET', headers: {} })).arrayBuffer();
     times.push(performance.now() - start);
+    running = false;
+    gaps.push(longestGap);
   }
-  return times;
+  return { times, gaps };
 })().then(done, (error) => done({ error: String(error) }));`
 
 // A round's picture search goes on in the background after the answer is shown: the next round starts after it.
@@ -108,9 +113,10 @@ async function main() {
       const shownMs = median(rounds.map((r) => r.ms))
       console.log(
         `${name.padStart(5)} (${(body.length / 1024 / 1024).toFixed(2)} MiB): shown and idle ${shownMs.toFixed(0)} ms,` +
-          ` facility alone ${median(facility).toFixed(0)} ms (shown ${(shownMs - median(facility)).toFixed(0)} ms later),` +
+          ` facility alone ${median(facility.times).toFixed(0)} ms (shown ${(shownMs - median(facility.times)).toFixed(0)} ms later),` +
           ` longest timer stall ${median(rounds.map((r) => r.gap)).toFixed(0)} ms (max ${Math.max(...rounds.map((r) => r.gap)).toFixed(0)}),` +
-          ` longest task ${tasks.length ? median(tasks).toFixed(0) + ' ms' : 'not reported by this browser'} (medians of ${rounds.length})`,
+          ` longest task ${tasks.length ? median(tasks).toFixed(0) + ' ms' : 'not reported by this browser'};` +
+          ` facility alone: longest timer stall ${median(facility.gaps).toFixed(0)} ms (max ${Math.max(...facility.gaps).toFixed(0)}) (medians of ${rounds.length})`,
       )
     }
   } finally {

@@ -3,21 +3,24 @@
 
 import { timeSlices } from '../timeSlices.js'
 
+let loaded = null
+
 async function facility() {
   const frame = await import('@larkspur/frame')
   if (typeof frame.httpFetch !== 'function') throw 'HTTP 功能不可用'
-  return frame.httpFetch
+  return (loaded = frame.httpFetch)
 }
 
 /**
- * Sends one request through the facility.
+ * Sends one request through the facility; once the facility is loaded the request leaves at once, within the
+ * caller's turn.
  * @param {string} url
  * @param {{ method: string, headers: object, body?: string }} options
  * @returns {Promise<{ status: number, statusText: string, url: string, headers: Headers, text(): Promise<string>,
  *   arrayBuffer(): Promise<ArrayBuffer>, bytes(): Promise<Uint8Array>, blob(): Promise<Blob> }>}
  */
 export async function sendThroughFacility(url, options) {
-  const httpFetch = await facility()
+  const httpFetch = loaded ?? (await facility())
   return httpFetch(url, options)
 }
 

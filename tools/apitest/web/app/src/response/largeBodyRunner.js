@@ -1,14 +1,11 @@
-// Runs the preparation of a large body in a worker of its own, which ends with the job.
+// Runs the preparation of large bodies in a worker. One started worker is kept waiting for the next body, so that
+// neither its start nor its first run of the code is paid while a response waits to be shown; a body that comes
+// while the kept worker is still busy gets a worker of its own.
 
-/**
- * Prepares a body in a worker (see largeBody.js); a JSON answer carries `images`, a promise of the pictures
- * found in it, which the worker sends after the body. Answers null, with the bytes untouched, when no worker can
- * be started here; the page then does the work itself in slices.
- * @param {ArrayBuffer} bytes handed over to the worker (no longer readable here once the worker runs)
- * @param {{ encoding: string, json: boolean | null }} how
- * @returns {Promise<object | null>}
- */
-export function prepareInWorker(bytes, { encoding, json }) {
+let waiting = null // a started worker without a job, or the promise of one being started
+
+/** A started worker (it said "ready"), or null when no worker can run here. */
+function startWorker() {
   if (typeof Worker !== 'function') return Promise.resolve(null)
   return new Promise((resolve) => {
     let worker
@@ -18,30 +15,66 @@ export function prepareInWorker(bytes, { encoding, json }) {
       resolve(null)
       return
     }
-    let started = false
-    let answered = false
-    let sendImages = null
-    const end = () => worker.terminate()
     worker.onerror = (event) => {
       event.preventDefault?.()
-      end()
-      if (!started) resolve(null)
-      else if (!answered) resolve({ kind: 'error', message: event.message || 'error' })
-      sendImages?.([])
+      worker.terminate()
+      resolve(null)
     }
     worker.onmessage = ({ data }) => {
-      if (data.kind === 'ready') {
-        started = true
-        worker.postMessage({ bytes, encoding, json }, [bytes])
-      } else if (data.kind === 'images') {
-        end()
-        sendImages?.(data.images)
-      } else {
-        answered = true
-        if (data.kind === 'json') data.images = new Promise((images) => (sendImages = images))
-        else end()
-        resolve(data)
-      }
+      if (data?.kind === 'ready') resolve(worker)
     }
   })
 }
+
+/** Starts a worker ahead of need, unless one is already waiting. */
+export function warmLargeBodyWorker() {
+  waiting ??= startWorker()
+}
+
+function takeWorker() {
+  const worker = waiting ?? startWorker()
+  waiting = null
+  return worker
+}
+
+function putBack(worker) {
+  worker.onmessage = worker.onerror = null
+  if (waiting) worker.terminate()
+  else waiting = Promise.resolve(worker)
+}
+
+/**
+ * Prepares a body in a worker (see largeBody.js); a JSON answer carries `images`, a promise of the pictures
+ * found in it, which the worker sends after the body. Answers null, with the bytes untouched, when no worker can
+ * run here; the page then does the work itself in slices.
+ * @param {ArrayBuffer} bytes handed over to the worker (no longer readable here once the worker has them)
+ * @param {{ encoding: string, json: boolean | null }} how
+ * @returns {Promise<object | null>}
+ */
+export async function prepareInWorker(bytes, { encoding, json }) {
+  const worker = await takeWorker()
+  if (!worker) return null
+  return new Promise((resolve) => {
+    let answered = false
+    let sendImages = null
+    worker.onerror = (event) => {
+      event.preventDefault?.()
+      worker.terminate()
+      if (!answered) resolve({ kind: 'error', message: event.message || 'error' })
+      sendImages?.([])
+    }
+    worker.onmessage = ({ data }) => {
+      if (data.kind === 'images') {
+        putBack(worker)
+        sendImages?.(data.images)
+        return
+      }
+      answered = true
+      if (data.kind === 'json') data.images = new Promise((images) => (sendImages = images))
+      else putBack(worker)
+      resolve(data)
+    }
+    worker.postMessage({ bytes, encoding, json }, [bytes])
+  })
+}
+prepareInWorker.warm = warmLargeBodyWorker

@@ -248,19 +248,11 @@ export function useHttpResponse({
   async function sendHttpRequest(entry) {
     const ticket = ++requestTicket
     const view = ++viewTicket
-    busy.value = true
-    responseHeaders.value = []
-    responseBody.value = null
-    currentStatus.value = null
-    imageDataUrl.value = null
-    imageList.value = []
-    clearPreview()
-
     const headers = buildHeaderObject(entry.HeaderTableArr)
     const options = { method: entry.selectValue, headers }
     const started = now()
-    let response
-    try {
+    // The request goes out before the page is redrawn for the wait, so that the two overlap.
+    const answering = (async () => {
       if (entry.selectValue === 'POST') {
         const body = buildJsonBody(entry.BodyTableArr)
         if (body !== undefined) {
@@ -269,7 +261,20 @@ export function useHttpResponse({
         }
       }
       const answer = await send(urlText.value, options)
-      response = bufferedResponse(answer, await answer.arrayBuffer())
+      return bufferedResponse(answer, await answer.arrayBuffer())
+    })()
+    busy.value = true
+    responseHeaders.value = []
+    responseBody.value = null
+    currentStatus.value = null
+    imageDataUrl.value = null
+    imageList.value = []
+    clearPreview()
+    prepareLarge.warm?.() // a large answer then finds its worker started
+
+    let response
+    try {
+      response = await answering
     } catch (failure) {
       if (ticket !== requestTicket) return
       if (view !== viewTicket) return void (busy.value = false)
