@@ -39,6 +39,33 @@ call(document, 'own-document');
 setTimeout(() => parent.postMessage({ probe: report }, '*'), 1000);
 </script></body></html>`
 
+// About 700 KB of JSON, above the size that the JSON editor takes.
+const LARGE_JSON = JSON.stringify(Array.from({ length: 8000 }, (_, i) => ({ id: i, name: `entry ${i}`, avatar: `https://pictures.example/${i}.png` })))
+
+// In the page: finds the large-body worker of the page's own build (index page, main chunk, page chunk), starts it
+// under the program's scheme and has it prepare a JSON text; answers the kinds of its messages and the row count.
+const RUN_WORKER = `
+const [json, done] = arguments;
+(async () => {
+  const find = async (address, pattern) => '/assets/' + (await (await fetch(address)).text()).match(pattern)[1];
+  const main = await find('/', /\\/assets\\/(index-[\\w-]+\\.js)/);
+  const page = await find(main, /(ApiTest-[\\w-]+\\.js)/);
+  const worker = new Worker(await find(page, /(largeBodyWorker-[\\w-]+\\.js)/), { type: 'module' });
+  const kinds = [];
+  let rows = 0;
+  await new Promise((resolve, reject) => {
+    worker.onerror = (event) => reject(new Error(event.message || 'the worker failed'));
+    worker.onmessage = ({ data }) => {
+      kinds.push(data.kind);
+      if (data.kind === 'ready') worker.postMessage({ bytes: new TextEncoder().encode(json).buffer, encoding: 'utf-8', json: true });
+      if (data.rows) rows = data.rows.count;
+      if (data.kind === 'images') resolve();
+    };
+  });
+  worker.terminate();
+  return { kinds, rows };
+})().then(done, (error) => done({ error: String(error) }));`
+
 let server
 let sandbox
 let driven
@@ -51,6 +78,7 @@ before(async () => {
     '/page.html': () => ({ type: 'text/html; charset=utf-8', body: PROBE }),
     '/picture.png': () => ({ type: 'image/png', body: PNG_1X1 }),
     '/blob.bin': () => ({ type: 'application/octet-stream', body: Buffer.from([0, 1, 2, 3]) }),
+    '/large.json': () => ({ type: 'application/json', body: `callback(${LARGE_JSON})` }),
   })
   sandbox = await makeTesterSandbox('apitest-requests')
   driven = await startTester(sandbox)
@@ -130,6 +158,18 @@ test('a picture shows as an image, an unknown type says so, an HTML answer shows
 
   assert.match(await getPath('/page.html'), /^200/)
   await waitForText(session, '.codeView', (text) => text.includes('probe page'), PAGE_WAIT)
+})
+
+test('a large JSON answer is made ready in a worker and shows whole and indented in the light view', { skip: skipWithoutTester }, async () => {
+  assert.deepEqual(await session.executeAsyncScript(RUN_WORKER, [LARGE_JSON]), { kinds: ['ready', 'json', 'images'], rows: 8000 * 5 + 2 })
+  assert.match(await getPath('/large.json'), /^200/)
+  await waitForText(session, '.largeText', (text) => text.includes('响应较大') && text.includes('"avatar": "https://pictures.example/0.png"'), PAGE_WAIT)
+  await openResponseTab(session, '图片')
+  await waitFor(async () => (await session.executeScript('return document.querySelectorAll(".imageCard").length')) > 0, {
+    ...PAGE_WAIT,
+    what: 'the picture cards of the large answer',
+  })
+  await openResponseTab(session, 'Body')
 })
 
 test('a request that cannot reach its server shows ERR', { skip: skipWithoutTester }, async () => {
