@@ -1,6 +1,6 @@
-// Runs the preparation of large bodies in a worker. One started worker is kept waiting for the next body, so that
-// neither its start nor its first run of the code is paid while a response waits to be shown; a body that comes
-// while the kept worker is still busy gets a worker of its own.
+// Runs the preparation of large bodies in a worker. The worker is started with the first large body and then kept
+// waiting for the next one, so that later bodies pay neither its start nor a first run of its code; a body that
+// comes while the kept worker is still busy gets a worker of its own.
 
 let waiting = null // a started worker without a job, or the promise of one being started
 
@@ -24,11 +24,6 @@ function startWorker() {
       if (data?.kind === 'ready') resolve(worker)
     }
   })
-}
-
-/** Starts a worker ahead of need, unless one is already waiting. */
-export function warmLargeBodyWorker() {
-  waiting ??= startWorker()
 }
 
 function takeWorker() {
@@ -77,4 +72,3 @@ export async function prepareInWorker(bytes, { encoding, json }) {
     worker.postMessage({ bytes, encoding, json }, [bytes])
   })
 }
-prepareInWorker.warm = warmLargeBodyWorker

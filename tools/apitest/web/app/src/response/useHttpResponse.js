@@ -270,7 +270,6 @@ export function useHttpResponse({
     imageDataUrl.value = null
     imageList.value = []
     clearPreview()
-    prepareLarge.warm?.() // a large answer then finds its worker started
 
     let response
     try {
