@@ -3,7 +3,14 @@
 // longest wait of a 1 ms timer, and the longest task the browser reports where it reports long tasks); beside it
 // the facility's own time for the same address from the same page: httpFetch alone, the body read whole.
 //
-//   xvfb-run -a -s "-screen 0 1280x800x24" node bench/apitest/page_response.mjs [--rounds 5] [--binary <path>]
+//   WEBKIT_DISABLE_COMPOSITING_MODE=1 xvfb-run -a -s "-screen 0 1280x800x24" node bench/apitest/page_response.mjs [--rounds 5] [--binary <path>]
+//
+// Measured on the shared development machine (8 cores, Xvfb, medians of 5), shown and idle / facility alone /
+// longest timer stall of the page (of the facility alone):
+//   load 4-5: 1 KB 179 / 10 / 50 ms (2), 1 MB 310 / 65 / 62 ms (10), 20 MB 2689 / 1120 / 130 ms (117)
+//   load 6-9: 1 KB 193-236 / 15-18 / 67-92 ms, 1 MB 306-337 / 75-79 / 69-83 ms, 20 MB 1900-2780 / 1135-1262 /
+//   99-103 ms (93-102)
+// The stall of the first 1 KB round (up to 367 ms) is the JSON editor being made for the first answer.
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { parseArgs } from 'node:util'
