@@ -2,9 +2,10 @@
 //   xvfb-run -a node bench/editor/run.mjs build/tools/editor/native/larkspur_editor
 // For 1 MB and 50 MB files: the page's read_text_file_absolute and write_text_file_absolute (call to answer,
 // the text included), the same through the file-system facility (fs.readTextFile of the page side), and the
-// ratio to `cat file > /dev/null` and `cp file copy`.
+// ratio to `cat file > /dev/null` and `cp file copy`. Each figure is the median of the rounds.
 import { execFileSync } from 'node:child_process'
 import fs from 'node:fs/promises'
+import os from 'node:os'
 import path from 'node:path'
 import { makeSandbox, startDriven, stopDriven } from '../../e2e/lib/program.mjs'
 
@@ -36,7 +37,12 @@ function timeInPage(session, script, args) {
          reply.ok ? resolve(reply.value) : reject(reply.error);
        };
        document.addEventListener('frame:reply', onReply);
-       document.dispatchEvent(new CustomEvent('frame:call', { detail: JSON.stringify({ id, cmd, args: callArgs }) }));
+       // as @larkspur/frame sends them: long texts as they are, just before their call
+       const texts = Object.keys(callArgs).filter((key) => typeof callArgs[key] === 'string' && callArgs[key].length >= 65536);
+       const rest = { ...callArgs };
+       for (const key of texts) delete rest[key];
+       for (const key of texts) document.dispatchEvent(new CustomEvent('frame:call-text', { detail: callArgs[key] }));
+       document.dispatchEvent(new CustomEvent('frame:call', { detail: JSON.stringify({ id, cmd, args: rest, texts }) }));
      });
      (async () => { ${script} })().then(done, (error) => done({ error: String(error) }));`,
     [args],
@@ -50,8 +56,10 @@ function timeCommand(command, args) {
   return Number(process.hrtime.bigint() - started) / 1e6
 }
 
-function best(values) {
-  return Math.min(...values)
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b)
+  const middle = Math.floor(sorted.length / 2)
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2
 }
 
 const sandbox = await makeSandbox('bench-editor', { binary })
@@ -98,12 +106,14 @@ try {
       cats.push(timeCommand('sh', ['-c', `cat "$0" > /dev/null`, file]))
       cps.push(timeCommand('cp', [file, copy + '.cp']))
     }
-    const row = [best(reads), best(fsReads), best(writes), best(cats), best(cps)]
+    if (!(await fs.readFile(file)).equals(await fs.readFile(copy))) throw new Error('the written copy differs')
+    const row = [median(reads), median(fsReads), median(writes), median(cats), median(cps)]
     console.log(
       `${String(size / 1e6).padStart(4)} MB | ${row.map((ms) => ms.toFixed(1).padStart(7)).join(' | ')} | ` +
         `${(row[0] / row[3]).toFixed(1).padStart(8)} | ${(row[2] / row[4]).toFixed(1).padStart(8)}`,
     )
   }
+  console.log(`load average: ${os.loadavg().map((load) => load.toFixed(2)).join(' ')}`)
 } finally {
   await stopDriven(driven).catch(() => {})
   await sandbox.remove()

@@ -7,7 +7,7 @@ import fs from 'node:fs/promises'
 import path from 'node:path'
 import { promisify } from 'node:util'
 import { makeSandbox, Program, startDriven, stopDriven } from '../lib/program.mjs'
-import { eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
+import { eventsInPage, frameCall, frameCallText, listenInPage } from '../lib/bridge.mjs'
 import { sleep, waitFor } from '../lib/wait.mjs'
 import { dragFilesTo, startWindowManager } from '../lib/x11.mjs'
 import { installRecordingBrowser } from '../lib/recording_browser.mjs'
@@ -101,6 +101,38 @@ test('the file-system facility: one level below the data folder, any depth below
   assert.equal(throughLink.ok, false)
   // The program's own file commands are not held to the scope.
   assert.equal((await call('read_text_file_absolute', { path: path.join(outside, 'dropped.md') })).value, '# dropped\n')
+})
+
+test('long documents of any text go to disk and come back byte for byte; a long text that never arrived rejects its call', { skip }, async () => {
+  const text = ('# 文档 📝 "quoted" \\ \u2028 tab\t end\n' + 'x'.repeat(200) + '\n').repeat(12_000) // about 2.8 MB
+  const file = path.join(outside, 'long.md')
+  const written = await call('write_text_file_absolute', { path: file, content: text })
+  assert.equal(written.ok, true, written.error)
+  assert.ok((await fs.readFile(file, 'utf8')) === text, 'the file holds the text byte for byte')
+  const read = await call('read_text_file_absolute', { path: file })
+  assert.equal(read.ok, true, read.error)
+  assert.ok(read.value === text, 'the text read back is the text written')
+
+  // Through the file-system facility too, inside its scope.
+  const scoped = path.join(downloads, 'long.md')
+  assert.equal((await call('plugin:fs|write_text_file', { path: scoped, data: text })).ok, true)
+  assert.ok((await fs.readFile(scoped, 'utf8')) === text)
+
+  // A call naming a long text that was never sent is refused and writes nothing.
+  const missing = await frameCallText(
+    driven.session,
+    JSON.stringify({ id: 'missing', cmd: 'write_text_file_absolute', args: { path: file }, texts: ['content'] }),
+    'missing',
+  )
+  assert.deepEqual([missing.ok, missing.error], [false, 'the long texts of write_text_file_absolute did not arrive'])
+  assert.ok((await fs.readFile(file, 'utf8')) === text)
+  // The page cannot send a body to an address it made up.
+  const status = await driven.session.executeAsyncScript(
+    `const done = arguments[0];
+     fetch('/.frame/bridge/upload/0123456789abcdef0123456789abcdef', { method: 'POST', body: 'x' })
+       .then((response) => done(response.status), (error) => done(String(error)))`,
+  )
+  assert.equal(status, 404)
 })
 
 test('a file dropped onto the editor reaches the page with its path and opens to the file-system facility', { skip }, async () => {

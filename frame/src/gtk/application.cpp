@@ -268,6 +268,13 @@ WindowHost* App::Impl::find_window(std::string_view label) {
     return found == windows.end() ? nullptr : found->second.get();
 }
 
+WindowHost* App::Impl::find_window_of_view(WebKitWebView* view) {
+    for (auto& [label, host] : windows)
+        if (host->view() == view)
+            return host.get();
+    return nullptr;
+}
+
 std::string App::Impl::page_address(std::string_view url) const {
     if (url.find("://") != std::string_view::npos || url.starts_with("about:") || url.starts_with("data:"))
         return std::string(url);

@@ -2,6 +2,7 @@
 #include "window_host.hpp"
 #include <cstdio>
 #include <filesystem>
+#include <frame/async_runtime.hpp>
 #include <frame/trace.hpp>
 #include <frame/user_folders.hpp>
 
@@ -29,6 +30,40 @@ void answer_request(App::Impl& impl, WebKitURISchemeRequest* request, SchemeAnsw
     g_object_unref(response);
 }
 
+// The body of a POST to a one-time upload address, read whole off the main thread; the request is answered
+// (204) once the body is stored, so the bridge sends its call only then.
+void receive_upload_body(App::Impl& impl, WebKitURISchemeRequest* request, std::string path) {
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request); // none for an empty body
+    std::size_t expected = 0;
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request))
+        expected = static_cast<std::size_t>(std::max<goffset>(0, soup_message_headers_get_content_length(headers)));
+    g_object_ref(request);
+    spawn_blocking([impl = &impl, request, stream, expected, path = std::move(path)] {
+        std::optional<std::string> body(std::in_place);
+        if (stream) {
+            body->reserve(expected);
+            char chunk[1 << 16];
+            for (;;) {
+                gssize count = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
+                if (count < 0)
+                    body.reset();
+                if (count <= 0)
+                    break;
+                body->append(chunk, static_cast<std::size_t>(count));
+            }
+            g_object_unref(stream);
+        }
+        bool whole = body.has_value();
+        impl->uploads.received(path, std::move(body));
+        run_on_main_thread([impl, request, whole] {
+            SchemeAnswer answer;
+            answer.status = whole ? 204 : 500;
+            answer_request(*impl, request, std::move(answer));
+            g_object_unref(request);
+        });
+    });
+}
+
 // Serves the embedded files at <scheme>://<host>/<key>; "/" is the index page; anything else is a 404.
 void serve_embedded_file(WebKitURISchemeRequest* request, gpointer data) {
     auto& impl = *static_cast<App::Impl*>(data);
@@ -42,6 +77,15 @@ void serve_embedded_file(WebKitURISchemeRequest* request, gpointer data) {
         key = g_uri_get_path(parsed); // decoded
         g_uri_unref(parsed);
     }
+    if (own_host && key.starts_with(impl.uploads.path_prefix())) {
+        const char* method = webkit_uri_scheme_request_get_http_method(request);
+        auto* sender = impl.find_window_of_view(webkit_uri_scheme_request_get_web_view(request));
+        if (method && std::string_view(method) == "POST" && sender && receive_upload(impl, *sender, key))
+            return receive_upload_body(impl, request, key);
+        return answer_request(impl, request, SchemeAnswer{});
+    }
+    if (own_host && key.starts_with(impl.answer_bodies->path_prefix()))
+        return answer_request(impl, request, impl.answer_route.serve(key));
     if (own_host) {
         for (const auto& add_on : impl.add_ons)
             for (const auto& route : add_on.routes)
