@@ -1,4 +1,5 @@
 #include "application.hpp"
+#include "scheme_body_stream.hpp"
 #include "window_host.hpp"
 #include <cstdio>
 #include <filesystem>
@@ -14,7 +15,7 @@ void answer_request(App::Impl& impl, WebKitURISchemeRequest* request, SchemeAnsw
     auto* moved = new std::string(std::move(answer.body));
     GBytes* body = g_bytes_new_with_free_func(
         moved->data(), moved->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, moved);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+    GInputStream* stream = scheme_body_stream(body);
     auto* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
     g_bytes_unref(body);
     g_object_unref(stream);
@@ -116,7 +117,7 @@ void serve_embedded_file(WebKitURISchemeRequest* request, gpointer data) {
         body = g_bytes_new_static(not_found, sizeof not_found - 1);
     }
     auto size = static_cast<gint64>(g_bytes_get_size(body));
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+    GInputStream* stream = scheme_body_stream(body);
     g_bytes_unref(body);
     auto* response = webkit_uri_scheme_response_new(stream, size);
     g_object_unref(stream);
