@@ -62,14 +62,22 @@ function median(values) {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2
 }
 
+// The program traces every stall of its main thread past 100 ms ("main thread blocked <ms> ms").
+process.env.LARKSPUR_TRACE = '1'
+function longestBlock(stderr) {
+  const blocks = [...stderr.matchAll(/main thread blocked (\d+) ms/g)].map((match) => Number(match[1]))
+  return blocks.length ? Math.max(...blocks) : 0
+}
+
 const sandbox = await makeSandbox('bench-editor', { binary })
 const downloads = path.join(sandbox.folders.home, 'Downloads')
 await fs.mkdir(downloads, { recursive: true })
 const driven = await startDriven(sandbox)
 try {
   const { session } = driven
-  console.log('size    | read cmd | fs read | write cmd | cat   | cp    | read/cat | write/cp')
+  console.log('size    | read cmd | fs read | write cmd | cat   | cp    | read/cat | write/cp | main block (ms, >100 only)')
   for (const size of [1_000_000, 50_000_000]) {
+    driven.program.stderr = ''
     const file = path.join(downloads, `bench-${size}.md`)
     const copy = path.join(downloads, `copy-${size}.md`)
     await fs.writeFile(file, markdown(size))
@@ -110,7 +118,8 @@ try {
     const row = [median(reads), median(fsReads), median(writes), median(cats), median(cps)]
     console.log(
       `${String(size / 1e6).padStart(4)} MB | ${row.map((ms) => ms.toFixed(1).padStart(7)).join(' | ')} | ` +
-        `${(row[0] / row[3]).toFixed(1).padStart(8)} | ${(row[2] / row[4]).toFixed(1).padStart(8)}`,
+        `${(row[0] / row[3]).toFixed(1).padStart(8)} | ${(row[2] / row[4]).toFixed(1).padStart(8)} | ` +
+        `${String(longestBlock(driven.program.stderr)).padStart(9)}`,
     )
   }
   console.log(`load average: ${os.loadavg().map((load) => load.toFixed(2)).join(' ')}`)
