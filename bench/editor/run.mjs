@@ -2,7 +2,9 @@
 //   xvfb-run -a node bench/editor/run.mjs build/tools/editor/native/larkspur_editor
 // For 1 MB and 50 MB files: the page's read_text_file_absolute and write_text_file_absolute (call to answer,
 // the text included), the same through the file-system facility (fs.readTextFile of the page side), and the
-// ratio to `cat file > /dev/null` and `cp file copy`. Each figure is the median of the rounds.
+// ratio to `cat file > /dev/null` and `cp file copy`. Each figure is the median of the rounds; the page touches
+// the middle of each text read, so a text is counted whole. BENCH_SIZES=<bytes>,... picks the sizes;
+// BENCH_TRACE=1 prints the program's trace lines.
 import { execFileSync } from 'node:child_process'
 import fs from 'node:fs/promises'
 import os from 'node:os'
@@ -76,7 +78,7 @@ const driven = await startDriven(sandbox)
 try {
   const { session } = driven
   console.log('size    | read cmd | fs read | write cmd | cat   | cp    | read/cat | write/cp | main block (ms, >100 only)')
-  for (const size of [1_000_000, 50_000_000]) {
+  for (const size of (process.env.BENCH_SIZES ?? "1000000,50000000").split(",").map(Number)) {
     driven.program.stderr = ''
     const file = path.join(downloads, `bench-${size}.md`)
     const copy = path.join(downloads, `copy-${size}.md`)
@@ -90,7 +92,7 @@ try {
       const read = await timeInPage(
         session,
         `const t = performance.now(); const text = await call('read_text_file_absolute', { path: args.file });
-         window.__benchText = text; return { ms: performance.now() - t, length: text.length };`,
+         text.charCodeAt(text.length >> 1); window.__benchText = text; return { ms: performance.now() - t, length: text.length };`,
         { file },
       )
       if (read.error) throw new Error(read.error)
@@ -98,7 +100,7 @@ try {
       const viaFs = await timeInPage(
         session,
         `const t = performance.now(); const { address } = await call('plugin:fs|read_text_file', { path: args.file });
-         const text = await (await fetch(address)).text(); return { ms: performance.now() - t, length: text.length };`,
+         const text = await (await fetch(address)).text(); text.charCodeAt(text.length >> 1); return { ms: performance.now() - t, length: text.length };`,
         { file },
       )
       if (viaFs.error) throw new Error(viaFs.error)
@@ -122,6 +124,7 @@ try {
         `${String(longestBlock(driven.program.stderr)).padStart(9)}`,
     )
   }
+  if (process.env.BENCH_TRACE) console.log(driven.program.stderr.split('\n').filter((l) => l.includes('larkspur-trace')).join('\n'))
   console.log(`load average: ${os.loadavg().map((load) => load.toFixed(2)).join(' ')}`)
 } finally {
   await stopDriven(driven).catch(() => {})

@@ -104,7 +104,7 @@ test('the file-system facility: one level below the data folder, any depth below
 })
 
 test('long documents of any text go to disk and come back byte for byte; a long text that never arrived rejects its call', { skip }, async () => {
-  const text = ('# 文档 📝 "quoted" \\ \u2028 tab\t end\n' + 'x'.repeat(200) + '\n').repeat(12_000) // about 2.8 MB
+  const text = ('# 文档 📝 "quoted" \\ \u2028 tab\t end\n' + 'x'.repeat(200) + '\n').repeat(40_000) // about 9.4 MB: several pieces each way
   const file = path.join(outside, 'long.md')
   const written = await call('write_text_file_absolute', { path: file, content: text })
   assert.equal(written.ok, true, written.error)

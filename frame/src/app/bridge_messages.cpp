@@ -170,9 +170,9 @@ std::string reply_script(const nlohmann::json& id, const Result<nlohmann::json>&
     return delivery_script("frame:reply", reply_detail(id, outcome));
 }
 
-std::string long_text_reply_script(const nlohmann::json& id, std::string_view address) {
+std::string long_text_reply_script(const nlohmann::json& id, const std::vector<std::string>& addresses) {
     nlohmann::json reply{{"id", id}, {"ok", true}, {"valueFollows", true}};
-    return "window.__frameDeliverFetched(" + to_json_text(nlohmann::json(address)) + "," +
+    return "window.__frameDeliverFetched(" + to_json_text(nlohmann::json(addresses)) + "," +
            to_json_text(to_json_text(reply)) + ");";
 }
 
@@ -187,14 +187,28 @@ std::string bridge_script(std::string_view window_label, std::string_view handle
   const channel = handlers && handlers[handler];
   const uploads = handlers && handlers[uploadHandler];
   if (!channel || !uploads) return;
-  // Long texts go ahead of their call, each as the body of a POST to an address used once; the call follows
-  // with the addresses. Calls reach the frame in the order the page made them.
-  const upload = async (text) => {
+  // Long texts go ahead of their call in pieces, each the body of a POST to an address used once, all at
+  // once: pieces travel far faster than one whole text. The call follows with the addresses. Calls reach the
+  // frame in the order the page made them.
+  const PIECE = 4 * 1024 * 1024;
+  const pieces = (text) => {
+    const cut = [];
+    for (let start = 0; start < text.length; ) {
+      let end = Math.min(text.length, start + PIECE);
+      const last = text.charCodeAt(end - 1);
+      if (end < text.length && last >= 0xd800 && last < 0xdc00) end++; // keeps a surrogate pair whole
+      cut.push(text.slice(start, end));
+      start = end;
+    }
+    return cut;
+  };
+  const upload = async (piece) => {
     const address = await uploads.postMessage(null);
-    const response = await fetch(address, { method: "POST", body: text });
+    const response = await fetch(address, { method: "POST", body: piece });
     if (!response.ok) throw new Error(String(response.status));
     return address;
   };
+  const uploadText = (text) => Promise.all(pieces(text).map(upload));
   let texts = [];
   let sending = Promise.resolve();
   let waiting = 0;
@@ -211,7 +225,7 @@ std::string bridge_script(std::string_view window_label, std::string_view handle
       return;
     }
     waiting++;
-    const addresses = callTexts.length === 0 ? Promise.resolve(null) : Promise.all(callTexts.map(upload));
+    const addresses = callTexts.length === 0 ? Promise.resolve(null) : Promise.all(callTexts.map(uploadText));
     sending = Promise.all([addresses.catch(() => []), sending]).then(([uploaded]) => {
       waiting--;
       channel.postMessage(uploaded === null ? call : { call, uploads: uploaded });
@@ -227,14 +241,16 @@ std::string bridge_script(std::string_view window_label, std::string_view handle
     document.dispatchEvent(new CustomEvent("frame:reply-value", { detail: value }));
     document.dispatchEvent(new CustomEvent("frame:reply", { detail: reply }));
   };
-  window.__frameDeliverFetched = (address, reply) => {
-    fetch(address)
-      .then((response) => {
-        if (!response.ok) throw new Error(String(response.status));
-        return response.text();
-      })
+  // A long answer comes in pieces, fetched all at once and joined.
+  const fetchPiece = (address) =>
+    fetch(address).then((response) => {
+      if (!response.ok) throw new Error(String(response.status));
+      return response.text();
+    });
+  window.__frameDeliverFetched = (addresses, reply) => {
+    Promise.all(addresses.map(fetchPiece))
       .then(
-        (value) => window.__frameDeliverValue(value, reply),
+        (pieces) => window.__frameDeliverValue(pieces.join(""), reply),
         (error) => {
           const { id } = JSON.parse(reply);
           const failed = { id, ok: false, error: "the answer could not be fetched: " + error.message };

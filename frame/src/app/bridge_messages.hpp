@@ -61,14 +61,17 @@ inline constexpr std::size_t long_text_answer = 64 * 1024;
 bool is_long_text_answer(const Result<nlohmann::json>& outcome);
 // The script for an answer that is not a long text.
 std::string reply_script(const nlohmann::json& id, const Result<nlohmann::json>& outcome);
-// The script for a long text answer (is_long_text_answer) whose bytes wait at address.
-std::string long_text_reply_script(const nlohmann::json& id, std::string_view address);
+// A long text answer waits in pieces of at most this many bytes, which the bridge fetches in parallel and joins.
+inline constexpr std::size_t long_text_piece = 4 * 1024 * 1024;
+// The script for a long text answer (is_long_text_answer) whose pieces wait at addresses, in order.
+std::string long_text_reply_script(const nlohmann::json& id, const std::vector<std::string>& addresses);
 
 // The bridge script of one window, injected at document start into the top frame of the program's own pages,
 // in its own world. It also tells the page its window's label ("frame:whoami" answered by "frame:label").
-// Long texts of a call ("frame:call-text" events just before the "frame:call") travel ahead of it as the bodies
-// of POSTs to one-time addresses, each asked of the handler upload_handler_name; the call is then posted as
-// {call: <the call's text>, uploads: [<the addresses>]}.
+// Long texts of a call ("frame:call-text" events just before the "frame:call") travel ahead of it in pieces of
+// at most 4 Mi characters, each the body of a POST to a one-time address asked of the handler
+// upload_handler_name, in parallel; the call is then posted as {call: <the call's text>, uploads: [[<the
+// addresses of the first text's pieces>], ...]}.
 std::string bridge_script(std::string_view window_label, std::string_view handler_name,
                           std::string_view upload_handler_name);
 

@@ -1,11 +1,11 @@
 #pragma once
 // The GTK backend's side of the application: App::Impl owns the web context, the windows and the listeners.
 #include "../app/listener_registry.hpp"
+#include "../app/answer_pieces.hpp"
 #include "../app/one_time_uploads.hpp"
 #include "main_thread.hpp"
 #include <atomic>
 #include <frame/app.hpp>
-#include <frame/one_time_bodies.hpp>
 #include <gtk/gtk.h>
 #include <map>
 #include <memory>
@@ -39,8 +39,7 @@ struct App::Impl {
 
     // Long texts crossing the bridge: answers fetched once by the bridge, and texts the bridge sends ahead of
     // its calls.
-    std::shared_ptr<OneTimeBodies> answer_bodies = std::make_shared<OneTimeBodies>("/.frame/bridge/answer/");
-    SchemeRoute answer_route = OneTimeBodies::route(answer_bodies, "text/plain; charset=utf-8");
+    AnswerPieces answer_pieces{"/.frame/bridge/answer/"};
     OneTimeUploads uploads{"/.frame/bridge/upload/"};
 
     std::map<std::string, std::unique_ptr<WindowHost>, std::less<>> windows;
@@ -72,9 +71,9 @@ struct App::Impl {
 WebKitWebContext* create_web_context(App::Impl& impl);
 
 // A command call or operation arriving from a page.
-// uploads: the addresses of the long texts the bridge sent ahead of the call.
+// uploads: for each long text the bridge sent ahead of the call, the addresses of its pieces in order.
 void handle_bridge_message(App::Impl& impl, WindowHost& caller, std::string_view text,
-                           const std::vector<std::string>& uploads = {});
+                           const std::vector<std::vector<std::string>>& uploads = {});
 // The bridge asks for an address to send one long text to; null when the caller is not the program's page.
 std::optional<std::string> reserve_upload(App::Impl& impl, WindowHost& caller);
 // A POST of the window's page to path begins: true when path was reserved for its document and takes this body.

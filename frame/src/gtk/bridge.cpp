@@ -18,8 +18,10 @@ CommandCall::Responder make_responder(App::Impl& impl, const WindowHost& caller,
                 auto* host = impl->find_window(label);
                 if (!host || host->document() != document)
                     return;
-                auto address = impl->scheme_origin() + impl->answer_bodies->put(std::move(*text));
-                host->run_bridge_script(long_text_reply_script(id, address));
+                auto addresses = impl->answer_pieces.put(std::move(*text), long_text_piece);
+                for (auto& address : addresses)
+                    address.insert(0, impl->scheme_origin());
+                host->run_bridge_script(long_text_reply_script(id, addresses));
             });
             return;
         }
@@ -36,19 +38,35 @@ OneTimeUploads::Owner owner_of(const WindowHost& host) {
     return {host.label(), host.document()};
 }
 
-// The long texts sent ahead of a call, claimed once each by the document they were sent from.
+// The long texts sent ahead of a call, each put together from its pieces, claimed once each by the document
+// they were sent from. Every piece is claimed, also after one fails.
 Result<std::vector<std::string>> claim_uploads(App::Impl& impl, const WindowHost& caller,
-                                               const std::vector<std::string>& addresses) {
+                                               const std::vector<std::vector<std::string>>& texts) {
     const std::string origin = impl.scheme_origin();
     std::vector<std::string> bodies;
-    for (const auto& address : addresses) {
-        if (!address.starts_with(origin))
-            return fail("a long text of the call was not sent");
-        auto body = impl.uploads.claim(std::string_view(address).substr(origin.size()), owner_of(caller));
-        if (!body)
-            return fail(body.error());
-        bodies.push_back(std::move(*body));
+    std::optional<std::string> fault;
+    for (const auto& addresses : texts) {
+        std::vector<std::string> pieces;
+        std::size_t size = 0;
+        for (const auto& address : addresses) {
+            auto piece = address.starts_with(origin)
+                             ? impl.uploads.claim(std::string_view(address).substr(origin.size()), owner_of(caller))
+                             : fail("a long text of the call was not sent");
+            if (!piece) {
+                fault = fault.value_or(piece.error());
+                continue;
+            }
+            size += piece->size();
+            pieces.push_back(std::move(*piece));
+        }
+        std::string body;
+        body.reserve(size);
+        for (const auto& piece : pieces)
+            body.append(piece);
+        bodies.push_back(std::move(body));
     }
+    if (fault)
+        return fail(*fault);
     return bodies;
 }
 
@@ -83,7 +101,7 @@ bool receive_upload(App::Impl& impl, WindowHost& sender, std::string_view path) 
 }
 
 void handle_bridge_message(App::Impl& impl, WindowHost& caller, std::string_view text,
-                           const std::vector<std::string>& uploads) {
+                           const std::vector<std::vector<std::string>>& uploads) {
     if (!shows_own_page(impl, caller))
         return;
 

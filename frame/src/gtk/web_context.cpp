@@ -10,25 +10,40 @@
 namespace frame {
 namespace {
 
-// Answers a request of the program's scheme with an add-on's bytes, handed over without a copy.
-void answer_request(App::Impl& impl, WebKitURISchemeRequest* request, SchemeAnswer answer) {
-    auto* moved = new std::string(std::move(answer.body));
-    GBytes* body = g_bytes_new_with_free_func(
-        moved->data(), moved->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, moved);
+// Answers a request of the program's scheme with bytes made for it alone (never cached). Takes body.
+void answer_request(App::Impl& impl, WebKitURISchemeRequest* request, int status, const std::string& content_type,
+                    GBytes* body) {
     GInputStream* stream = scheme_body_stream(body);
     auto* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
     g_bytes_unref(body);
     g_object_unref(stream);
-    webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
-    webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_replace(headers, "Content-Type", answer.content_type.c_str());
+    soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
     soup_message_headers_replace(headers, "Cache-Control", "no-store");
     if (impl.development) // pages of the development server read these across origins
         soup_message_headers_replace(headers, "Access-Control-Allow-Origin", impl.origin.c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers); // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
+}
+
+// Answers a request of the program's scheme with an add-on's bytes, handed over without a copy.
+void answer_request(App::Impl& impl, WebKitURISchemeRequest* request, SchemeAnswer answer) {
+    auto* moved = new std::string(std::move(answer.body));
+    GBytes* body = g_bytes_new_with_free_func(
+        moved->data(), moved->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, moved);
+    answer_request(impl, request, answer.status, answer.content_type, body);
+}
+
+// Answers a piece of a long text answer, read in place from the text.
+void answer_piece(App::Impl& impl, WebKitURISchemeRequest* request, AnswerPieces::Piece piece) {
+    auto* held = new std::shared_ptr<const std::string>(std::move(piece.text));
+    GBytes* body = g_bytes_new_with_free_func(
+        (*held)->data() + piece.offset, piece.size,
+        [](gpointer owned) { delete static_cast<std::shared_ptr<const std::string>*>(owned); }, held);
+    answer_request(impl, request, 200, "text/plain; charset=utf-8", body);
 }
 
 // The body of a POST to a one-time upload address, read whole off the main thread; the request is answered
@@ -85,8 +100,11 @@ void serve_embedded_file(WebKitURISchemeRequest* request, gpointer data) {
             return receive_upload_body(impl, request, key);
         return answer_request(impl, request, SchemeAnswer{});
     }
-    if (own_host && key.starts_with(impl.answer_bodies->path_prefix()))
-        return answer_request(impl, request, impl.answer_route.serve(key));
+    if (own_host && key.starts_with(impl.answer_pieces.path_prefix())) {
+        if (auto piece = impl.answer_pieces.take(key))
+            return answer_piece(impl, request, std::move(*piece));
+        return answer_request(impl, request, SchemeAnswer{});
+    }
     if (own_host) {
         for (const auto& add_on : impl.add_ons)
             for (const auto& route : add_on.routes)

@@ -436,6 +436,13 @@ void WindowHost::on_view_close(WebKitWebView*, WindowHost* host) {
 
 namespace {
 
+guint array_length(JSCValue* array) {
+    JSCValue* length = jsc_value_object_get_property(array, "length");
+    auto count = static_cast<guint>(std::max(0, jsc_value_to_int32(length)));
+    g_object_unref(length);
+    return count;
+}
+
 std::string js_text(JSCValue* value) {
     char* text = jsc_value_to_string(value);
     std::string copy(text ? text : "");
@@ -452,28 +459,28 @@ void WindowHost::on_script_message(WebKitUserContentManager*, WebKitJavascriptRe
         handle_bridge_message(host->m_impl, *host, js_text(value));
         return;
     }
-    // {call, uploads}: a call whose long texts went ahead of it.
+    // {call, uploads}: a call whose long texts went ahead of it, uploads holding each text's piece addresses.
     if (!jsc_value_is_object(value))
         return;
     JSCValue* call = jsc_value_object_get_property(value, "call");
     JSCValue* uploads = jsc_value_object_get_property(value, "uploads");
-    if (call && jsc_value_is_string(call) && uploads && jsc_value_is_array(uploads)) {
-        std::vector<std::string> addresses;
-        JSCValue* length = jsc_value_object_get_property(uploads, "length");
-        auto count = static_cast<guint>(jsc_value_to_int32(length));
-        g_object_unref(length);
-        for (guint index = 0; index < count; ++index) {
-            JSCValue* address = jsc_value_object_get_property_at_index(uploads, index);
-            if (jsc_value_is_string(address))
-                addresses.push_back(js_text(address));
-            g_object_unref(address);
+    if (jsc_value_is_string(call) && jsc_value_is_array(uploads)) {
+        std::vector<std::vector<std::string>> texts;
+        for (guint text = 0; text < array_length(uploads); ++text) {
+            JSCValue* pieces = jsc_value_object_get_property_at_index(uploads, text);
+            texts.emplace_back();
+            for (guint piece = 0; jsc_value_is_array(pieces) && piece < array_length(pieces); ++piece) {
+                JSCValue* address = jsc_value_object_get_property_at_index(pieces, piece);
+                if (jsc_value_is_string(address))
+                    texts.back().push_back(js_text(address));
+                g_object_unref(address);
+            }
+            g_object_unref(pieces);
         }
-        handle_bridge_message(host->m_impl, *host, js_text(call), addresses);
+        handle_bridge_message(host->m_impl, *host, js_text(call), texts);
     }
-    if (call)
-        g_object_unref(call);
-    if (uploads)
-        g_object_unref(uploads);
+    g_object_unref(call);
+    g_object_unref(uploads);
 }
 
 gboolean WindowHost::on_upload_request(WebKitUserContentManager*, JSCValue* value,
