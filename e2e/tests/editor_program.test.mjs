@@ -103,8 +103,8 @@ test('the file-system facility: one level below the data folder, any depth below
   assert.equal((await call('read_text_file_absolute', { path: path.join(outside, 'dropped.md') })).value, '# dropped\n')
 })
 
-test('long documents of any text go to disk and come back byte for byte; a long text that never arrived rejects its call', { skip }, async () => {
-  const text = ('# 文档 📝 "quoted" \\ \u2028 tab\t end\n' + 'x'.repeat(200) + '\n').repeat(40_000) // about 9.4 MB: several pieces each way
+test('long documents of any text, a byte order mark included, go to disk and come back byte for byte; a long text that never arrived rejects its call', { skip }, async () => {
+  const text = '\ufeff' + ('# 文档 📝 "quoted" \\ \u2028 tab\t end\n' + 'x'.repeat(200) + '\n').repeat(40_000) // about 9.4 MB: several pieces each way
   const file = path.join(outside, 'long.md')
   const written = await call('write_text_file_absolute', { path: file, content: text })
   assert.equal(written.ok, true, written.error)

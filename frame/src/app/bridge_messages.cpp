@@ -241,12 +241,15 @@ std::string bridge_script(std::string_view window_label, std::string_view handle
     document.dispatchEvent(new CustomEvent("frame:reply-value", { detail: value }));
     document.dispatchEvent(new CustomEvent("frame:reply", { detail: reply }));
   };
-  // A long answer comes in pieces, fetched all at once and joined.
+  // A long answer comes in pieces, fetched all at once and joined. Each piece is decoded as it is: a byte
+  // order mark stays in the text.
   const fetchPiece = (address) =>
-    fetch(address).then((response) => {
-      if (!response.ok) throw new Error(String(response.status));
-      return response.text();
-    });
+    fetch(address)
+      .then((response) => {
+        if (!response.ok) throw new Error(String(response.status));
+        return response.arrayBuffer();
+      })
+      .then((bytes) => new TextDecoder("utf-8", { ignoreBOM: true }).decode(bytes));
   window.__frameDeliverFetched = (addresses, reply) => {
     Promise.all(addresses.map(fetchPiece))
       .then(
