@@ -99,8 +99,8 @@ try {
       reads.push(read.ms)
       const viaFs = await timeInPage(
         session,
-        `const t = performance.now(); const { address } = await call('plugin:fs|read_text_file', { path: args.file });
-         const text = await (await fetch(address)).text(); text.charCodeAt(text.length >> 1); return { ms: performance.now() - t, length: text.length };`,
+        `const t = performance.now(); const text = await call('plugin:fs|read_text_file', { path: args.file });
+         text.charCodeAt(text.length >> 1); return { ms: performance.now() - t, length: text.length };`,
         { file },
       )
       if (viaFs.error) throw new Error(viaFs.error)

@@ -113,10 +113,15 @@ test('long documents of any text, a byte order mark included, go to disk and com
   assert.equal(read.ok, true, read.error)
   assert.ok(read.value === text, 'the text read back is the text written')
 
-  // Through the file-system facility too, inside its scope.
+  // Through the file-system facility too, inside its scope; its text reading drops a byte order mark and
+  // replaces what is not UTF-8, as a decoder in the page would.
   const scoped = path.join(downloads, 'long.md')
   assert.equal((await call('plugin:fs|write_text_file', { path: scoped, data: text })).ok, true)
   assert.ok((await fs.readFile(scoped, 'utf8')) === text)
+  const viaFacility = await call('plugin:fs|read_text_file', { path: scoped })
+  assert.ok(viaFacility.value === text.slice(1), 'the facility reads the text back')
+  await fs.writeFile(scoped, Buffer.concat([Buffer.from('\ufeff\ufeffa'), Buffer.from([0xe6, 0x96, 0x62, 0xff])]))
+  assert.equal((await call('plugin:fs|read_text_file', { path: scoped })).value, '\ufeffa\ufffdb\ufffd')
 
   // A call naming a long text that was never sent is refused and writes nothing.
   const missing = await frameCallText(
@@ -164,12 +169,7 @@ test('a file dropped onto the editor reaches the page with its path and opens to
     source.kill('SIGKILL')
   }
   const read = await call('plugin:fs|read_text_file', { path: dropped })
-  assert.equal(read.ok, true, read.error)
-  const text = await session.executeAsyncScript(
-    'const [address, done] = arguments; fetch(address).then((r) => r.text()).then(done, (e) => done(String(e)))',
-    [read.value.address],
-  )
-  assert.equal(text, '# dropped\n')
+  assert.deepEqual([read.ok, read.value], [true, '# dropped\n'], read.error)
 })
 
 test('a file picked in the open-file dialog opens to the file-system facility', { skip }, async () => {

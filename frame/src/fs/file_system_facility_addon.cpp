@@ -153,8 +153,15 @@ const std::vector<std::pair<std::string, Work>>& operation_table() {
              return body_address(s, value_of(fs_ops::read_whole(scoped(s, a, "path"))));
          }},
         {"read_text_file",
-         [](FacilityState& s, const json& a, App&, const std::string&) {
-             return body_address(s, value_of(fs_ops::read_whole(scoped(s, a, "path"))));
+         [](FacilityState& s, const json& a, App&, const std::string&) -> json {
+             // The text as a decoder in the page reads it: without a leading byte order mark, every ill-formed
+             // sequence replaced. A long text crosses the bridge as it is.
+             auto bytes = value_of(fs_ops::read_whole(scoped(s, a, "path")));
+             if (bytes.starts_with("\xEF\xBB\xBF"))
+                 bytes.erase(0, 3);
+             if (!is_valid_utf8(bytes))
+                 bytes = utf8_with_replacement(bytes);
+             return json(std::move(bytes));
          }},
         {"read_text_file_lines",
          [](FacilityState& s, const json& a, App&, const std::string&) -> json {
