@@ -51,7 +51,9 @@ async function call(cmd, args = {}) {
   return frameCall(driven.session, cmd, args)
 }
 
-test('the start-up file is answered as given, again after a reload', { skip }, async () => {
+test('the window opens centred at 900 x 650; the start-up file is answered as given, again after a reload', { skip }, async () => {
+  // 1280 x 800 screen
+  assert.deepEqual(await driven.session.windowRect(), { x: 190, y: 75, width: 900, height: 650 })
   const first = await call('startup_markdown_path')
   assert.deepEqual([first.ok, first.value], [true, 'notes.md'])
   await driven.session.executeScript('location.reload()')
