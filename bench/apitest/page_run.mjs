@@ -14,6 +14,9 @@
 // With a small body sent and answered in one bridge call (six runs of 100 and 5 rounds, load 3-6): httpFetch
 // 1 KB median 3-6 ms (3 in four runs, mean 3.5-8.8 ms), 20 MB 1118-2006 ms, peak 620-669 MB; fetch() 1 KB
 // 2-5 ms (mean 3.3-7.8 ms), 20 MB 1256-3389 ms, peak 635-653 MB. Idle (one 1 KB body), both ways: 446-450 MB.
+// With large bodies streamed through the scheme as well (two runs, load 3.6): httpFetch 1 KB median 3-4 ms (mean
+// 3.5-5.9), 20 MB 533-603 ms, peak 611-708 MB; fetch() 1 KB 2-3 ms (mean 3.7), 20 MB 1165-1350 ms, peak
+// 655-658 MB. Both ways in one page, taking turns (3 x 200 rounds): httpFetch 2.5-3.8 ms, fetch() 2.1-2.3 ms.
 import fs from 'node:fs'
 import http from 'node:http'
 import path from 'node:path'
