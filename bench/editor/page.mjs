@@ -3,7 +3,7 @@
 // - open: from the click on a row to the first frame after the WYSIWYG component shows the file's last line
 //   (the file read through the native side, the component filled and laid out), for 100 KB and 1 MB files;
 // - key: in the 100 KB document, from a real key press (the page's keydown) to the frame after the component
-//   took the character. Prints the median and the spread of each.
+//   took the character, right after the open and once the document settled. Prints the median and the spread.
 import { execFile } from 'node:child_process'
 import fs from 'node:fs/promises'
 import path from 'node:path'
@@ -116,23 +116,32 @@ try {
   await list(medium)
   await measureOpen(medium, repeats)
 
-  // Key presses at the end of the 100 KB document: keydown to the frame after the component took the key.
-  await timeOpen(session, listed[medium.name], medium.marker, OPEN_LIMIT_MS)
-  await typeAtEnd(session, '', sandbox.env)
+  // Key presses at the end of the 100 KB document: keydown to the frame after the component took the key. Once
+  // right after the open (the component still converts the opened document in the background), once after the
+  // document had a few seconds to settle, as when a user reads before typing.
   await session.executeScript(`
     window.__keyLatency = [];
     document.addEventListener('keydown', (event) => {
       const started = event.timeStamp;
       requestAnimationFrame(() => setTimeout(() => window.__keyLatency.push(performance.now() - started)));
     }, true);`)
-  await run('xdotool', ['search', '--name', `^${EDITOR_TITLE}$`, 'windowfocus', '--sync'], { env: sandbox.env })
   const keys = 'abcdefghijklmnopqrst'.slice(0, Math.max(10, repeats * 4))
-  await run('xdotool', ['type', '--delay', '200', keys], { env: sandbox.env, timeout: 60_000 })
-  const latencies = await waitFor(async () => {
-    const values = await session.executeScript('return window.__keyLatency')
-    return values.length >= keys.length && values
-  }, { timeoutMs: 30_000, what: 'the key presses to be measured' })
-  console.log(`key  in doc-100k.md  ${summary(latencies)}`)
+  async function measureKeys(label, settleMs) {
+    await timeOpen(session, listed[small.name], small.marker, OPEN_LIMIT_MS)
+    await timeOpen(session, listed[medium.name], medium.marker, OPEN_LIMIT_MS)
+    await typeAtEnd(session, '', sandbox.env)
+    await new Promise((resolve) => setTimeout(resolve, settleMs))
+    await session.executeScript('window.__keyLatency = []')
+    await run('xdotool', ['search', '--name', `^${EDITOR_TITLE}$`, 'windowfocus', '--sync'], { env: sandbox.env })
+    await run('xdotool', ['type', '--delay', '200', keys], { env: sandbox.env, timeout: 60_000 })
+    const latencies = await waitFor(async () => {
+      const values = await session.executeScript('return window.__keyLatency')
+      return values.length >= keys.length && values
+    }, { timeoutMs: 60_000, what: 'the key presses to be measured' })
+    console.log(`key  in doc-100k.md  ${label.padEnd(16)} ${summary(latencies)}`)
+  }
+  await measureKeys('right after open', 0)
+  await measureKeys('settled (5 s)', 5000)
 
   // The 1 MB file last: the first open through the later start is timed too, bounded.
   const started = Date.now()
