@@ -1,8 +1,16 @@
-// The API tester's page with large JSON answers, run by hand (not a test): for 1 KB, 1 MB and 20 MB bodies, the time
+// The API tester's page with JSON answers, run by hand (not a test): for 1 KB, 1 MB and 20 MB bodies, the time
 // from Send to the answer shown with the page idle, and the longest main-thread stall of the page meanwhile (the
-// longest wait of a 1 ms timer, and the longest task the browser reports where it reports long tasks).
+// longest wait of a 1 ms timer, and the longest task the browser reports where it reports long tasks); beside it
+// the facility's own time for the same address from the same page: httpFetch alone, the body read whole.
 //
-//   xvfb-run -a -s "-screen 0 1280x800x24" node bench/apitest/page_response.mjs [--rounds 5] [--binary <path>]
+//   WEBKIT_DISABLE_COMPOSITING_MODE=1 xvfb-run -a -s "-screen 0 1280x800x24" node bench/apitest/page_response.mjs [--rounds 5] [--binary <path>]
+//
+// Measured on the shared development machine (8 cores, Xvfb, medians of 5), shown and idle / facility alone /
+// longest timer stall of the page (of the facility alone):
+//   load 4-5: 1 KB 179 / 10 / 50 ms (2), 1 MB 310 / 65 / 62 ms (10), 20 MB 2689 / 1120 / 130 ms (117)
+//   load 6-9: 1 KB 193-236 / 15-18 / 67-92 ms, 1 MB 306-337 / 75-79 / 69-83 ms, 20 MB 1900-2780 / 1135-1262 /
+//   99-103 ms (93-102)
+// The stall of the first 1 KB round (up to 367 ms) is the JSON editor being made for the first answer.
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { parseArgs } from 'node:util'
@@ -30,8 +38,8 @@ function jsonOfSize(size) {
 
 const BODIES = { '1 KB': jsonOfSize(1024), '1 MB': jsonOfSize(1024 * 1024), '20 MB': jsonOfSize(20 * 1024 * 1024) }
 
-// In the page: presses Send, then waits until the status line and a body view show, the busy cover is gone and
-// two frames have been drawn with nothing else to do; measures the stalls meanwhile.
+// In the page: presses Send, then waits until the status line and a body view show (a large body's rows drawn),
+// the busy cover is gone and two frames have been drawn with nothing else to do; measures the stalls meanwhile.
 const MEASURE = `
 const done = arguments[0];
 let longestGap = 0, last = performance.now(), running = true, longestTask = 0, observer = null;
@@ -43,7 +51,8 @@ else try {
 const tick = () => { const now = performance.now(); longestGap = Math.max(longestGap, now - last); last = now; if (running) setTimeout(tick, 1) };
 setTimeout(tick, 1);
 const shown = () => document.querySelector('.statusLine') && !document.querySelector('.busyOverlay') &&
-  (document.querySelector('.jsonView .jsoneditor') || document.querySelector('.largeText .largeViewport'));
+  (document.querySelector('.jsonView .jsoneditor') ||
+   (document.querySelector('.largeText .largeRow') && !document.querySelector('.largeNote').textContent.includes('正在准备显示')));
 const start = performance.now();
 document.querySelector('.actionButton').click();
 const check = () => {
@@ -54,6 +63,35 @@ const check = () => {
   }));
 };
 setTimeout(check, 5);`
+
+// In the page: the page's own httpFetch (from the frame's module the page loaded), timed alone for the address
+// until the whole body is read; answers the times and the longest timer stalls in ms.
+const FACILITY = `
+const [url, rounds, done] = arguments;
+(async () => {
+  const scripts = new Set([...performance.getEntriesByType('resource').map((entry) => entry.name), ...[...document.scripts].map((script) => script.src)].filter((name) => /\\/assets\\/[^/?#]+\\.js$/.test(name)));
+  let httpFetch = null;
+  for (const script of scripts) {
+    for (const value of Object.values(await import(script))) if (typeof value?.httpFetch === 'function') httpFetch = value.httpFetch;
+  }
+  if (!httpFetch) throw new Error('the page has not loaded httpFetch');
+  const times = [], gaps = [];
+  for (let round = 0; round < rounds; round++) {
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    let longestGap = 0, last = performance.now(), running = true;
+    const tick = () => { const now = performance.now(); longestGap = Math.max(longestGap, now - last); last = now; if (running) setTimeout(tick, 1) };
+    setTimeout(tick, 1);
+    const start = performance.now();
+    await (await httpFetch(url, { method: 'GET', headers: {} })).arrayBuffer();
+    times.push(performance.now() - start);
+    running = false;
+    gaps.push(longestGap);
+  }
+  return { times, gaps };
+})().then(done, (error) => done({ error: String(error) }));`
+
+// A round's picture search goes on in the background after the answer is shown: the next round starts after it.
+const SETTLE_MS = 2000
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
 
@@ -74,12 +112,18 @@ async function main() {
       const rounds = []
       for (let round = 0; round < Number(options.rounds); round++) {
         rounds.push(await session.executeAsyncScript(MEASURE, [], 120_000))
+        await new Promise((resolve) => setTimeout(resolve, SETTLE_MS))
       }
+      const facility = await session.executeAsyncScript(FACILITY, [`${server.origin}/${name.replace(' ', '')}`, Number(options.rounds)], 120_000)
+      if (facility.error) throw new Error(facility.error)
       const tasks = rounds.map((r) => r.task).filter((t) => t !== null)
+      const shownMs = median(rounds.map((r) => r.ms))
       console.log(
-        `${name.padStart(5)} (${(body.length / 1024 / 1024).toFixed(2)} MiB): shown and idle ${median(rounds.map((r) => r.ms)).toFixed(0)} ms,` +
-          ` longest timer stall ${median(rounds.map((r) => r.gap)).toFixed(0)} ms,` +
-          ` longest task ${tasks.length ? median(tasks).toFixed(0) + ' ms' : 'not reported by this browser'} (medians of ${rounds.length})`,
+        `${name.padStart(5)} (${(body.length / 1024 / 1024).toFixed(2)} MiB): shown and idle ${shownMs.toFixed(0)} ms,` +
+          ` facility alone ${median(facility.times).toFixed(0)} ms (shown ${(shownMs - median(facility.times)).toFixed(0)} ms later),` +
+          ` longest timer stall ${median(rounds.map((r) => r.gap)).toFixed(0)} ms (max ${Math.max(...rounds.map((r) => r.gap)).toFixed(0)}),` +
+          ` longest task ${tasks.length ? median(tasks).toFixed(0) + ' ms' : 'not reported by this browser'};` +
+          ` facility alone: longest timer stall ${median(facility.gaps).toFixed(0)} ms (max ${Math.max(...facility.gaps).toFixed(0)}) (medians of ${rounds.length})`,
       )
     }
   } finally {

@@ -2,9 +2,12 @@
 //   xvfb-run -a node bench/editor/run.mjs build/tools/editor/native/larkspur_editor
 // For 1 MB and 50 MB files: the page's read_text_file_absolute and write_text_file_absolute (call to answer,
 // the text included), the same through the file-system facility (fs.readTextFile of the page side), and the
-// ratio to `cat file > /dev/null` and `cp file copy`.
+// ratio to `cat file > /dev/null` and `cp file copy`. Each figure is the median of the rounds; the page touches
+// the middle of each text read, so a text is counted whole. BENCH_SIZES=<bytes>,... picks the sizes;
+// BENCH_TRACE=1 prints the program's trace lines.
 import { execFileSync } from 'node:child_process'
 import fs from 'node:fs/promises'
+import os from 'node:os'
 import path from 'node:path'
 import { makeSandbox, startDriven, stopDriven } from '../../e2e/lib/program.mjs'
 
@@ -36,7 +39,12 @@ function timeInPage(session, script, args) {
          reply.ok ? resolve(reply.value) : reject(reply.error);
        };
        document.addEventListener('frame:reply', onReply);
-       document.dispatchEvent(new CustomEvent('frame:call', { detail: JSON.stringify({ id, cmd, args: callArgs }) }));
+       // as @larkspur/frame sends them: long texts as they are, just before their call
+       const texts = Object.keys(callArgs).filter((key) => typeof callArgs[key] === 'string' && callArgs[key].length >= 65536);
+       const rest = { ...callArgs };
+       for (const key of texts) delete rest[key];
+       for (const key of texts) document.dispatchEvent(new CustomEvent('frame:call-text', { detail: callArgs[key] }));
+       document.dispatchEvent(new CustomEvent('frame:call', { detail: JSON.stringify({ id, cmd, args: rest, texts }) }));
      });
      (async () => { ${script} })().then(done, (error) => done({ error: String(error) }));`,
     [args],
@@ -50,8 +58,17 @@ function timeCommand(command, args) {
   return Number(process.hrtime.bigint() - started) / 1e6
 }
 
-function best(values) {
-  return Math.min(...values)
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b)
+  const middle = Math.floor(sorted.length / 2)
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2
+}
+
+// The program traces every stall of its main thread past 100 ms ("main thread blocked <ms> ms").
+process.env.LARKSPUR_TRACE = '1'
+function longestBlock(stderr) {
+  const blocks = [...stderr.matchAll(/main thread blocked (\d+) ms/g)].map((match) => Number(match[1]))
+  return blocks.length ? Math.max(...blocks) : 0
 }
 
 const sandbox = await makeSandbox('bench-editor', { binary })
@@ -60,8 +77,9 @@ await fs.mkdir(downloads, { recursive: true })
 const driven = await startDriven(sandbox)
 try {
   const { session } = driven
-  console.log('size    | read cmd | fs read | write cmd | cat   | cp    | read/cat | write/cp')
-  for (const size of [1_000_000, 50_000_000]) {
+  console.log('size    | read cmd | fs read | write cmd | cat   | cp    | read/cat | write/cp | main block (ms, >100 only)')
+  for (const size of (process.env.BENCH_SIZES ?? "1000000,50000000").split(",").map(Number)) {
+    driven.program.stderr = ''
     const file = path.join(downloads, `bench-${size}.md`)
     const copy = path.join(downloads, `copy-${size}.md`)
     await fs.writeFile(file, markdown(size))
@@ -74,15 +92,15 @@ try {
       const read = await timeInPage(
         session,
         `const t = performance.now(); const text = await call('read_text_file_absolute', { path: args.file });
-         window.__benchText = text; return { ms: performance.now() - t, length: text.length };`,
+         text.charCodeAt(text.length >> 1); window.__benchText = text; return { ms: performance.now() - t, length: text.length };`,
         { file },
       )
       if (read.error) throw new Error(read.error)
       reads.push(read.ms)
       const viaFs = await timeInPage(
         session,
-        `const t = performance.now(); const { address } = await call('plugin:fs|read_text_file', { path: args.file });
-         const text = await (await fetch(address)).text(); return { ms: performance.now() - t, length: text.length };`,
+        `const t = performance.now(); const text = await call('plugin:fs|read_text_file', { path: args.file });
+         text.charCodeAt(text.length >> 1); return { ms: performance.now() - t, length: text.length };`,
         { file },
       )
       if (viaFs.error) throw new Error(viaFs.error)
@@ -98,12 +116,16 @@ try {
       cats.push(timeCommand('sh', ['-c', `cat "$0" > /dev/null`, file]))
       cps.push(timeCommand('cp', [file, copy + '.cp']))
     }
-    const row = [best(reads), best(fsReads), best(writes), best(cats), best(cps)]
+    if (!(await fs.readFile(file)).equals(await fs.readFile(copy))) throw new Error('the written copy differs')
+    const row = [median(reads), median(fsReads), median(writes), median(cats), median(cps)]
     console.log(
       `${String(size / 1e6).padStart(4)} MB | ${row.map((ms) => ms.toFixed(1).padStart(7)).join(' | ')} | ` +
-        `${(row[0] / row[3]).toFixed(1).padStart(8)} | ${(row[2] / row[4]).toFixed(1).padStart(8)}`,
+        `${(row[0] / row[3]).toFixed(1).padStart(8)} | ${(row[2] / row[4]).toFixed(1).padStart(8)} | ` +
+        `${String(longestBlock(driven.program.stderr)).padStart(9)}`,
     )
   }
+  if (process.env.BENCH_TRACE) console.log(driven.program.stderr.split('\n').filter((l) => l.includes('larkspur-trace')).join('\n'))
+  console.log(`load average: ${os.loadavg().map((load) => load.toFixed(2)).join(' ')}`)
 } finally {
   await stopDriven(driven).catch(() => {})
   await sandbox.remove()

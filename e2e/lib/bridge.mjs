@@ -1,16 +1,23 @@
 // Talking to the frame from the page's own world, exactly as @larkspur/frame does: DOM events with JSON texts.
 
-// Calls a command or "plugin:<area>|<operation>"; resolves with the reply {id, ok, value | error}.
+// Calls a command or "plugin:<area>|<operation>"; resolves with the reply {id, ok, value | error}. Long text
+// arguments travel as @larkspur/frame sends them: as they are, just before the call that names them.
 export function frameCall(session, cmd, args = {}, timeoutMs = 10_000) {
   const id = 'e2e-' + Math.random().toString(36).slice(2)
-  return frameCallText(session, JSON.stringify({ id, cmd, args }), id, timeoutMs)
+  const texts = Object.keys(args).filter((key) => typeof args[key] === 'string' && args[key].length >= 64 * 1024)
+  if (texts.length === 0) return frameCallText(session, JSON.stringify({ id, cmd, args }), id, timeoutMs)
+  const rest = { ...args }
+  for (const key of texts) delete rest[key]
+  const call = JSON.stringify({ id, cmd, args: rest, texts })
+  return frameCallText(session, call, id, timeoutMs, texts.map((key) => args[key]))
 }
 
-// Sends text as a call exactly as given (also text that JSON.stringify would not make) and resolves with the first
-// reply whose id equals replyId (null for a call whose id the frame cannot read), or { id, timedOut: true }.
-export function frameCallText(session, text, replyId, timeoutMs = 10_000) {
+// Sends text as a call exactly as given (also text that JSON.stringify would not make), after the long texts it
+// names, and resolves with the first reply whose id equals replyId (null for a call whose id the frame cannot
+// read), or { id, timedOut: true }.
+export function frameCallText(session, text, replyId, timeoutMs = 10_000, longTexts = []) {
   return session.executeAsyncScript(
-    `const [text, replyId, timeoutMs, done] = arguments;
+    `const [text, replyId, timeoutMs, longTexts, done] = arguments;
      const timer = setTimeout(() => done({ id: replyId, timedOut: true }), timeoutMs);
      let followingValue = null;
      const onValue = (event) => { followingValue = event.detail; };
@@ -26,8 +33,9 @@ export function frameCallText(session, text, replyId, timeoutMs = 10_000) {
        done(reply);
      };
      document.addEventListener('frame:reply', onReply);
+     for (const longText of longTexts) document.dispatchEvent(new CustomEvent('frame:call-text', { detail: longText }));
      document.dispatchEvent(new CustomEvent('frame:call', { detail: text }));`,
-    [text, replyId, timeoutMs],
+    [text, replyId, timeoutMs, longTexts],
     timeoutMs,
   )
 }

@@ -55,9 +55,15 @@ export async function clickElementWithText(session, selector, text, { timeoutMs 
 
 // A right-click in the element's centre, made with the real pointer through the X server into the window with
 // this title (the driver's own right-click also sends the page a left button release, which clicks the element).
-// The point is taken once the element is in view and nothing moves, and only where the element itself (not
-// something lying over it) is hit.
-export async function rightClickElement(session, selector, { window: title, env }) {
+export function rightClickElement(session, selector, { window: title, env }) {
+  return pointerClickElement(session, selector, { window: title, env, button: 3 })
+}
+
+// A click with the real pointer through the X server in the element's centre, in the window with this title. For
+// clicks that hide or minimize their own window: the driver's click waits for the page to paint again, which a
+// minimized window may never do. The point is taken once the element is in view and nothing moves, and only where
+// the element itself (not something lying over it) is hit.
+export async function pointerClickElement(session, selector, { window: title, env, button = 1 }) {
   const id = await waitForElement(session, selector)
   const element = { [ELEMENT_KEY]: id }
   const point = await waitFor(
@@ -75,7 +81,7 @@ export async function rightClickElement(session, selector, { window: title, env 
     },
     { what: `"${selector}" to lie free under the pointer` },
   )
-  await clickInWindow(title, point.x, point.y, 3, env)
+  await clickInWindow(title, point.x, point.y, button, env)
 }
 
 // A left click at a point of the page (viewport coordinates), wherever it lands.

@@ -39,6 +39,33 @@ call(document, 'own-document');
 setTimeout(() => parent.postMessage({ probe: report }, '*'), 1000);
 </script></body></html>`
 
+// About 700 KB of JSON, above the size that the JSON editor takes.
+const LARGE_JSON = JSON.stringify(Array.from({ length: 8000 }, (_, i) => ({ id: i, name: `entry ${i}`, avatar: `https://pictures.example/${i}.png` })))
+
+// In the page: finds the large-body worker of the page's own build (index page, main chunk, page chunk), starts it
+// under the program's scheme and has it prepare a JSON text; answers the kinds of its messages and the row count.
+const RUN_WORKER = `
+const [json, done] = arguments;
+(async () => {
+  const find = async (address, pattern) => '/assets/' + (await (await fetch(address)).text()).match(pattern)[1];
+  const main = await find('/', /\\/assets\\/(index-[\\w-]+\\.js)/);
+  const page = await find(main, /(ApiTest-[\\w-]+\\.js)/);
+  const worker = new Worker(await find(page, /(largeBodyWorker-[\\w-]+\\.js)/), { type: 'module' });
+  const kinds = [];
+  let rows = 0;
+  await new Promise((resolve, reject) => {
+    worker.onerror = (event) => reject(new Error(event.message || 'the worker failed'));
+    worker.onmessage = ({ data }) => {
+      kinds.push(data.kind);
+      if (data.kind === 'ready') worker.postMessage({ bytes: new TextEncoder().encode(json).buffer, encoding: 'utf-8', json: true });
+      if (data.rows) rows = data.rows.count;
+      if (data.kind === 'images') resolve();
+    };
+  });
+  worker.terminate();
+  return { kinds, rows };
+})().then(done, (error) => done({ error: String(error) }));`
+
 let server
 let sandbox
 let driven
@@ -51,6 +78,7 @@ before(async () => {
     '/page.html': () => ({ type: 'text/html; charset=utf-8', body: PROBE }),
     '/picture.png': () => ({ type: 'image/png', body: PNG_1X1 }),
     '/blob.bin': () => ({ type: 'application/octet-stream', body: Buffer.from([0, 1, 2, 3]) }),
+    '/large.json': () => ({ type: 'application/json', body: `callback(${LARGE_JSON})` }),
   })
   sandbox = await makeTesterSandbox('apitest-requests')
   driven = await startTester(sandbox)
@@ -132,6 +160,18 @@ test('a picture shows as an image, an unknown type says so, an HTML answer shows
   await waitForText(session, '.codeView', (text) => text.includes('probe page'), PAGE_WAIT)
 })
 
+test('a large JSON answer is made ready in a worker and shows whole and indented in the light view', { skip: skipWithoutTester }, async () => {
+  assert.deepEqual(await session.executeAsyncScript(RUN_WORKER, [LARGE_JSON]), { kinds: ['ready', 'json', 'images'], rows: 8000 * 5 + 2 })
+  assert.match(await getPath('/large.json'), /^200/)
+  await waitForText(session, '.largeText', (text) => text.includes('响应较大') && text.includes('"avatar": "https://pictures.example/0.png"'), PAGE_WAIT)
+  await openResponseTab(session, '图片')
+  await waitFor(async () => (await session.executeScript('return document.querySelectorAll(".imageCard").length')) > 0, {
+    ...PAGE_WAIT,
+    what: 'the picture cards of the large answer',
+  })
+  await openResponseTab(session, 'Body')
+})
+
 test('a request that cannot reach its server shows ERR', { skip: skipWithoutTester }, async () => {
   const port = await freePort()
   await setUrl(session, `http://127.0.0.1:${port}/nothing`)
@@ -192,11 +232,14 @@ test('an entry that was added, renamed and saved is back after a restart, with i
   await clickElement(session, '#saveApi', PAGE_WAIT)
   await waitForElement(session, '#saveChanges', PAGE_WAIT)
 
-  // The notice of the save lies over the window buttons until it fades.
-  await waitFor(async () => (await session.executeScript('return document.querySelector(".n-notification")')) === null, {
-    ...PAGE_WAIT,
-    what: 'the notice to go',
-  })
+  // The notice of the save shows below the window buttons, which stay usable while it is there.
+  const [noticeTop, buttonsBottom] = await waitFor(
+    () =>
+      session.executeScript(`const notice = document.querySelector('.n-notification');
+        return notice && [notice.getBoundingClientRect().top, document.querySelector('#winclose').getBoundingClientRect().bottom]`),
+    { ...PAGE_WAIT, what: 'the notice of the save' },
+  )
+  assert.ok(noticeTop >= buttonsBottom, `the notice starts at ${noticeTop} px, over the window buttons that end at ${buttonsBottom} px`)
   await clickElement(session, '#winclose').catch(() => {}) // the page may be gone before the click answers
   assert.deepEqual(await driven.program.waitForExit(15_000), { code: 0, signal: null }, driven.program.stderr)
   await stop(driven)

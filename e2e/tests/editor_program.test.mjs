@@ -7,7 +7,7 @@ import fs from 'node:fs/promises'
 import path from 'node:path'
 import { promisify } from 'node:util'
 import { makeSandbox, Program, startDriven, stopDriven } from '../lib/program.mjs'
-import { eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
+import { eventsInPage, frameCall, frameCallText, listenInPage } from '../lib/bridge.mjs'
 import { sleep, waitFor } from '../lib/wait.mjs'
 import { dragFilesTo, startWindowManager } from '../lib/x11.mjs'
 import { installRecordingBrowser } from '../lib/recording_browser.mjs'
@@ -51,7 +51,9 @@ async function call(cmd, args = {}) {
   return frameCall(driven.session, cmd, args)
 }
 
-test('the start-up file is answered as given, again after a reload', { skip }, async () => {
+test('the window opens centred at 900 x 650; the start-up file is answered as given, again after a reload', { skip }, async () => {
+  // 1280 x 800 screen
+  assert.deepEqual(await driven.session.windowRect(), { x: 190, y: 75, width: 900, height: 650 })
   const first = await call('startup_markdown_path')
   assert.deepEqual([first.ok, first.value], [true, 'notes.md'])
   await driven.session.executeScript('location.reload()')
@@ -103,6 +105,43 @@ test('the file-system facility: one level below the data folder, any depth below
   assert.equal((await call('read_text_file_absolute', { path: path.join(outside, 'dropped.md') })).value, '# dropped\n')
 })
 
+test('long documents of any text, a byte order mark included, go to disk and come back byte for byte; a long text that never arrived rejects its call', { skip }, async () => {
+  const text = '\ufeff' + ('# 文档 📝 "quoted" \\ \u2028 tab\t end\n' + 'x'.repeat(200) + '\n').repeat(40_000) // about 9.4 MB: several pieces each way
+  const file = path.join(outside, 'long.md')
+  const written = await call('write_text_file_absolute', { path: file, content: text })
+  assert.equal(written.ok, true, written.error)
+  assert.ok((await fs.readFile(file, 'utf8')) === text, 'the file holds the text byte for byte')
+  const read = await call('read_text_file_absolute', { path: file })
+  assert.equal(read.ok, true, read.error)
+  assert.ok(read.value === text, 'the text read back is the text written')
+
+  // Through the file-system facility too, inside its scope; its text reading drops a byte order mark and
+  // replaces what is not UTF-8, as a decoder in the page would.
+  const scoped = path.join(downloads, 'long.md')
+  assert.equal((await call('plugin:fs|write_text_file', { path: scoped, data: text })).ok, true)
+  assert.ok((await fs.readFile(scoped, 'utf8')) === text)
+  const viaFacility = await call('plugin:fs|read_text_file', { path: scoped })
+  assert.ok(viaFacility.value === text.slice(1), 'the facility reads the text back')
+  await fs.writeFile(scoped, Buffer.concat([Buffer.from('\ufeff\ufeffa'), Buffer.from([0xe6, 0x96, 0x62, 0xff])]))
+  assert.equal((await call('plugin:fs|read_text_file', { path: scoped })).value, '\ufeffa\ufffdb\ufffd')
+
+  // A call naming a long text that was never sent is refused and writes nothing.
+  const missing = await frameCallText(
+    driven.session,
+    JSON.stringify({ id: 'missing', cmd: 'write_text_file_absolute', args: { path: file }, texts: ['content'] }),
+    'missing',
+  )
+  assert.deepEqual([missing.ok, missing.error], [false, 'the long texts of write_text_file_absolute did not arrive'])
+  assert.ok((await fs.readFile(file, 'utf8')) === text)
+  // The page cannot send a body to an address it made up.
+  const status = await driven.session.executeAsyncScript(
+    `const done = arguments[0];
+     fetch('/.frame/bridge/upload/0123456789abcdef0123456789abcdef', { method: 'POST', body: 'x' })
+       .then((response) => done(response.status), (error) => done(String(error)))`,
+  )
+  assert.equal(status, 404)
+})
+
 test('a file dropped onto the editor reaches the page with its path and opens to the file-system facility', { skip }, async () => {
   const { session } = driven
   const dropped = path.join(outside, 'dropped.md')
@@ -132,12 +171,7 @@ test('a file dropped onto the editor reaches the page with its path and opens to
     source.kill('SIGKILL')
   }
   const read = await call('plugin:fs|read_text_file', { path: dropped })
-  assert.equal(read.ok, true, read.error)
-  const text = await session.executeAsyncScript(
-    'const [address, done] = arguments; fetch(address).then((r) => r.text()).then(done, (e) => done(String(e)))',
-    [read.value.address],
-  )
-  assert.equal(text, '# dropped\n')
+  assert.deepEqual([read.ok, read.value], [true, '# dropped\n'], read.error)
 })
 
 test('a file picked in the open-file dialog opens to the file-system facility', { skip }, async () => {

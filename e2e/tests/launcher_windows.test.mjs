@@ -3,7 +3,7 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { stopDriven } from '../lib/program.mjs'
 import { frameCall } from '../lib/bridge.mjs'
-import { clickAt, clickElement, holdsFor, waitForElement } from '../lib/elements.mjs'
+import { clickAt, clickElement, holdsFor, pointerClickElement, waitForElement } from '../lib/elements.mjs'
 import { makeLauncherSandbox, removeSandbox, startLauncher } from '../lib/launcher_sandbox.mjs'
 import { focusedWindowTitle, typeIntoWindow } from '../lib/desktop.mjs'
 import { startWindowManager } from '../lib/x11.mjs'
@@ -56,7 +56,7 @@ test('"更新" opens the update window once; a later click brings it back and op
   await waitForElement(session, '#winclose2')
   assert.equal(await session.title(), 'LarkspurTool')
   assert.match(await session.url(), /#\/update$/)
-  await clickElement(session, '#minimize2')
+  await pointerClickElement(session, '#minimize2', { window: UPDATE_TITLE, env: sandbox.env })
   await session.switchToWindow(mainHandle)
   await waitFor(async () => (await updateWindowState(session)).minimized === true, { what: 'the update window to minimize' })
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,8 @@ class CommandCall {
 
     const std::string& command() const { return m_command; }
     const nlohmann::json& args() const { return m_args; }
+    // Moves the arguments out (a whole document is not copied); args() is null afterwards.
+    nlohmann::json take_args() { return std::exchange(m_args, nullptr); }
     // The label of the window whose page made the call.
     const std::string& window_label() const { return m_window_label; }
 

@@ -31,6 +31,8 @@ inline ArgReader array_arg(std::string key) {
 // names the key and the command: a missing key says the command misses this required key; any other value
 // gives the JSON reader's description of the mismatch.
 Result<nlohmann::json> read_arg(const nlohmann::json& args, const ArgReader& reader, std::string_view command);
+// read_arg without the copy: the value in args.
+Result<const nlohmann::json*> find_arg(const nlohmann::json& args, const ArgReader& reader, std::string_view command);
 
 // read_arg for a text.
 Result<std::string> read_string_arg(const nlohmann::json& args, std::string_view key, std::string_view command);

@@ -22,7 +22,8 @@ class CommandArgs {
 
     // Reads the keys in order from a call's arguments. The failure text names the first failing key and the
     // command: a missing key, or the JSON reader's description of a value of another kind.
-    static Result<CommandArgs> read(const std::vector<ArgReader>& readers, const nlohmann::json& args,
+    // The values move out of args: a whole document is not copied.
+    static Result<CommandArgs> read(const std::vector<ArgReader>& readers, nlohmann::json args,
                                     std::string_view command);
 
   private:

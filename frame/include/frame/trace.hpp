@@ -8,4 +8,7 @@ namespace frame {
 
 void trace_phase(std::string_view phase);
 
+// True when LARKSPUR_TRACE=1.
+bool tracing();
+
 } // namespace frame

@@ -1,4 +1,5 @@
 #include "bridge_messages.hpp"
+#include <frame/utf8.hpp>
 
 namespace frame {
 
@@ -111,8 +112,31 @@ ParsedCall parse_bridge_call(std::string_view text) {
         }
         args = std::move(*given);
     }
-    parsed.call = BridgeCall{*id, command->get<std::string>(), std::move(args)};
+    std::vector<std::string> long_texts;
+    if (auto texts = message.find("texts"); texts != message.end() && !texts->is_null()) {
+        bool names = texts->is_array();
+        for (const auto& name : *texts)
+            names = names && name.is_string();
+        if (!names) {
+            parsed.call = fail("the long texts of " + command->get<std::string>() + " must be named by a list of texts");
+            return parsed;
+        }
+        long_texts = texts->get<std::vector<std::string>>();
+    }
+    parsed.call = BridgeCall{*id, command->get<std::string>(), std::move(args), std::move(long_texts)};
     return parsed;
+}
+
+Result<void> attach_long_texts(BridgeCall& call, std::vector<std::string> bodies) {
+    if (bodies.size() != call.long_texts.size())
+        return fail("the long texts of " + call.command + " did not arrive");
+    for (std::size_t index = 0; index < bodies.size(); ++index) {
+        if (!is_valid_utf8(bodies[index]))
+            return fail("stream did not contain valid UTF-8");
+        call.args[call.long_texts[index]] = std::move(bodies[index]);
+    }
+    call.long_texts.clear();
+    return {};
 }
 
 std::string reply_detail(const nlohmann::json& id, const Result<nlohmann::json>& outcome) {
@@ -143,23 +167,69 @@ bool is_long_text_answer(const Result<nlohmann::json>& outcome) {
 }
 
 std::string reply_script(const nlohmann::json& id, const Result<nlohmann::json>& outcome) {
-    if (!is_long_text_answer(outcome))
-        return delivery_script("frame:reply", reply_detail(id, outcome));
-    nlohmann::json reply{{"id", id}, {"ok", true}, {"valueFollows", true}};
-    return "window.__frameDeliverValue(" + to_json_text(*outcome) + "," + to_json_text(to_json_text(reply)) +
-           ");";
+    return delivery_script("frame:reply", reply_detail(id, outcome));
 }
 
-std::string bridge_script(std::string_view window_label, std::string_view handler_name) {
+std::string long_text_reply_script(const nlohmann::json& id, const std::vector<std::string>& addresses) {
+    nlohmann::json reply{{"id", id}, {"ok", true}, {"valueFollows", true}};
+    return "window.__frameDeliverFetched(" + to_json_text(nlohmann::json(addresses)) + "," +
+           to_json_text(to_json_text(reply)) + ");";
+}
+
+std::string bridge_script(std::string_view window_label, std::string_view handler_name,
+                          std::string_view upload_handler_name) {
     // Runs in the bridge's own script world: the page's scripts cannot see this code or the message handler.
     // The two worlds share only the document, and event details cross as strings.
     return "(() => {\n  const label = " + to_json_text(nlohmann::json(window_label)) + ";\n  const handler = " +
-           to_json_text(nlohmann::json(handler_name)) + ";" + R"js(
+           to_json_text(nlohmann::json(handler_name)) + ";\n  const uploadHandler = " +
+           to_json_text(nlohmann::json(upload_handler_name)) + ";" + R"js(
   const handlers = window.webkit && window.webkit.messageHandlers;
   const channel = handlers && handlers[handler];
-  if (!channel) return;
+  const uploads = handlers && handlers[uploadHandler];
+  if (!channel || !uploads) return;
+  // Long texts go ahead of their call in pieces, each the body of a POST to an address used once, all at
+  // once: pieces travel far faster than one whole text. The call follows with the addresses. Calls reach the
+  // frame in the order the page made them.
+  const PIECE = 4 * 1024 * 1024;
+  const pieces = (text) => {
+    const cut = [];
+    for (let start = 0; start < text.length; ) {
+      let end = Math.min(text.length, start + PIECE);
+      const last = text.charCodeAt(end - 1);
+      if (end < text.length && last >= 0xd800 && last < 0xdc00) end++; // keeps a surrogate pair whole
+      cut.push(text.slice(start, end));
+      start = end;
+    }
+    return cut;
+  };
+  const upload = async (piece) => {
+    const address = await uploads.postMessage(null);
+    const response = await fetch(address, { method: "POST", body: piece });
+    if (!response.ok) throw new Error(String(response.status));
+    return address;
+  };
+  const uploadText = (text) => Promise.all(pieces(text).map(upload));
+  let texts = [];
+  let sending = Promise.resolve();
+  let waiting = 0;
+  document.addEventListener("frame:call-text", (event) => {
+    if (typeof event.detail === "string") texts.push(event.detail);
+  });
   document.addEventListener("frame:call", (event) => {
-    if (typeof event.detail === "string") channel.postMessage(event.detail);
+    const callTexts = texts;
+    texts = [];
+    if (typeof event.detail !== "string") return;
+    const call = event.detail;
+    if (callTexts.length === 0 && waiting === 0) {
+      channel.postMessage(call);
+      return;
+    }
+    waiting++;
+    const addresses = callTexts.length === 0 ? Promise.resolve(null) : Promise.all(callTexts.map(uploadText));
+    sending = Promise.all([addresses.catch(() => []), sending]).then(([uploaded]) => {
+      waiting--;
+      channel.postMessage(uploaded === null ? call : { call, uploads: uploaded });
+    });
   });
   document.addEventListener("frame:whoami", () => {
     document.dispatchEvent(new CustomEvent("frame:label", { detail: label }));
@@ -170,6 +240,26 @@ std::string bridge_script(std::string_view window_label, std::string_view handle
   window.__frameDeliverValue = (value, reply) => {
     document.dispatchEvent(new CustomEvent("frame:reply-value", { detail: value }));
     document.dispatchEvent(new CustomEvent("frame:reply", { detail: reply }));
+  };
+  // A long answer comes in pieces, fetched all at once and joined. Each piece is decoded as it is: a byte
+  // order mark stays in the text.
+  const fetchPiece = (address) =>
+    fetch(address)
+      .then((response) => {
+        if (!response.ok) throw new Error(String(response.status));
+        return response.arrayBuffer();
+      })
+      .then((bytes) => new TextDecoder("utf-8", { ignoreBOM: true }).decode(bytes));
+  window.__frameDeliverFetched = (addresses, reply) => {
+    Promise.all(addresses.map(fetchPiece))
+      .then(
+        (pieces) => window.__frameDeliverValue(pieces.join(""), reply),
+        (error) => {
+          const { id } = JSON.parse(reply);
+          const failed = { id, ok: false, error: "the answer could not be fetched: " + error.message };
+          window.__frameDeliver("frame:reply", JSON.stringify(failed));
+        },
+      );
   };
 })();)js";
 }

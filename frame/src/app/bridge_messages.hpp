@@ -1,6 +1,6 @@
 #pragma once
 // The texts that cross the bridge between a page and the frame (see frame/web/README.md):
-//   page -> frame  "frame:call"  {id, cmd, args}
+//   page -> frame  "frame:call"  {id, cmd, args, texts?}
 //   frame -> page  "frame:reply" {id, ok: true, value} | {id, ok: false, error}
 //   frame -> page  "frame:event" {event, payload, windowLabel?, handlerId}
 #include <frame/result.hpp>
@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace frame {
 
@@ -15,6 +16,9 @@ struct BridgeCall {
     nlohmann::json id;   // the page's own id, a number or a text
     std::string command; // a program command, or "plugin:<area>|<operation>"
     nlohmann::json args; // always an object
+    // Arguments whose long texts were sent ahead of the call, one upload each, in this order; they are not in
+    // args until attach_long_texts puts them there.
+    std::vector<std::string> long_texts;
 };
 
 inline constexpr std::string_view operation_prefix = "plugin:";
@@ -36,6 +40,10 @@ struct ParsedCall {
 };
 ParsedCall parse_bridge_call(std::string_view text);
 
+// Puts the bodies uploaded ahead of a call into its arguments, one per name in long_texts, in order. A body
+// that is not valid UTF-8 is refused with the same text as a file that is not.
+Result<void> attach_long_texts(BridgeCall& call, std::vector<std::string> bodies);
+
 // JSON texts; invalid UTF-8 in answers is replaced, never thrown on.
 std::string reply_detail(const nlohmann::json& id, const Result<nlohmann::json>& outcome);
 std::string event_detail(std::string_view event, const nlohmann::json& payload,
@@ -46,14 +54,30 @@ std::string to_json_text(const nlohmann::json& value);
 std::string delivery_script(std::string_view kind, std::string_view detail);
 
 // Answers that are long texts (a whole file) are not wrapped in a reply's JSON text, which would escape them
-// twice: the text reaches the page as it is, as the detail of a "frame:reply-value" event, and the
-// "frame:reply" right after it says {id, ok: true, valueFollows: true}.
+// twice, nor put in a script: the bridge fetches the text's bytes once from a one-time address of the program
+// and hands it to the page as it is, as the detail of a "frame:reply-value" event, with the "frame:reply"
+// right after it saying {id, ok: true, valueFollows: true}.
 inline constexpr std::size_t long_text_answer = 64 * 1024;
 bool is_long_text_answer(const Result<nlohmann::json>& outcome);
+// The script for an answer that is not a long text.
 std::string reply_script(const nlohmann::json& id, const Result<nlohmann::json>& outcome);
+// A long text answer waits in pieces of at most this many bytes, which the bridge fetches in parallel and joins.
+inline constexpr std::size_t long_text_piece = 4 * 1024 * 1024;
+// The script for a long text answer (is_long_text_answer) whose pieces wait at addresses, in order.
+std::string long_text_reply_script(const nlohmann::json& id, const std::vector<std::string>& addresses);
 
 // The bridge script of one window, injected at document start into the top frame of the program's own pages,
 // in its own world. It also tells the page its window's label ("frame:whoami" answered by "frame:label").
-std::string bridge_script(std::string_view window_label, std::string_view handler_name);
+// Long texts of a call ("frame:call-text" events just before the "frame:call") travel ahead of it in pieces of
+// at most 4 Mi characters, each the body of a POST to a one-time address asked of the handler
+// upload_handler_name, in parallel; the call is then posted as {call: <the call's text>, uploads: [[<the
+// addresses of the first text's pieces>], ...]}.
+std::string bridge_script(std::string_view window_label, std::string_view handler_name,
+                          std::string_view upload_handler_name);
+
+// The message handler that hands the bridge one-time upload addresses.
+inline std::string upload_handler_name(std::string_view frame_name) {
+    return std::string(frame_name) + "-upload";
+}
 
 } // namespace frame

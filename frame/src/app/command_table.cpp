@@ -28,15 +28,15 @@ const nlohmann::json& CommandArgs::array(std::string_view key) const {
     return value(key);
 }
 
-Result<CommandArgs> CommandArgs::read(const std::vector<ArgReader>& readers, const nlohmann::json& args,
+Result<CommandArgs> CommandArgs::read(const std::vector<ArgReader>& readers, nlohmann::json args,
                                       std::string_view command) {
+    for (const auto& reader : readers)
+        if (auto found = find_arg(args, reader, command); !found)
+            return fail(std::move(found.error()));
     CommandArgs read_args;
-    for (const auto& reader : readers) {
-        auto value = read_arg(args, reader, command);
-        if (!value)
-            return fail(std::move(value.error()));
-        read_args.m_values[reader.key] = std::move(*value);
-    }
+    for (const auto& reader : readers)
+        if (!read_args.m_values.contains(reader.key))
+            read_args.m_values[reader.key] = std::move(args[reader.key]);
     return read_args;
 }
 
@@ -44,7 +44,7 @@ namespace {
 
 // Reads the arguments, runs the body and answers the call.
 void run_command(const Command& command, App app, CommandCall& call) {
-    auto args = CommandArgs::read(command.args, call.args(), call.command());
+    auto args = CommandArgs::read(command.args, call.take_args(), call.command());
     if (!args) {
         call.reject(std::move(args.error()));
         return;

@@ -67,6 +67,14 @@ std::string_view kind_text(ArgKind kind) {
 } // namespace
 
 Result<nlohmann::json> read_arg(const nlohmann::json& args, const ArgReader& reader, std::string_view command) {
+    auto found = find_arg(args, reader, command);
+    if (!found)
+        return fail(std::move(found.error()));
+    return **found;
+}
+
+Result<const nlohmann::json*> find_arg(const nlohmann::json& args, const ArgReader& reader,
+                                       std::string_view command) {
     const auto found = args.is_object() ? args.find(reader.key) : args.end();
     if (!args.is_object() || found == args.end()) {
         std::string detail = "command ";
@@ -78,7 +86,7 @@ Result<nlohmann::json> read_arg(const nlohmann::json& args, const ArgReader& rea
         detail.append(kind_text(reader.kind)).append(", found ").append(found_type_text(*found));
         return fail(invalid_argument_text(reader.key, command, detail));
     }
-    return *found;
+    return &*found;
 }
 
 Result<std::string> read_string_arg(const nlohmann::json& args, std::string_view key,

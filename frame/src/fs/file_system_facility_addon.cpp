@@ -93,9 +93,13 @@ json body_address(FacilityState& state, std::string bytes) {
     return {{"address", state.address_base + state.bodies->put(std::move(bytes))}, {"size", size}};
 }
 
-// Bytes from the page: a text, base64 when `base64` is true.
-std::string bytes_arg(const json& args) {
-    std::string data = value_of(text(args, "data"));
+// Bytes from the page: a text, base64 when `base64` is true. A text is answered in place (a whole document is
+// not copied); decoded bytes are kept in decoded.
+std::string_view bytes_arg(const json& args, std::string& decoded) {
+    auto given = args.find("data");
+    if (given == args.end() || !given->is_string())
+        throw std::runtime_error("the operation needs the text data");
+    const std::string& data = given->get_ref<const std::string&>();
     if (!flag(args, "base64"))
         return data;
     static constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -116,7 +120,8 @@ std::string bytes_arg(const json& args) {
             bytes.push_back(static_cast<char>((buffer >> bits) & 0xff));
         }
     }
-    return bytes;
+    decoded = std::move(bytes);
+    return decoded;
 }
 
 const std::vector<std::pair<std::string, Work>>& operation_table() {
@@ -148,8 +153,15 @@ const std::vector<std::pair<std::string, Work>>& operation_table() {
              return body_address(s, value_of(fs_ops::read_whole(scoped(s, a, "path"))));
          }},
         {"read_text_file",
-         [](FacilityState& s, const json& a, App&, const std::string&) {
-             return body_address(s, value_of(fs_ops::read_whole(scoped(s, a, "path"))));
+         [](FacilityState& s, const json& a, App&, const std::string&) -> json {
+             // The text as a decoder in the page reads it: without a leading byte order mark, every ill-formed
+             // sequence replaced. A long text crosses the bridge as it is.
+             auto bytes = value_of(fs_ops::read_whole(scoped(s, a, "path")));
+             if (bytes.starts_with("\xEF\xBB\xBF"))
+                 bytes.erase(0, 3);
+             if (!is_valid_utf8(bytes))
+                 bytes = utf8_with_replacement(bytes);
+             return json(std::move(bytes));
          }},
         {"read_text_file_lines",
          [](FacilityState& s, const json& a, App&, const std::string&) -> json {
@@ -164,11 +176,13 @@ const std::vector<std::pair<std::string, Work>>& operation_table() {
          }},
         {"write_file",
          [](FacilityState& s, const json& a, App&, const std::string&) {
-             return as_json(write_file_atomically(scoped(s, a, "path"), bytes_arg(a)));
+             std::string decoded;
+             return as_json(write_file_atomically(scoped(s, a, "path"), bytes_arg(a, decoded)));
          }},
         {"write_text_file",
          [](FacilityState& s, const json& a, App&, const std::string&) {
-             return as_json(write_file_atomically(scoped(s, a, "path"), bytes_arg(a)));
+             std::string decoded;
+             return as_json(write_file_atomically(scoped(s, a, "path"), bytes_arg(a, decoded)));
          }},
         {"remove",
          [](FacilityState& s, const json& a, App&, const std::string&) {
@@ -236,7 +250,8 @@ const std::vector<std::pair<std::string, Work>>& operation_table() {
         {"write",
          [](FacilityState& s, const json& a, App&, const std::string&) -> json {
              auto file = open_file(s, a);
-             return value_of(fs_ops::write_all(file->get(), bytes_arg(a)));
+             std::string decoded;
+             return value_of(fs_ops::write_all(file->get(), bytes_arg(a, decoded)));
          }},
         {"seek",
          [](FacilityState& s, const json& a, App&, const std::string&) -> json {

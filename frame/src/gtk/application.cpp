@@ -20,6 +20,19 @@ struct Builder::Parts {
 
 namespace {
 
+// While tracing: every time the main thread could not serve the event loop for more than 100 ms, one trace
+// line "main thread blocked <ms> ms".
+void watch_main_thread() {
+    static gint64 last = g_get_monotonic_time();
+    g_timeout_add(10, [](gpointer) -> gboolean {
+        gint64 now = g_get_monotonic_time();
+        if (auto blocked_ms = (now - last) / 1000; blocked_ms > 100)
+            trace_phase("main thread blocked " + std::to_string(blocked_ms) + " ms");
+        last = now;
+        return G_SOURCE_CONTINUE;
+    }, nullptr);
+}
+
 std::vector<std::string> process_arguments() {
     std::vector<std::string> arguments;
     std::ifstream command_line("/proc/self/cmdline", std::ios::binary);
@@ -185,6 +198,8 @@ Result<int> Builder::run(AppContext context) {
             }
         }
     });
+    if (tracing())
+        watch_main_thread();
     g_main_loop_run(impl.loop);
     impl.loop_ended = true;
     impl.shut_down();
@@ -266,6 +281,13 @@ void App::watch_readable(int fd, std::function<void()> on_readable) {
 WindowHost* App::Impl::find_window(std::string_view label) {
     auto found = windows.find(label);
     return found == windows.end() ? nullptr : found->second.get();
+}
+
+WindowHost* App::Impl::find_window_of_view(WebKitWebView* view) {
+    for (auto& [label, host] : windows)
+        if (host->view() == view)
+            return host.get();
+    return nullptr;
 }
 
 std::string App::Impl::page_address(std::string_view url) const {

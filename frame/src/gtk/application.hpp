@@ -1,6 +1,8 @@
 #pragma once
 // The GTK backend's side of the application: App::Impl owns the web context, the windows and the listeners.
 #include "../app/listener_registry.hpp"
+#include "../app/answer_pieces.hpp"
+#include "../app/one_time_uploads.hpp"
 #include "main_thread.hpp"
 #include <atomic>
 #include <frame/app.hpp>
@@ -35,12 +37,20 @@ struct App::Impl {
     std::uint64_t next_document = 1;
     unsigned automation_windows = 0;
 
+    // Long texts crossing the bridge: answers fetched once by the bridge, and texts the bridge sends ahead of
+    // its calls.
+    AnswerPieces answer_pieces{"/.frame/bridge/answer/"};
+    OneTimeUploads uploads{"/.frame/bridge/upload/"};
+
     std::map<std::string, std::unique_ptr<WindowHost>, std::less<>> windows;
     ListenerRegistry listeners;
     std::vector<guint> watches;
 
     App handle() { return App(*this); }
     WindowHost* find_window(std::string_view label);
+    WindowHost* find_window_of_view(WebKitWebView* view);
+    // "<scheme>://<host>": where the program's own scheme answers, also while pages come from elsewhere.
+    std::string scheme_origin() const { return context.scheme + "://" + context.host; }
 
     Result<WindowHost*> open_window(const WindowOptions& options);
     void window_destroyed(const std::string& label);
@@ -61,7 +71,13 @@ struct App::Impl {
 WebKitWebContext* create_web_context(App::Impl& impl);
 
 // A command call or operation arriving from a page.
-void handle_bridge_message(App::Impl& impl, WindowHost& caller, std::string_view text);
+// uploads: for each long text the bridge sent ahead of the call, the addresses of its pieces in order.
+void handle_bridge_message(App::Impl& impl, WindowHost& caller, std::string_view text,
+                           const std::vector<std::vector<std::string>>& uploads = {});
+// The bridge asks for an address to send one long text to; null when the caller is not the program's page.
+std::optional<std::string> reserve_upload(App::Impl& impl, WindowHost& caller);
+// A POST of the window's page to path begins: true when path was reserved for its document and takes this body.
+bool receive_upload(App::Impl& impl, WindowHost& sender, std::string_view path);
 
 // Framework operations ("<area>|<operation>") that passed the access rules.
 Result<nlohmann::json> run_operation(App::Impl& impl, WindowHost& caller, std::string_view operation,

@@ -1,32 +1,83 @@
 #include "application.hpp"
+#include "scheme_body_stream.hpp"
 #include "window_host.hpp"
 #include <cstdio>
 #include <filesystem>
+#include <frame/async_runtime.hpp>
 #include <frame/trace.hpp>
 #include <frame/user_folders.hpp>
 
 namespace frame {
 namespace {
 
-// Answers a request of the program's scheme with an add-on's bytes, handed over without a copy.
-void answer_request(App::Impl& impl, WebKitURISchemeRequest* request, SchemeAnswer answer) {
-    auto* moved = new std::string(std::move(answer.body));
-    GBytes* body = g_bytes_new_with_free_func(
-        moved->data(), moved->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, moved);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+// Answers a request of the program's scheme with bytes made for it alone (never cached). Takes body.
+void answer_request(App::Impl& impl, WebKitURISchemeRequest* request, int status, const std::string& content_type,
+                    GBytes* body) {
+    GInputStream* stream = scheme_body_stream(body);
     auto* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
     g_bytes_unref(body);
     g_object_unref(stream);
-    webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
-    webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_replace(headers, "Content-Type", answer.content_type.c_str());
+    soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
     soup_message_headers_replace(headers, "Cache-Control", "no-store");
     if (impl.development) // pages of the development server read these across origins
         soup_message_headers_replace(headers, "Access-Control-Allow-Origin", impl.origin.c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers); // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
+}
+
+// Answers a request of the program's scheme with an add-on's bytes, handed over without a copy.
+void answer_request(App::Impl& impl, WebKitURISchemeRequest* request, SchemeAnswer answer) {
+    auto* moved = new std::string(std::move(answer.body));
+    GBytes* body = g_bytes_new_with_free_func(
+        moved->data(), moved->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, moved);
+    answer_request(impl, request, answer.status, answer.content_type, body);
+}
+
+// Answers a piece of a long text answer, read in place from the text.
+void answer_piece(App::Impl& impl, WebKitURISchemeRequest* request, AnswerPieces::Piece piece) {
+    auto* held = new std::shared_ptr<const std::string>(std::move(piece.text));
+    GBytes* body = g_bytes_new_with_free_func(
+        (*held)->data() + piece.offset, piece.size,
+        [](gpointer owned) { delete static_cast<std::shared_ptr<const std::string>*>(owned); }, held);
+    answer_request(impl, request, 200, "text/plain; charset=utf-8", body);
+}
+
+// The body of a POST to a one-time upload address, read whole off the main thread; the request is answered
+// (204) once the body is stored, so the bridge sends its call only then.
+void receive_upload_body(App::Impl& impl, WebKitURISchemeRequest* request, std::string path) {
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request); // none for an empty body
+    std::size_t expected = 0;
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request))
+        expected = static_cast<std::size_t>(std::max<goffset>(0, soup_message_headers_get_content_length(headers)));
+    g_object_ref(request);
+    spawn_blocking([impl = &impl, request, stream, expected, path = std::move(path)] {
+        std::optional<std::string> body(std::in_place);
+        if (stream) {
+            body->reserve(expected);
+            char chunk[1 << 16];
+            for (;;) {
+                gssize count = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
+                if (count < 0)
+                    body.reset();
+                if (count <= 0)
+                    break;
+                body->append(chunk, static_cast<std::size_t>(count));
+            }
+            g_object_unref(stream);
+        }
+        bool whole = body.has_value();
+        impl->uploads.received(path, std::move(body));
+        run_on_main_thread([impl, request, whole] {
+            SchemeAnswer answer;
+            answer.status = whole ? 204 : 500;
+            answer_request(*impl, request, std::move(answer));
+            g_object_unref(request);
+        });
+    });
 }
 
 // Serves the embedded files at <scheme>://<host>/<key>; "/" is the index page; anything else is a 404.
@@ -41,6 +92,18 @@ void serve_embedded_file(WebKitURISchemeRequest* request, gpointer data) {
         own_host = host && impl.context.host == host;
         key = g_uri_get_path(parsed); // decoded
         g_uri_unref(parsed);
+    }
+    if (own_host && key.starts_with(impl.uploads.path_prefix())) {
+        const char* method = webkit_uri_scheme_request_get_http_method(request);
+        auto* sender = impl.find_window_of_view(webkit_uri_scheme_request_get_web_view(request));
+        if (method && std::string_view(method) == "POST" && sender && receive_upload(impl, *sender, key))
+            return receive_upload_body(impl, request, key);
+        return answer_request(impl, request, SchemeAnswer{});
+    }
+    if (own_host && key.starts_with(impl.answer_pieces.path_prefix())) {
+        if (auto piece = impl.answer_pieces.take(key))
+            return answer_piece(impl, request, std::move(*piece));
+        return answer_request(impl, request, SchemeAnswer{});
     }
     if (own_host) {
         for (const auto& add_on : impl.add_ons)
@@ -72,7 +135,7 @@ void serve_embedded_file(WebKitURISchemeRequest* request, gpointer data) {
         body = g_bytes_new_static(not_found, sizeof not_found - 1);
     }
     auto size = static_cast<gint64>(g_bytes_get_size(body));
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+    GInputStream* stream = scheme_body_stream(body);
     g_bytes_unref(body);
     auto* response = webkit_uri_scheme_response_new(stream, size);
     g_object_unref(stream);

@@ -12,6 +12,8 @@ WebKitUserContentManager* create_bridge_content(const App::Impl& impl, const std
     const std::string world = bridge_world_name(handler);
     webkit_user_content_manager_register_script_message_handler_in_world(manager, handler.c_str(),
                                                                          world.c_str());
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        manager, upload_handler_name(handler).c_str(), world.c_str());
     // Only the top frame of the program's own pages gets the bridge. The pattern has no port: the origin
     // check on each message compares the whole origin.
     std::string pattern;
@@ -23,7 +25,7 @@ WebKitUserContentManager* create_bridge_content(const App::Impl& impl, const std
         pattern = impl.origin + "/*";
     }
     const char* allow_list[] = {pattern.c_str(), nullptr};
-    auto source = bridge_script(label, handler);
+    auto source = bridge_script(label, handler, upload_handler_name(handler));
     auto* script = webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
                                                     world.c_str(), allow_list, nullptr);
@@ -80,6 +82,9 @@ WindowHost::WindowHost(App::Impl& impl, WindowOptions options) : m_impl(impl), m
     g_object_unref(settings);
     const std::string message_signal = "script-message-received::" + m_impl.context.frame_name;
     g_signal_connect(manager, message_signal.c_str(), G_CALLBACK(on_script_message), this);
+    const std::string upload_signal =
+        "script-message-with-reply-received::" + upload_handler_name(m_impl.context.frame_name);
+    g_signal_connect(manager, upload_signal.c_str(), G_CALLBACK(on_upload_request), this);
     g_object_unref(manager); // the view keeps it
 
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -429,15 +434,66 @@ void WindowHost::on_view_close(WebKitWebView*, WindowHost* host) {
         gtk_widget_destroy(GTK_WIDGET(host->m_window));
 }
 
+namespace {
+
+guint array_length(JSCValue* array) {
+    JSCValue* length = jsc_value_object_get_property(array, "length");
+    auto count = static_cast<guint>(std::max(0, jsc_value_to_int32(length)));
+    g_object_unref(length);
+    return count;
+}
+
+std::string js_text(JSCValue* value) {
+    char* text = jsc_value_to_string(value);
+    std::string copy(text ? text : "");
+    g_free(text);
+    return copy;
+}
+
+} // namespace
+
 void WindowHost::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                    WindowHost* host) {
     auto* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value))
+    if (jsc_value_is_string(value)) {
+        handle_bridge_message(host->m_impl, *host, js_text(value));
         return;
-    char* text = jsc_value_to_string(value);
-    std::string message(text ? text : "");
-    g_free(text);
-    handle_bridge_message(host->m_impl, *host, message);
+    }
+    // {call, uploads}: a call whose long texts went ahead of it, uploads holding each text's piece addresses.
+    if (!jsc_value_is_object(value))
+        return;
+    JSCValue* call = jsc_value_object_get_property(value, "call");
+    JSCValue* uploads = jsc_value_object_get_property(value, "uploads");
+    if (jsc_value_is_string(call) && jsc_value_is_array(uploads)) {
+        std::vector<std::vector<std::string>> texts;
+        for (guint text = 0; text < array_length(uploads); ++text) {
+            JSCValue* pieces = jsc_value_object_get_property_at_index(uploads, text);
+            texts.emplace_back();
+            for (guint piece = 0; jsc_value_is_array(pieces) && piece < array_length(pieces); ++piece) {
+                JSCValue* address = jsc_value_object_get_property_at_index(pieces, piece);
+                if (jsc_value_is_string(address))
+                    texts.back().push_back(js_text(address));
+                g_object_unref(address);
+            }
+            g_object_unref(pieces);
+        }
+        handle_bridge_message(host->m_impl, *host, js_text(call), texts);
+    }
+    g_object_unref(call);
+    g_object_unref(uploads);
+}
+
+gboolean WindowHost::on_upload_request(WebKitUserContentManager*, JSCValue* value,
+                                       WebKitScriptMessageReply* reply, WindowHost* host) {
+    auto address = reserve_upload(host->m_impl, *host);
+    if (!address) {
+        webkit_script_message_reply_return_error_message(reply, "not the program's page");
+        return TRUE;
+    }
+    JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), address->c_str());
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
+    return TRUE;
 }
 
 } // namespace frame

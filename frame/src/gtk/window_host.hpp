@@ -65,6 +65,8 @@ class WindowHost {
                                  WindowHost* host);
     static void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
                                       GtkSelectionData* data, guint info, guint time, WindowHost* host);
+    static gboolean on_upload_request(WebKitUserContentManager* manager, JSCValue* value,
+                                      WebKitScriptMessageReply* reply, WindowHost* host);
     static void on_script_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                                   WindowHost* host);
 

@@ -46,6 +46,10 @@ double seconds_of(clockid_t clock) {
 
 } // namespace
 
+bool tracing() {
+    return trace_enabled();
+}
+
 void trace_phase(std::string_view phase) {
     if (!trace_enabled())
         return;

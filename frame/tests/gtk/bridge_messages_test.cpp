@@ -115,3 +115,38 @@ TEST(BridgeMessages, DeliveryScriptQuotesTheDetail) {
     auto script = frame::delivery_script("frame:reply", R"({"a":"</script>\"'\n"})");
     EXPECT_EQ(script, R"(window.__frameDeliver("frame:reply","{\"a\":\"</script>\\\"'\\n\"}");)");
 }
+
+// Long texts sent ahead of a call join its arguments by the names the call lists, in order, byte for byte; a
+// body that is not UTF-8 text, or a missing one, rejects the call.
+TEST(BridgeMessages, LongTextsSentAheadJoinTheArgumentsTheCallNames) {
+    auto parsed = parse_bridge_call(R"({"id":1,"cmd":"save","args":{"path":"/a.md"},"texts":["content","title"]})");
+    ASSERT_TRUE(parsed.call) << parsed.call.error();
+    EXPECT_EQ(parsed.call->long_texts, (std::vector<std::string>{"content", "title"}));
+    const std::string text = "# 标题 \xF0\x9F\x93\x9D\n\"quoted\" \\ \x01\n";
+    auto call = *parsed.call;
+    ASSERT_TRUE(frame::attach_long_texts(call, {text, ""}));
+    EXPECT_EQ(call.args, (json{{"path", "/a.md"}, {"content", text}, {"title", ""}}));
+
+    struct Case {
+        std::vector<std::string> bodies;
+        const char* error;
+    };
+    const Case faults[] = {
+        {{"one"}, "the long texts of save did not arrive"},
+        {{"one", "two", "three"}, "the long texts of save did not arrive"},
+        {{"fine", "\xF0\x9F\x93"}, "stream did not contain valid UTF-8"},
+        {{"\xC0\xAF", "fine"}, "stream did not contain valid UTF-8"},
+    };
+    for (const auto& fault : faults) {
+        auto faulty = *parsed.call;
+        auto attached = frame::attach_long_texts(faulty, fault.bodies);
+        ASSERT_FALSE(attached);
+        EXPECT_EQ(attached.error(), fault.error);
+    }
+
+    for (const char* text : {R"({"id":2,"cmd":"save","texts":"content"})", R"({"id":2,"cmd":"save","texts":[1]})"}) {
+        auto refused = parse_bridge_call(text);
+        ASSERT_FALSE(refused.call);
+        EXPECT_EQ(refused.call.error(), "the long texts of save must be named by a list of texts");
+    }
+}

@@ -57,7 +57,7 @@ export const fs = {
   mkdir: (path, options = {}) => fsCall('mkdir', { path, recursive: Boolean(options.recursive) }),
   readDir: (path) => fsCall('read_dir', { path }),
   readFile: async (path) => new Uint8Array(await (await fetchBody(await fsCall('read_file', { path }))).arrayBuffer()),
-  readTextFile: async (path) => (await fetchBody(await fsCall('read_text_file', { path }))).text(),
+  readTextFile: (path) => fsCall('read_text_file', { path }),
   // An async iterator over the file's lines, without their line ends.
   readTextFileLines: async (path) => {
     const rid = await fsCall('read_text_file_lines', { path })

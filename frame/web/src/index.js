@@ -5,6 +5,7 @@
 // on `document` whose details are JSON texts (see README.md).
 
 const CALL = 'frame:call'
+const CALL_TEXT = 'frame:call-text'
 const REPLY = 'frame:reply'
 const REPLY_VALUE = 'frame:reply-value'
 const EVENT = 'frame:event'
@@ -54,6 +55,14 @@ function wire() {
   })
 }
 
+// Arguments that are texts this long (a whole document) travel as they are, not inside the call's JSON.
+const LONG_TEXT = 64 * 1024
+
+function longTextKeys(args) {
+  if (!args || typeof args !== 'object' || Array.isArray(args)) return []
+  return Object.keys(args).filter((key) => typeof args[key] === 'string' && args[key].length >= LONG_TEXT)
+}
+
 // Calls a program command ("show_main_window") or a framework operation ("plugin:window|minimize").
 // Resolves with the answer; rejects with the error text, also when the arguments cannot be sent as JSON (a
 // cycle, a BigInt) or the frame cannot read them. There is no time-out.
@@ -61,14 +70,23 @@ export function invoke(command, args = {}) {
   wire()
   return new Promise((resolve, reject) => {
     const id = nextCallId++
+    const texts = longTextKeys(args)
     let detail
     try {
-      detail = JSON.stringify({ id, cmd: command, args })
+      if (texts.length === 0) {
+        detail = JSON.stringify({ id, cmd: command, args })
+      } else {
+        const rest = { ...args }
+        for (const key of texts) delete rest[key]
+        detail = JSON.stringify({ id, cmd: command, args: rest, texts })
+      }
     } catch (error) {
       reject(`the arguments of ${command} cannot be sent: ${error && error.message ? error.message : error}`)
       return
     }
     pendingCalls.set(id, { resolve, reject })
+    // The long texts just before their call, in the order texts names them.
+    for (const key of texts) document.dispatchEvent(new CustomEvent(CALL_TEXT, { detail: args[key] }))
     document.dispatchEvent(new CustomEvent(CALL, { detail }))
   })
 }

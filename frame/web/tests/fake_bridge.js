@@ -5,8 +5,14 @@ const LONG_TEXT = 64 * 1024
 // Answers each "frame:call" on the next tick through `answer(call)`: a value, or { error } for a rejection.
 export function fakeBridge(answer, label = 'mainWin') {
   const calls = []
+  let texts = []
+  const onCallText = (event) => texts.push(event.detail)
   const onCall = (event) => {
     const call = JSON.parse(event.detail)
+    // long texts came just before the call, as the frame's bridge takes them
+    for (const key of call.texts || []) call.args[key] = texts.shift()
+    delete call.texts
+    texts = []
     calls.push(call)
     setTimeout(() => {
       const outcome = answer(call)
@@ -25,6 +31,7 @@ export function fakeBridge(answer, label = 'mainWin') {
     }, 0)
   }
   const onWhoAmI = () => document.dispatchEvent(new CustomEvent('frame:label', { detail: label }))
+  document.addEventListener('frame:call-text', onCallText)
   document.addEventListener('frame:call', onCall)
   document.addEventListener('frame:whoami', onWhoAmI)
   return {
@@ -34,6 +41,7 @@ export function fakeBridge(answer, label = 'mainWin') {
       document.dispatchEvent(new CustomEvent('frame:event', { detail }))
     },
     remove() {
+      document.removeEventListener('frame:call-text', onCallText)
       document.removeEventListener('frame:call', onCall)
       document.removeEventListener('frame:whoami', onWhoAmI)
     },

@@ -36,6 +36,29 @@ describe('invoke', () => {
     expect(shown).toBeNull()
   })
 
+  it('sends long text arguments as they are, just before their call, and the rest inside it', async () => {
+    const document_ = '# 文档 📝\n'.repeat(9_000)
+    const seen = []
+    const onText = (event) => seen.push(['text', event.detail])
+    const onCall = (event) => seen.push(['call', JSON.parse(event.detail)])
+    document.addEventListener('frame:call-text', onText)
+    document.addEventListener('frame:call', onCall)
+    try {
+      await invoke('write_text_file_absolute', { path: '/a.md', content: document_, title: 'short', other: document_ + '!' })
+    } catch {
+      // the stand-in knows no such command
+    } finally {
+      document.removeEventListener('frame:call-text', onText)
+      document.removeEventListener('frame:call', onCall)
+    }
+    expect(seen.map(([kind]) => kind)).toEqual(['text', 'text', 'call'])
+    expect(seen[0][1]).toBe(document_)
+    expect(seen[1][1]).toBe(document_ + '!')
+    expect(seen[2][1].args).toEqual({ path: '/a.md', title: 'short' })
+    expect(seen[2][1].texts).toEqual(['content', 'other'])
+    expect(bridge.calls.at(-1).args).toEqual({ path: '/a.md', content: document_, title: 'short', other: document_ + '!' })
+  })
+
   it('ignores replies it did not ask for and details that are not JSON texts', async () => {
     document.dispatchEvent(new CustomEvent('frame:reply', { detail: JSON.stringify({ id: 999999, ok: true, value: 1 }) }))
     document.dispatchEvent(new CustomEvent('frame:reply', { detail: { id: 1 } }))

@@ -1,5 +1,7 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest'
+import { collectJsonImages } from '../src/images/imageDiscovery.js'
+import { prepareLargeBody } from '../src/response/largeBody.js'
 import { bodyViewKind, needsLightView } from '../src/response/responseView.js'
 import { blobText, facilityResponse, makePage } from './pageHarness.js'
 
@@ -185,3 +187,75 @@ describe('handling the response', () => {
     expect(made.page.imageList.value).toHaveLength(200_000)
   })
 })
+
+describe('a large body made ready away from the page', () => {
+  // Stands in for the worker: decodes and prepares at once, and hands the pictures over when the test says.
+  function preparingPage(answer) {
+    const pictures = {}
+    const prepareLarge = async (bytes, how) => {
+      const { value, ...prepared } = prepareLargeBody(new TextDecoder(how.encoding).decode(bytes), how)
+      if (value !== undefined) prepared.images = new Promise((resolve) => (pictures.deliver = () => resolve(collectJsonImages(value))))
+      return prepared
+    }
+    const made = makePage({ send: async () => (typeof answer === 'function' ? answer() : facilityResponse(answer)), prepareLarge })
+    made.page.reloadEntries()
+    return { ...made, pictures }
+  }
+  const largeJson = () => JSON.stringify({ rows: Array.from({ length: 20_000 }, (_, i) => ({ id: i, avatar: `https://h/a/${i}.png` })) })
+
+  it('shows JSON as its indented text with its rows, ends busy, then lists the pictures', async () => {
+    const body = `callback(${largeJson()})`
+    const made = preparingPage({ headers: { 'content-type': 'application/json' }, body })
+    const sending = sendWith(made)
+    await waitUntil(() => made.pictures.deliver)
+    const p = made.page
+    expect(p.busy.value).toBe(false)
+    expect(p.responseBody.value).toBe(JSON.stringify(JSON.parse(body.slice(9, -1)), null, 2))
+    expect(p.preparedBody.value.body).toBe(p.responseBody.value)
+    expect(p.bodyLength.value).toBe(body.length)
+    expect(p.imageList.value).toEqual([])
+    made.pictures.deliver()
+    await sending
+    expect(p.imageList.value).toHaveLength(20_000)
+  })
+
+  it('keeps the next request busy while the pictures of the one before come in', async () => {
+    let answers = 0
+    let release
+    const made = preparingPage(() =>
+      ++answers === 1
+        ? facilityResponse({ headers: { 'content-type': 'application/json' }, body: largeJson() })
+        : new Promise((resolve) => (release = () => resolve(facilityResponse({ headers: { 'content-type': 'text/plain' }, body: 'ok' })))),
+    )
+    const first = sendWith(made)
+    await waitUntil(() => made.pictures.deliver)
+    const second = sendWith(made)
+    made.pictures.deliver()
+    await first
+    expect(made.page.busy.value).toBe(true)
+    release()
+    await second
+    expect(made.page.busy.value).toBe(false)
+    expect(made.page.responseBody.value).toBe('ok')
+  })
+
+  it.each([
+    ['a JSON type warns and shows the text as it came', 'application/json', [['warning', 'JSON解析失败，已显示原始文本', 2500]]],
+    ['a text type that looks like JSON shows the text without a notice', 'text/plain', []],
+  ])('a body that does not parse: %s', async (_, type, notices) => {
+    const body = '[' + 'x'.repeat(500_000)
+    const made = preparingPage({ headers: { 'content-type': type }, body })
+    await sendWith(made)
+    expect(made.page.responseBody.value).toBe(body)
+    expect(made.page.preparedBody.value.rows.count).toBe(251) // one line of 500,001 characters in rows of 2,000
+    expect(made.shown).toEqual(notices)
+    expect(made.page.busy.value).toBe(false)
+  })
+})
+
+async function waitUntil(test) {
+  for (let tries = 0; !test(); tries++) {
+    if (tries > 1000) throw new Error('never happened')
+    await new Promise((resolve) => setTimeout(resolve, 1))
+  }
+}

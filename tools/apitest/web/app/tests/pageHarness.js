@@ -10,7 +10,7 @@ export function noticeCollector() {
   return { shown, notify: pageNotices({ create: (options) => shown.push([options.type, options.content, options.duration]) }) }
 }
 
-export function makePage({ send, openWindow = () => {}, SocketClass, storage = localStorage } = {}) {
+export function makePage({ send, openWindow = () => {}, SocketClass, storage = localStorage, prepareLarge } = {}) {
   const { shown, notify } = noticeCollector()
   const urls = { made: [], revoked: [] }
   const page = useApiTestPage({
@@ -20,6 +20,7 @@ export function makePage({ send, openWindow = () => {}, SocketClass, storage = l
     http: {
       send,
       openWindow,
+      ...(prepareLarge ? { prepareLarge } : {}),
       now: (() => {
         let t = 0
         return () => (t += 10.4)

@@ -3,26 +3,34 @@
 
 import { timeSlices } from '../timeSlices.js'
 
+let loaded = null
+
 async function facility() {
   const frame = await import('@larkspur/frame')
   if (typeof frame.httpFetch !== 'function') throw 'HTTP 功能不可用'
-  return frame.httpFetch
+  return (loaded = frame.httpFetch)
 }
 
 /**
- * Sends one request through the facility.
+ * Sends one request through the facility; once the facility is loaded the request leaves at once, within the
+ * caller's turn.
  * @param {string} url
  * @param {{ method: string, headers: object, body?: string }} options
  * @returns {Promise<{ status: number, statusText: string, url: string, headers: Headers, text(): Promise<string>,
  *   arrayBuffer(): Promise<ArrayBuffer>, bytes(): Promise<Uint8Array>, blob(): Promise<Blob> }>}
  */
 export async function sendThroughFacility(url, options) {
-  const httpFetch = await facility()
+  const httpFetch = loaded ?? (await facility())
   return httpFetch(url, options)
 }
 
 /** Bodies above this many bytes are decoded piece by piece, so that decoding never holds the page for long. */
 export const DECODE_PIECE_BYTES = 1 << 20
+
+/** The encoding of a text body: GBK when the content type says exactly "charset=GBK", else UTF-8. */
+export function textEncodingOf(contentType) {
+  return contentType?.includes('charset=GBK') ? 'gbk' : 'utf-8'
+}
 
 /**
  * The body as text: GBK when the content type says exactly "charset=GBK", else UTF-8 (a BOM is dropped). A large
@@ -30,7 +38,7 @@ export const DECODE_PIECE_BYTES = 1 << 20
  * that decoding and the parsing that follows never run as one long task.
  */
 export async function readBodyText(response, contentType) {
-  const encoding = contentType?.includes('charset=GBK') ? 'gbk' : 'utf-8'
+  const encoding = textEncodingOf(contentType)
   const bytes = new Uint8Array(await response.arrayBuffer())
   const decoder = new TextDecoder(encoding)
   if (bytes.length <= DECODE_PIECE_BYTES) return decoder.decode(bytes)

@@ -1,9 +1,11 @@
-import { ref, shallowRef } from 'vue'
+import { markRaw, ref, shallowRef } from 'vue'
 import { openWindowHandle } from '@larkspur/chrome'
 import { collectHtmlImages, collectJsonImagesInSlices } from '../images/imageDiscovery.js'
 import { beautifyHtml } from './codeFormat.js'
-import { dataUrlOf, readBodyText, sendThroughFacility } from './httpClient.js'
+import { dataUrlOf, readBodyText, sendThroughFacility, textEncodingOf } from './httpClient.js'
 import { buildHeaderObject, buildJsonBody } from './jsonBody.js'
+import { LARGE_BODY_BYTES } from './largeBody.js'
+import { prepareInWorker } from './largeBodyRunner.js'
 import { parseJsonLenient } from './lenientJson.js'
 import { injectBaseHref, pagePreviewWindowOptions, PREVIEW_DOCUMENT_TYPE } from './pagePreview.js'
 import { BEAUTIFY_LIMIT, sizeInKB } from './responseView.js'
@@ -35,6 +37,8 @@ function bufferedResponse(response, buffer) {
  * @param {() => number} [context.now] a monotonic millisecond clock
  * @param {{ createObjectURL: Function, revokeObjectURL: Function }} [context.urls]
  * @param {typeof DOMParser} [context.Parser] the inert HTML parser
+ * @param {Function} [context.prepareLarge] makes a large body ready away from the page (bytes, { encoding, json })
+ *   => prepared body, or null where it cannot
  */
 export function useHttpResponse({
   currentEntry,
@@ -46,6 +50,7 @@ export function useHttpResponse({
   now = () => performance.now(),
   urls = URL,
   Parser = globalThis.DOMParser,
+  prepareLarge = prepareInWorker,
 }) {
   const responseBody = shallowRef(null)
   const responseShown = ref(false)
@@ -60,6 +65,8 @@ export function useHttpResponse({
   const imageList = shallowRef([])
   /** The length of the shown body text, for choosing a view that stays responsive. */
   const bodyLength = ref(0)
+  /** A large body made ready elsewhere: its shown text (the same text as `responseBody`) with its rows. */
+  const preparedBody = shallowRef(null)
   // A send takes a new request ticket; a send or a selection takes a new view ticket. An answer shows only while
   // its view ticket is current, and only the latest request ends the busy state.
   let requestTicket = 0
@@ -128,6 +135,36 @@ export function useHttpResponse({
     if (pictures && ticket === viewTicket) imageList.value = pictures
   }
 
+  /**
+   * The body as text (`kind` "text"), or, for a large body that should be JSON, the body made ready away from the
+   * page (see largeBody.js). json: true when the content type says JSON, false for a text that is JSON only when
+   * it looks like JSON, null for a text that is never read as JSON.
+   */
+  async function readText(response, type, json) {
+    const bytes = await response.arrayBuffer()
+    if (bytes.byteLength > LARGE_BODY_BYTES) {
+      const prepared = await prepareLarge(bytes, { encoding: textEncodingOf(type), json })
+      if (prepared?.kind === 'error') throw new Error(prepared.message)
+      if (prepared) return prepared
+    }
+    return { kind: 'text', text: await readBodyText(response, type) }
+  }
+
+  /** Shows a large body made ready elsewhere: JSON as its indented text, or the text that did not parse. */
+  async function showPrepared(prepared, { warn, ticket }) {
+    bodyLength.value = prepared.length
+    preparedBody.value = markRaw({ body: prepared.text, rows: prepared.rows })
+    responseBody.value = prepared.text
+    if (prepared.kind === 'unparsed') {
+      imageList.value = []
+      if (warn) notify.jsonParseFailed()
+      return
+    }
+    busy.value = false
+    const pictures = await prepared.images
+    if (ticket === viewTicket) imageList.value = pictures ?? []
+  }
+
   async function showBody(response, type, finalUrl, ticket) {
     if (type.startsWith('image/')) {
       const bytes = new Uint8Array(await response.arrayBuffer())
@@ -142,11 +179,13 @@ export function useHttpResponse({
       return
     }
     if (type.includes('application/json') || type.includes('text/json')) {
-      await showJson(await readBodyText(response, null), { warn: true, ticket })
+      const read = await readText(response, null, true)
+      if (read.kind !== 'text') return showPrepared(read, { warn: true, ticket })
+      await showJson(read.text, { warn: true, ticket })
       return
     }
     if (type.startsWith('text/html') || type.includes('application/xhtml+xml')) {
-      const text = await readBodyText(response, type)
+      const { text } = await readText(response, type, null)
       bodyLength.value = text.length
       setPreview(text, finalUrl)
       responseBody.value = text.length <= BEAUTIFY_LIMIT ? beautifyHtml(text) : text
@@ -154,7 +193,9 @@ export function useHttpResponse({
       return
     }
     if (type.startsWith('text/')) {
-      const text = await readBodyText(response, type)
+      const read = await readText(response, type, false)
+      if (read.kind !== 'text') return showPrepared(read, { warn: false, ticket })
+      const text = read.text
       if (looksLikeJson(text)) {
         await showJson(text, { warn: false, ticket })
       } else if (looksLikeHtml(text)) {
@@ -177,6 +218,7 @@ export function useHttpResponse({
   /** Shows a response: the status line, the header list, the size, then the body by its content type. */
   async function handleResponse(response) {
     const ticket = viewTicket
+    const request = requestTicket
     readHead(response)
     try {
       await showBody(response, contentType.value ?? '', response.url, ticket)
@@ -185,7 +227,8 @@ export function useHttpResponse({
       responseBody.value = failure?.message ?? String(failure)
       bodyLength.value = 0
     } finally {
-      busy.value = false
+      // the pictures of a large body can still be coming in when the next request has started
+      if (request === requestTicket) busy.value = false
     }
   }
 
@@ -205,19 +248,11 @@ export function useHttpResponse({
   async function sendHttpRequest(entry) {
     const ticket = ++requestTicket
     const view = ++viewTicket
-    busy.value = true
-    responseHeaders.value = []
-    responseBody.value = null
-    currentStatus.value = null
-    imageDataUrl.value = null
-    imageList.value = []
-    clearPreview()
-
     const headers = buildHeaderObject(entry.HeaderTableArr)
     const options = { method: entry.selectValue, headers }
     const started = now()
-    let response
-    try {
+    // The request goes out before the page is redrawn for the wait, so that the two overlap.
+    const answering = (async () => {
       if (entry.selectValue === 'POST') {
         const body = buildJsonBody(entry.BodyTableArr)
         if (body !== undefined) {
@@ -226,7 +261,19 @@ export function useHttpResponse({
         }
       }
       const answer = await send(urlText.value, options)
-      response = bufferedResponse(answer, await answer.arrayBuffer())
+      return bufferedResponse(answer, await answer.arrayBuffer())
+    })()
+    busy.value = true
+    responseHeaders.value = []
+    responseBody.value = null
+    currentStatus.value = null
+    imageDataUrl.value = null
+    imageList.value = []
+    clearPreview()
+
+    let response
+    try {
+      response = await answering
     } catch (failure) {
       if (ticket !== requestTicket) return
       if (view !== viewTicket) return void (busy.value = false)
@@ -252,6 +299,7 @@ export function useHttpResponse({
     previewUrl,
     imageList,
     bodyLength,
+    preparedBody,
     sendHttpRequest,
     handleResponse,
     setPreview,

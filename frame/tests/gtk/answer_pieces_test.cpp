@@ -1,0 +1,39 @@
+#include "app/answer_pieces.hpp"
+#include <gtest/gtest.h>
+
+using frame::AnswerPieces;
+
+// Pieces never cut a UTF-8 sequence, join back to the text byte for byte, and are handed out once each.
+TEST(AnswerPieces, PiecesEndOnWholeSequencesJoinToTheTextAndAreTakenOnce) {
+    // "a", then sequences of 2, 3 and 4 bytes, repeated.
+    std::string text;
+    for (int i = 0; i < 50; ++i)
+        text += "a\xC3\xA9\xE6\x96\x87\xF0\x9F\x93\x9D";
+    for (std::size_t piece_size : {1u, 2u, 3u, 4u, 5u, 7u, 64u, 10'000u}) {
+        SCOPED_TRACE(piece_size);
+        AnswerPieces pieces("/.frame/bridge/answer/");
+        auto paths = pieces.put(text, piece_size);
+        std::string joined;
+        for (const auto& path : paths) {
+            EXPECT_TRUE(path.starts_with("/.frame/bridge/answer/"));
+            auto piece = pieces.take(path);
+            ASSERT_TRUE(piece);
+            EXPECT_LE(piece->size, std::max<std::size_t>(piece_size, 4));
+            std::string_view bytes(piece->text->data() + piece->offset, piece->size);
+            if (piece_size >= 4) { // every piece starts a sequence: the text decodes piece by piece
+                EXPECT_NE(static_cast<unsigned char>(bytes.front()) & 0xC0, 0x80);
+            }
+            joined += bytes;
+            EXPECT_FALSE(pieces.take(path)) << "taken twice";
+        }
+        EXPECT_EQ(joined, text);
+    }
+
+    AnswerPieces pieces("/p/");
+    auto empty = pieces.put("", 4);
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_EQ(pieces.take(empty[0])->size, 0u);
+    // Bytes that are not UTF-8 are cut anywhere rather than not at all.
+    auto broken = pieces.put(std::string(10, '\x80'), 4);
+    EXPECT_EQ(broken.size(), 3u);
+}

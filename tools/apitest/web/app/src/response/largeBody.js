@@ -1,0 +1,41 @@
+// A large text body made ready for the page away from it (in a worker): decoded, parsed leniently when it is
+// JSON, written out as the text the read-only view shows, cut into rows and searched for pictures. The page then
+// only receives texts and typed arrays and never holds the parsed value, so no single step of the page takes long.
+
+import { parseJsonLenient } from './lenientJson.js'
+import { JSON_EDITOR_LIMIT } from './responseView.js'
+import { looksLikeJson } from './textTests.js'
+import { textRows } from './textRows.js'
+
+/** Bodies above this many bytes are made ready away from the page. */
+export const LARGE_BODY_BYTES = JSON_EDITOR_LIMIT
+
+/**
+ * A body made ready, by what it turned out to be:
+ * - { kind: 'text', text }: a text the page shows itself (it fits the editors, or it is not read as JSON);
+ * - { kind: 'json', length, text, rows, value }: JSON too large for the editor: `length` characters of response,
+ *   `text` the value as the view shows it (JSON indented by two spaces, a JSON string as it is), its `rows`, and
+ *   the parsed `value` (for the picture search; it stays where it was made);
+ * - { kind: 'unparsed', length, text, rows }: a text that should be JSON but is none; the text itself and its rows.
+ * @param {string} text the decoded body
+ * @param {{ json: boolean | null }} how json: true when the content type says JSON, false when only a text that
+ *   looks like JSON is read as JSON, null when the text is never read as JSON
+ */
+export function prepareLargeBody(text, { json }) {
+  const readAsJson = json === true || (json === false && looksLikeJson(text))
+  if (text.length <= JSON_EDITOR_LIMIT || !readAsJson) return { kind: 'text', text }
+  let value
+  try {
+    value = parseJsonLenient(text)
+  } catch {
+    return { kind: 'unparsed', length: text.length, text, rows: textRows(text) }
+  }
+  const shown = typeof value === 'string' ? value : JSON.stringify(value, null, 2)
+  return { kind: 'json', length: text.length, text: shown, rows: textRows(shown), value }
+}
+
+/** The typed arrays of an answer, handed over rather than copied. */
+export function transferablesOf(answer) {
+  const rows = answer.rows
+  return rows ? [rows.starts.buffer, rows.ends.buffer, ...(rows.numbers ? [rows.numbers.buffer] : [])] : []
+}

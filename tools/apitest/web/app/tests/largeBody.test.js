@@ -1,0 +1,57 @@
+import { describe, expect, it } from 'vitest'
+import { prepareLargeBody, transferablesOf } from '../src/response/largeBody.js'
+import { JSON_EDITOR_LIMIT } from '../src/response/responseView.js'
+import { rowsOfLines, rowsOfText, textRows } from '../src/response/textRows.js'
+
+const shownRows = (rows) => Array.from({ length: rows.count }, (_, row) => [rows.number(row), rows.text(row)])
+
+describe('rows of a large text', () => {
+  it.each([
+    ['short lines, an empty one and a last newline', 'ab\n\ncd\n', 10, [[1, 'ab'], [2, ''], [3, 'cd'], [4, '']]],
+    ['the empty text', '', 10, [[1, '']]],
+    ['a long line continued over rows', 'ab\n' + 'x'.repeat(25) + '\nz', 10, [[1, 'ab'], [2, 'x'.repeat(10)], ['', 'x'.repeat(10)], ['', 'x'.repeat(5)], [3, 'z']]],
+    ['a line exactly one row long', 'x'.repeat(10) + '\ny', 10, [[1, 'x'.repeat(10)], [2, 'y']]],
+  ])('%s', (_, text, rowChars, expected) => {
+    expect(shownRows(rowsOfText(text, textRows(text, rowChars)))).toEqual(expected)
+  })
+
+  it('keeps many lines whole and in order, from a text or from its lines', () => {
+    const lines = Array.from({ length: 100_000 }, (_, i) => `line ${i}`)
+    const rows = textRows(lines.join('\n'))
+    expect(rows.numbers).toBeNull()
+    expect(shownRows(rowsOfText(lines.join('\n'), rows))).toEqual(lines.map((line, i) => [i + 1, line]))
+    expect(rowsOfLines(lines).text(99_999)).toBe('line 99999')
+  })
+})
+
+describe('preparing a large body', () => {
+  const value = { rows: Array.from({ length: 12_000 }, (_, i) => ({ id: i, name: `名字 ${i}`, note: 'a\nb' })) }
+  const json = JSON.stringify(value)
+
+  it('indents JSON as the text view shows it, with its rows and the parsed value', () => {
+    const prepared = prepareLargeBody(`\uFEFF  cb(${json});`, { json: true })
+    const indented = JSON.stringify(value, null, 2)
+    expect(prepared).toMatchObject({ kind: 'json', length: json.length + 8, text: indented, value })
+    expect(shownRows(rowsOfText(prepared.text, prepared.rows)).map(([, text]) => text)).toEqual(indented.split('\n'))
+    expect(transferablesOf(prepared)).toEqual([prepared.rows.starts.buffer, prepared.rows.ends.buffer])
+  })
+
+  it('shows a large JSON string as the string itself', () => {
+    const text = 'x'.repeat(JSON_EDITOR_LIMIT)
+    expect(prepareLargeBody(JSON.stringify(text), { json: true }).text).toBe(text)
+  })
+
+  it.each([
+    ['a body that fits the editor', json.slice(0, 100), true],
+    ['a text type that does not look like JSON', 'plain ' + json, false],
+    ['a text never read as JSON', json, null],
+  ])('hands back %s as text', (_, text, how) => {
+    expect(prepareLargeBody(text, { json: how })).toEqual({ kind: 'text', text })
+  })
+
+  it('hands back a body that should be JSON but does not parse as it came, with its rows', () => {
+    const text = '{' + json
+    expect(prepareLargeBody(text, { json: false })).toMatchObject({ kind: 'unparsed', length: text.length, text })
+    expect(transferablesOf({ kind: 'text', text })).toEqual([])
+  })
+})
