@@ -123,10 +123,9 @@ export async function nodeDigest(text) {
 let nextId = 0
 
 /** The page's list, row menu and drops on fake parts. `dialog.warning` confirms at once unless told otherwise. */
-export function makePage({ files = {}, stored = null, storage = new MemoryStorage(), confirm = true } = {}) {
+export function makePage({ files = {}, stored = null, storage = new MemoryStorage(), confirm = true, editor = fakeEditor() } = {}) {
   if (stored) storage.setItem('Larkspur_Editor_FileList', JSON.stringify(stored))
   const native = fakeNative(files)
-  const editor = fakeEditor()
   const notify = { error: vi.fn(), warning: vi.fn() }
   const log = { log: vi.fn(), error: vi.fn() }
   const dialog = {

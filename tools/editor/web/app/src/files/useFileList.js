@@ -2,6 +2,7 @@ import { ref } from 'vue'
 import { newEntryId } from '@larkspur/chrome'
 import { fileNameOf, isMarkdownPath, normalizePathKey, PATH_SEPARATOR } from './paths.js'
 import { sha256Hex } from './hash.js'
+import { watchComponentChanges } from '../editor/changeWatch.js'
 import { readDraft, readStoredFileList, removeDraft, writeDraft, writeStoredFileList } from './fileListStorage.js'
 import {
   failureText,
@@ -38,6 +39,9 @@ import {
  * The component reports edits 800 ms after the user pauses. Whatever is newer than the last report is taken
  * directly from the component (`flushPendingEdit`) before anything replaces its content or ends the page, so
  * typing is never dropped by opening another row, removing a row or closing the window.
+ *
+ * Reading the component's text converts the whole document, so the page keeps the text it last saw with a mark of
+ * the component's state then, and reads again only when something in the component changed since that mark.
  *
  * @param {object} deps
  * @param {object} deps.native      the native side (files/native.js nativeSide)
@@ -76,6 +80,9 @@ export function useFileList({
   // The row whose own text is in the component (see above), and the component's text as last seen by the page.
   let shownId = null
   let lastSeenText = ''
+  // The component's change mark at which lastSeenText was its text; null: not known to be its text.
+  let seenAt = null
+  const watches = new WeakMap()
   // Every open takes a ticket; an open whose ticket is no longer the newest stops touching the page.
   let openTicket = 0
   let saveFlashTimer = 0
@@ -119,6 +126,37 @@ export function useFileList({
     }
   }
 
+  function watchOf(editor) {
+    let watch = watches.get(editor)
+    if (!watch) {
+      watch = watchComponentChanges(editor)
+      if (watch) watches.set(editor, watch)
+    }
+    return watch ?? null
+  }
+
+  /** A mark of the component's state now, or null when it cannot be watched. */
+  function markOf(editor) {
+    return watchOf(editor)?.mark() ?? null
+  }
+
+  /** Whether the component's text can differ from its text at `mark` (always true without a mark). */
+  function changedSince(editor, mark) {
+    return mark === null || watchOf(editor)?.changedSince(mark) !== false
+  }
+
+  /** The page saw `text` in the component at `mark` (null: the text is not known to be the component's). */
+  function remember(text, mark) {
+    lastSeenText = text
+    seenAt = mark
+  }
+
+  /** The component's text now: the one last seen while nothing changed since, else read from the component. */
+  function currentText(editor) {
+    if (!changedSince(editor, seenAt)) return lastSeenText
+    return componentText(editor)
+  }
+
   /**
    * Records an edit that the component has not reported yet: when the component's text changed since the page
    * last saw it, the shown row gets its draft and its dot now. Synchronous, so it can run right before the
@@ -127,11 +165,16 @@ export function useFileList({
   function flushPendingEdit() {
     const editor = getEditor()
     if (!editor || shownId === null) return
+    if (!changedSince(editor, seenAt)) return
     const text = componentText(editor)
-    if (text === null || text === '' || text === lastSeenText) return
+    if (text === null || text === '') return
+    if (text === lastSeenText) {
+      remember(text, markOf(editor))
+      return
+    }
     const row = rowById(shownId)
     if (!row) return
-    lastSeenText = text
+    remember(text, markOf(editor))
     row.NeedSave = true
     writeDraft(storage, row.FileID, text)
     storeFileList()
@@ -142,7 +185,7 @@ export function useFileList({
     flushPendingEdit()
     shownId = null
     editor.setValue(text)
-    lastSeenText = text
+    remember(text, null)
   }
 
   /** Empties the component (not reported as an edit); what was typed into it is kept first. */
@@ -248,7 +291,8 @@ export function useFileList({
       editor.setValue(text, true)
       savedHash = hash
       shownId = id
-      lastSeenText = componentText(editor) ?? text
+      const shown = componentText(editor)
+      remember(shown ?? text, shown === null ? null : markOf(editor))
     } catch (error) {
       if (superseded()) return
       notify.error({ title: LOAD_FAILED_NOTICE, content: failureText(error), duration: NOTICE_MS.loadFailed })
@@ -257,27 +301,34 @@ export function useFileList({
     }
   }
 
-  /** The component's input callback: the text after the user's edits, 800 ms after the last one. */
+  /**
+   * The component's input callback: the text after the user's edits, 800 ms after the last one. The component
+   * calls it with its text of that moment, so the text needs no second read unless the component changed since.
+   */
   async function trackChanges(text) {
     if (text === '' || text === null || text === undefined) return
     const editor = getEditor()
     const id = shownId
     const row = id === null ? null : rowById(id)
     if (!row || !editor) return
+    const reportedAt = markOf(editor)
     const hash = await digest(text)
     // a report that outlived its row (another row opened meanwhile) was recorded by flushPendingEdit already
     if (shownId !== id) return
     const live = rowById(id)
     if (!live) return
     if (hash !== savedHash) {
-      const current = componentText(editor) ?? text
+      // typing after the report is kept in the draft too
+      const changed = changedSince(editor, reportedAt)
+      const read = changed ? componentText(editor) : text
+      const current = read ?? text
       live.NeedSave = true
       writeDraft(storage, id, current)
-      lastSeenText = current
+      remember(current, !changed ? reportedAt : read === null ? null : markOf(editor))
     } else {
       live.NeedSave = false
       removeDraft(storage, id)
-      lastSeenText = text
+      remember(text, reportedAt)
     }
     storeFileList()
   }
@@ -297,8 +348,9 @@ export function useFileList({
     if (shownId !== row.FileID) return
     const id = row.FileID
     const path = row.FilePath
-    const text = componentText(editor)
+    const text = currentText(editor)
     if (text === null) return
+    const textAt = markOf(editor)
     try {
       await native.writeFileText(path, text)
     } catch (error) {
@@ -312,16 +364,17 @@ export function useFileList({
     if (shownId === id) {
       savedHash = hash
       // typing that went on while the file was written stays unsaved, with its draft
-      const now = componentText(editor)
+      const now = changedSince(editor, textAt) ? componentText(editor) : text
+      const nowAt = now === null ? null : markOf(editor)
       if (now !== null && now !== '' && now !== text) {
         live.NeedSave = true
         writeDraft(storage, id, now)
-        lastSeenText = now
+        remember(now, nowAt)
         flashSaved()
         storeFileList()
         return
       }
-      lastSeenText = text
+      remember(text, now === text ? nowAt : null)
     } else {
       const draft = readDraft(storage, id)
       if (draft !== null && draft !== text) {

@@ -1,0 +1,151 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
+import { watchComponentChanges } from '../src/editor/changeWatch.js'
+import { makePage, row, settle } from './harness.js'
+
+/**
+ * A component on a real DOM, shaped like the Markdown component: its text is its editing area's characters, a
+ * fill turns "* " list markers into "- " (so a filled text differs from the text read back), takes the area out
+ * of the layout while it fills, and every read is counted.
+ */
+function domComponent() {
+  const root = document.createElement('div')
+  const toolbar = document.createElement('div')
+  const area = document.createElement('pre')
+  const sourceArea = document.createElement('div')
+  root.append(toolbar, area, sourceArea)
+  const component = {
+    vditor: { element: root, currentMode: 'wysiwyg', wysiwyg: { element: area }, sv: { element: sourceArea } },
+    reads: 0,
+    get value() {
+      return area.textContent
+    },
+    setValue: vi.fn((text) => {
+      area.style.display = 'none'
+      area.textContent = text.replace(/^\* /gm, '- ')
+      setTimeout(() => (area.style.display = ''), 0)
+    }),
+    getValue() {
+      component.reads++
+      return area.textContent
+    },
+    insertValue: vi.fn((text) => area.append(text)),
+    getSelection: () => '',
+    updateValue: vi.fn(),
+    type(text) {
+      area.textContent = text
+    },
+  }
+  return { component, root, toolbar, area, sourceArea }
+}
+
+beforeEach(() => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] }))
+afterEach(() => vi.useRealTimers())
+
+describe('watching the component for changes', () => {
+  test.each([
+    ['nothing', () => {}, false],
+    ['characters typed into the area', ({ area }) => area.firstChild.firstChild.appendData('x'), true],
+    ['a node added inside the area', ({ area }) => area.append(document.createElement('b')), true],
+    ['an attribute inside the area', ({ area }) => area.firstElementChild.setAttribute('checked', ''), true],
+    ['the display of the area itself', ({ area }) => (area.style.display = 'none'), false],
+    ['another mode', ({ component }) => (component.vditor.currentMode = 'sv'), true],
+    ['the toolbar', ({ toolbar }) => toolbar.append('tip'), true],
+  ])('%s', async (_, change, changed) => {
+    const parts = domComponent()
+    parts.area.innerHTML = '<i>text</i>'
+    const watch = watchComponentChanges(parts.component)
+    const mark = watch.mark()
+    change(parts)
+    expect(watch.changedSince(mark)).toBe(changed)
+    await Promise.resolve() // once the observer's callback has taken the changes, they still count
+    expect(watch.changedSince(mark)).toBe(changed)
+    expect(watch.changedSince(watch.mark())).toBe(false)
+  })
+
+  test('a component that is not ready, and a mark of another watch', () => {
+    expect(watchComponentChanges({ vditor: { element: null } })).toBe(null)
+    expect(watchComponentChanges({})).toBe(null)
+    const first = watchComponentChanges(domComponent().component)
+    const second = watchComponentChanges(domComponent().component)
+    expect(second.changedSince(first.mark())).toBe(true)
+  })
+})
+
+const A = '/home/user/a.md'
+const B = '/home/user/b.md'
+
+async function watchedPage() {
+  const { component } = domComponent()
+  const page = makePage({
+    files: { [A]: '* item of a\n', [B]: 'text of b\n' },
+    stored: [row('a', A), row('b', B)],
+    editor: component,
+  })
+  page.list.loadStoredList()
+  await settle()
+  return page
+}
+
+describe('the file list reads the component only when it changed', () => {
+  test('an untouched row whose text the fill rewrote stays clean, and leaving it reads nothing', async () => {
+    const page = await watchedPage()
+    expect(page.editor.value).toBe('- item of a\n')
+    const reads = page.editor.reads
+    await page.list.openFileEntry('b')
+    expect(page.editor.reads).toBe(reads + 1) // the read of b's text once filled
+    expect(page.list.fileList.value[0].NeedSave).toBeUndefined()
+    expect(page.storage.getItem('a')).toBe(null)
+  })
+
+  test('an edit not yet reported when another row opens is kept as the draft of its own row', async () => {
+    const page = await watchedPage()
+    page.editor.type('typed into a')
+    await page.list.openFileEntry('b')
+    expect(page.storage.getItem('a')).toBe('typed into a')
+    expect(page.list.fileList.value[0].NeedSave).toBe(true)
+    expect(page.storage.getItem('b')).toBe(null)
+  })
+
+  test('a report is taken as it stands unless the user typed after it', async () => {
+    const page = await watchedPage()
+    page.editor.type('edited a')
+    let reads = page.editor.reads
+    await page.list.trackChanges('edited a')
+    expect(page.editor.reads).toBe(reads)
+    expect(page.storage.getItem('a')).toBe('edited a')
+
+    page.editor.type('edited a again')
+    const report = page.list.trackChanges('edited a again')
+    page.editor.type('edited a again, and more') // while the report is hashed
+    await report
+    expect(page.storage.getItem('a')).toBe('edited a again, and more')
+    // the newer typing was seen, so opening another row has nothing left to read or record
+    reads = page.editor.reads
+    await page.list.openFileEntry('b')
+    expect(page.editor.reads).toBe(reads + 1)
+    expect(page.storage.getItem('a')).toBe('edited a again, and more')
+  })
+
+  test('Ctrl+S writes the reported text without reading it again; typing during the write stays unsaved', async () => {
+    const page = await watchedPage()
+    page.editor.type('saved a')
+    await page.list.trackChanges('saved a')
+    const reads = page.editor.reads
+    await page.list.saveCurrentFile()
+    expect(page.editor.reads).toBe(reads)
+    expect(page.native.table.get(A)).toBe('saved a')
+    expect(page.list.fileList.value[0].NeedSave).toBe(false)
+
+    page.editor.type('saved a, then more')
+    await page.list.trackChanges('saved a, then more')
+    const write = page.native.hold('write', A)
+    const saving = page.list.saveCurrentFile()
+    page.editor.type('saved a, then more, typed while writing')
+    write.resolve()
+    await saving
+    expect(page.native.table.get(A)).toBe('saved a, then more')
+    expect(page.list.fileList.value[0].NeedSave).toBe(true)
+    expect(page.storage.getItem('a')).toBe('saved a, then more, typed while writing')
+  })
+})
