@@ -2,7 +2,7 @@ import { ref } from 'vue'
 import { newEntryId } from '@larkspur/chrome'
 import { fileNameOf, isMarkdownPath, normalizePathKey, PATH_SEPARATOR } from './paths.js'
 import { sha256Hex } from './hash.js'
-import { watchComponentChanges } from '../editor/changeWatch.js'
+import { sameSnapshot, textSnapshot } from '../editor/textSnapshot.js'
 import { readDraft, readStoredFileList, removeDraft, writeDraft, writeStoredFileList } from './fileListStorage.js'
 import {
   failureText,
@@ -40,8 +40,8 @@ import {
  * directly from the component (`flushPendingEdit`) before anything replaces its content or ends the page, so
  * typing is never dropped by opening another row, removing a row or closing the window.
  *
- * Reading the component's text converts the whole document, so the page keeps the text it last saw with a mark of
- * the component's state then, and reads again only when something in the component changed since that mark.
+ * Reading the component's text converts the whole document, so the page keeps the text it last saw with a snapshot
+ * of what the component converts it from (its editing area), and reads again only when that changed since.
  *
  * @param {object} deps
  * @param {object} deps.native      the native side (files/native.js nativeSide)
@@ -80,9 +80,8 @@ export function useFileList({
   // The row whose own text is in the component (see above), and the component's text as last seen by the page.
   let shownId = null
   let lastSeenText = ''
-  // The component's change mark at which lastSeenText was its text; null: not known to be its text.
+  // The component's snapshot at which lastSeenText was its text; null: not known to be its text.
   let seenAt = null
-  const watches = new WeakMap()
   // Every open takes a ticket; an open whose ticket is no longer the newest stops touching the page.
   let openTicket = 0
   let saveFlashTimer = 0
@@ -126,23 +125,9 @@ export function useFileList({
     }
   }
 
-  function watchOf(editor) {
-    let watch = watches.get(editor)
-    if (!watch) {
-      watch = watchComponentChanges(editor)
-      if (watch) watches.set(editor, watch)
-    }
-    return watch ?? null
-  }
-
-  /** A mark of the component's state now, or null when it cannot be watched. */
-  function markOf(editor) {
-    return watchOf(editor)?.mark() ?? null
-  }
-
-  /** Whether the component's text can differ from its text at `mark` (always true without a mark). */
+  /** Whether the component's text can differ from its text at the snapshot `mark` (always without one). */
   function changedSince(editor, mark) {
-    return mark === null || watchOf(editor)?.changedSince(mark) !== false
+    return !sameSnapshot(mark, textSnapshot(editor))
   }
 
   /** The page saw `text` in the component at `mark` (null: the text is not known to be the component's). */
@@ -169,12 +154,12 @@ export function useFileList({
     const text = componentText(editor)
     if (text === null || text === '') return
     if (text === lastSeenText) {
-      remember(text, markOf(editor))
+      remember(text, textSnapshot(editor))
       return
     }
     const row = rowById(shownId)
     if (!row) return
-    remember(text, markOf(editor))
+    remember(text, textSnapshot(editor))
     row.NeedSave = true
     writeDraft(storage, row.FileID, text)
     storeFileList()
@@ -292,7 +277,7 @@ export function useFileList({
       savedHash = hash
       shownId = id
       const shown = componentText(editor)
-      remember(shown ?? text, shown === null ? null : markOf(editor))
+      remember(shown ?? text, shown === null ? null : textSnapshot(editor))
     } catch (error) {
       if (superseded()) return
       notify.error({ title: LOAD_FAILED_NOTICE, content: failureText(error), duration: NOTICE_MS.loadFailed })
@@ -311,7 +296,7 @@ export function useFileList({
     const id = shownId
     const row = id === null ? null : rowById(id)
     if (!row || !editor) return
-    const reportedAt = markOf(editor)
+    const reportedAt = textSnapshot(editor)
     const hash = await digest(text)
     // a report that outlived its row (another row opened meanwhile) was recorded by flushPendingEdit already
     if (shownId !== id) return
@@ -324,7 +309,7 @@ export function useFileList({
       const current = read ?? text
       live.NeedSave = true
       writeDraft(storage, id, current)
-      remember(current, !changed ? reportedAt : read === null ? null : markOf(editor))
+      remember(current, !changed ? reportedAt : read === null ? null : textSnapshot(editor))
     } else {
       live.NeedSave = false
       removeDraft(storage, id)
@@ -350,7 +335,7 @@ export function useFileList({
     const path = row.FilePath
     const text = currentText(editor)
     if (text === null) return
-    const textAt = markOf(editor)
+    const textAt = textSnapshot(editor)
     try {
       await native.writeFileText(path, text)
     } catch (error) {
@@ -365,7 +350,7 @@ export function useFileList({
       savedHash = hash
       // typing that went on while the file was written stays unsaved, with its draft
       const now = changedSince(editor, textAt) ? componentText(editor) : text
-      const nowAt = now === null ? null : markOf(editor)
+      const nowAt = now === null ? null : textSnapshot(editor)
       if (now !== null && now !== '' && now !== text) {
         live.NeedSave = true
         writeDraft(storage, id, now)

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
-import { watchComponentChanges } from '../src/editor/changeWatch.js'
+import { sameSnapshot, textSnapshot } from '../src/editor/textSnapshot.js'
 import { makePage, row, settle } from './harness.js'
 
 /**
@@ -42,33 +42,35 @@ function domComponent() {
 beforeEach(() => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] }))
 afterEach(() => vi.useRealTimers())
 
-describe('watching the component for changes', () => {
+describe('snapshots of the text of the component', () => {
   test.each([
-    ['nothing', () => {}, false],
-    ['characters typed into the area', ({ area }) => area.firstChild.firstChild.appendData('x'), true],
-    ['a node added inside the area', ({ area }) => area.append(document.createElement('b')), true],
-    ['an attribute inside the area', ({ area }) => area.firstElementChild.setAttribute('checked', ''), true],
-    ['the display of the area itself', ({ area }) => (area.style.display = 'none'), false],
-    ['another mode', ({ component }) => (component.vditor.currentMode = 'sv'), true],
-    ['the toolbar', ({ toolbar }) => toolbar.append('tip'), true],
-  ])('%s', async (_, change, changed) => {
+    ['nothing', () => {}, true],
+    ['a caret marker put in and taken out again, splitting a text', ({ area }) => {
+      const marker = document.createElement('span')
+      marker.className = 'vditor-wbr'
+      area.firstChild.firstChild.splitText(2).before(marker)
+      marker.remove()
+    }, true],
+    ['the display of the area itself', ({ area }) => (area.style.display = 'none'), true],
+    ['the toolbar', ({ toolbar }) => toolbar.append('12 characters'), true],
+    ['characters typed into the area', ({ area }) => area.firstChild.firstChild.appendData('x'), false],
+    ['an attribute inside the area', ({ area }) => area.firstElementChild.setAttribute('checked', ''), false],
+    ['another mode with the same characters', ({ component, sourceArea, area }) => {
+      sourceArea.textContent = area.innerHTML
+      component.vditor.currentMode = 'sv'
+    }, false],
+  ])('%s', (_, change, same) => {
     const parts = domComponent()
     parts.area.innerHTML = '<i>text</i>'
-    const watch = watchComponentChanges(parts.component)
-    const mark = watch.mark()
+    const before = textSnapshot(parts.component)
     change(parts)
-    expect(watch.changedSince(mark)).toBe(changed)
-    await Promise.resolve() // once the observer's callback has taken the changes, they still count
-    expect(watch.changedSince(mark)).toBe(changed)
-    expect(watch.changedSince(watch.mark())).toBe(false)
+    expect(sameSnapshot(before, textSnapshot(parts.component))).toBe(same)
   })
 
-  test('a component that is not ready, and a mark of another watch', () => {
-    expect(watchComponentChanges({ vditor: { element: null } })).toBe(null)
-    expect(watchComponentChanges({})).toBe(null)
-    const first = watchComponentChanges(domComponent().component)
-    const second = watchComponentChanges(domComponent().component)
-    expect(second.changedSince(first.mark())).toBe(true)
+  test('a component without an editing area has none, and none is the same as nothing', () => {
+    expect(textSnapshot({ vditor: { currentMode: 'wysiwyg', wysiwyg: {} } })).toBe(null)
+    expect(textSnapshot({})).toBe(null)
+    expect(sameSnapshot(null, null)).toBe(false)
   })
 })
 
@@ -111,7 +113,13 @@ describe('the file list reads the component only when it changed', () => {
     const page = await watchedPage()
     page.editor.type('edited a')
     let reads = page.editor.reads
-    await page.list.trackChanges('edited a')
+    const first = page.list.trackChanges('edited a')
+    // right after reporting, the component marks the caret for its undo history and takes the mark out again
+    const area = page.editor.vditor.wysiwyg.element
+    const marker = document.createElement('span')
+    area.firstChild.splitText(3).before(marker)
+    marker.remove()
+    await first
     expect(page.editor.reads).toBe(reads)
     expect(page.storage.getItem('a')).toBe('edited a')
 
