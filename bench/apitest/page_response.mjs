@@ -3,7 +3,7 @@
 // longest wait of a 1 ms timer, and the longest task the browser reports where it reports long tasks); beside it
 // the facility's own time for the same address from the same page: httpFetch alone, the body read whole.
 //
-//   WEBKIT_DISABLE_COMPOSITING_MODE=1 xvfb-run -a -s "-screen 0 1280x800x24" node bench/apitest/page_response.mjs [--rounds 5] [--binary <path>]
+//   WEBKIT_DISABLE_COMPOSITING_MODE=1 xvfb-run -a -s "-screen 0 1280x800x24" node bench/apitest/page_response.mjs [--rounds 5] [--sizes 1KB,1MB,20MB] [--binary <path>]
 //
 // Measured on the shared development machine (8 cores, Xvfb, medians of 5), shown and idle / facility alone /
 // longest timer stall of the page (of the facility alone):
@@ -26,6 +26,8 @@ const { values: options } = parseArgs({
       default: process.env.LARKSPUR_APITEST_BINARY || path.join(repository, 'build/launcher/core/resources/tools/apitest/larkspur_apitest'),
     },
     rounds: { type: 'string', default: '5' },
+    // a comma-separated choice of the bodies, e.g. "1KB" or "1KB,1MB"
+    sizes: { type: 'string', default: '1KB,1MB,20MB' },
   },
 })
 
@@ -107,7 +109,9 @@ async function main() {
     driven = await startTester(sandbox)
     const { session } = driven
     await clickElement(session, '#addApi', PAGE_WAIT)
+    const wanted = new Set(options.sizes.split(',').map((size) => size.trim()))
     for (const [name, body] of Object.entries(BODIES)) {
+      if (!wanted.has(name.replace(' ', ''))) continue
       await setUrl(session, `${server.origin}/${name.replace(' ', '')}`)
       const rounds = []
       for (let round = 0; round < Number(options.rounds); round++) {
