@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libpsl-dev libbrotli-dev nlohmann-json3-dev libgtest-dev
+  patch
   xvfb xauth webkit2gtk-driver fonts-noto-cjk desktop-file-utils
   openbox x11-utils xdotool xclip util-linux
   nodejs npm
@@ -32,3 +33,5 @@ if [ ! -d node_modules ] || [ package-lock.json -nt .stamps/npm ]; then
   npm ci --no-audit --no-fund
   touch .stamps/npm
 fi
+# also where node_modules was installed before a patch was added
+node scripts/apply-patches.mjs

@@ -4,6 +4,9 @@
 // httpFetch (@larkspur/frame): the facility's operations through the bridge and the bodies through the
 // program's own scheme. Prints the page's times, the longest stall of the window's main thread (a 1 ms GLib
 // timer) and of the page's script thread (a 1 ms timer) while the requests ran.
+// Measured (shared machine): load 6, longest main-thread gap with 20 MiB bodies 6.4-8.2 ms (2.8 ms without
+// them); load 3.5, 7.2-15.6 ms; load 9, 16-59 ms, of which the main thread ran 0.0 ms (it waited for a
+// processor).
 #include "loopback_bodies.hpp"
 
 #include <frame/app.hpp>

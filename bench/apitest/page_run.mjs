@@ -11,6 +11,12 @@
 // peak 635-649 MB.
 // On a quiet machine (load 2): httpFetch 1 KB 8.0 ms, 20 MB 922 ms, peak 659 MB; fetch() 1 KB 2.0 ms, 20 MB
 // 1007 ms, peak 636 MB.
+// With a small body sent and answered in one bridge call (six runs of 100 and 5 rounds, load 3-6): httpFetch
+// 1 KB median 3-6 ms (3 in four runs, mean 3.5-8.8 ms), 20 MB 1118-2006 ms, peak 620-669 MB; fetch() 1 KB
+// 2-5 ms (mean 3.3-7.8 ms), 20 MB 1256-3389 ms, peak 635-653 MB. Idle (one 1 KB body), both ways: 446-450 MB.
+// With large bodies streamed through the scheme as well (two runs, load 3.6): httpFetch 1 KB median 3-4 ms (mean
+// 3.5-5.9), 20 MB 533-603 ms, peak 611-708 MB; fetch() 1 KB 2-3 ms (mean 3.7), 20 MB 1165-1350 ms, peak
+// 655-658 MB. Both ways in one page, taking turns (3 x 200 rounds): httpFetch 2.5-3.8 ms, fetch() 2.1-2.3 ms.
 import fs from 'node:fs'
 import http from 'node:http'
 import path from 'node:path'
@@ -104,11 +110,13 @@ async function runWay(way) {
 }
 
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)]
+// The page's clock counts whole milliseconds, so a small body's mean tells more than its median.
+const mean = (list) => list.reduce((sum, value) => sum + value, 0) / list.length
 try {
   for (const way of ['httpFetch', 'fetch']) {
     const { small, large, peakMb } = await runWay(way)
     console.log(
-      `${way.padEnd(9)} 1 KB median ${median(small).toFixed(1)} ms (${small.length} rounds)   ` +
+      `${way.padEnd(9)} 1 KB median ${median(small).toFixed(1)} ms, mean ${mean(small).toFixed(2)} ms (${small.length} rounds)   ` +
         `20 MB median ${median(large).toFixed(0)} ms (${large.length} rounds)   peak memory ${peakMb.toFixed(0)} MB`,
     )
   }

@@ -2,8 +2,9 @@
 //   xvfb-run -a -s "-screen 0 1280x800x24" node bench/editor/page.mjs build/tools/editor/native/larkspur_editor [repeats] [mixed|prose]
 // - open: from the click on a row to the first frame after the WYSIWYG component shows the file's last line
 //   (the file read through the native side, the component filled and laid out), for 100 KB and 1 MB files;
-// - key: in the 100 KB document, from a real key press (the page's keydown) to the frame after the component
-//   took the character. Prints the median and the spread of each.
+// - key: in the 100 KB document, from a real key press (sent to the X server) to the frame after the component
+//   took the character (keys 300 ms apart), right after the open and once the document settled. Prints the
+//   median and the spread.
 import { execFile } from 'node:child_process'
 import fs from 'node:fs/promises'
 import path from 'node:path'
@@ -116,23 +117,38 @@ try {
   await list(medium)
   await measureOpen(medium, repeats)
 
-  // Key presses at the end of the 100 KB document: keydown to the frame after the component took the key.
-  await timeOpen(session, listed[medium.name], medium.marker, OPEN_LIMIT_MS)
-  await typeAtEnd(session, '', sandbox.env)
+  // Key presses at the end of the 100 KB document: from the moment the key is sent to the X server to the frame
+  // after the component took it (the page's clock and this process's are the same wall clock). Once right after
+  // the open (the component still converts the opened document in the background), once after the document had
+  // a few seconds to settle, as when a user reads before typing. The event's own time stamp is not used: under
+  // this X server it runs on another clock.
   await session.executeScript(`
-    window.__keyLatency = [];
-    document.addEventListener('keydown', (event) => {
-      const started = event.timeStamp;
-      requestAnimationFrame(() => setTimeout(() => window.__keyLatency.push(performance.now() - started)));
+    window.__keyPainted = [];
+    document.addEventListener('keydown', () => {
+      requestAnimationFrame(() => setTimeout(() => window.__keyPainted.push(performance.timeOrigin + performance.now())));
     }, true);`)
-  await run('xdotool', ['search', '--name', `^${EDITOR_TITLE}$`, 'windowfocus', '--sync'], { env: sandbox.env })
   const keys = 'abcdefghijklmnopqrst'.slice(0, Math.max(10, repeats * 4))
-  await run('xdotool', ['type', '--delay', '200', keys], { env: sandbox.env, timeout: 60_000 })
-  const latencies = await waitFor(async () => {
-    const values = await session.executeScript('return window.__keyLatency')
-    return values.length >= keys.length && values
-  }, { timeoutMs: 30_000, what: 'the key presses to be measured' })
-  console.log(`key  in doc-100k.md  ${summary(latencies)}`)
+  async function measureKeys(label, settleMs) {
+    await timeOpen(session, listed[small.name], small.marker, OPEN_LIMIT_MS)
+    await timeOpen(session, listed[medium.name], medium.marker, OPEN_LIMIT_MS)
+    await typeAtEnd(session, '', sandbox.env)
+    await new Promise((resolve) => setTimeout(resolve, settleMs))
+    await run('xdotool', ['search', '--name', `^${EDITOR_TITLE}$`, 'windowfocus', '--sync'], { env: sandbox.env })
+    await session.executeScript('window.__keyPainted = []')
+    const sent = []
+    for (const key of keys) {
+      sent.push(Date.now())
+      await run('xdotool', ['key', key], { env: sandbox.env })
+      await new Promise((resolve) => setTimeout(resolve, 300))
+    }
+    const painted = await waitFor(async () => {
+      const values = await session.executeScript('return window.__keyPainted')
+      return values.length >= keys.length && values
+    }, { timeoutMs: 60_000, what: 'the key presses to be measured' })
+    console.log(`key  in doc-100k.md  ${label.padEnd(16)} ${summary(sent.map((at, index) => painted[index] - at))}`)
+  }
+  await measureKeys('right after open', 0)
+  await measureKeys('settled (5 s)', 5000)
 
   // The 1 MB file last: the first open through the later start is timed too, bounded.
   const started = Date.now()

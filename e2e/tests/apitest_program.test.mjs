@@ -205,3 +205,69 @@ test('the page sends through the HTTP facility, and a cookie it was given surviv
     await sandbox.remove()
   }
 })
+
+// A document that goes away takes along what it started and did not read: a reload cancels a request still
+// receiving its body and forgets a whole body and a body address never fetched.
+test('a small body comes with the head, and a reload releases what the page did not read', { skip }, async () => {
+  let holdClosed = false
+  const large = Buffer.alloc(200 * 1024, 7)
+  const server = http.createServer((request, response) => {
+    if (request.url === '/hold') {
+      request.socket.on('close', () => {
+        holdClosed = true
+      })
+      response.writeHead(200, { 'content-type': 'text/plain', 'content-length': '100' })
+      response.write('the rest never comes')
+      return
+    }
+    response.writeHead(200, { 'content-type': 'application/octet-stream' })
+    response.end(request.url === '/small' ? Buffer.from([0, 1, 254, 255]) : large)
+  })
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve))
+  const base = `http://127.0.0.1:${server.address().port}`
+  const send = async (session, path, bodyInlineLimit) => {
+    const request = { method: 'GET', url: base + path, headers: [], body: null, bodyInlineLimit }
+    const reply = await frameCall(session, 'plugin:http|fetch_send', request)
+    assert.equal(reply.ok, true, reply.error)
+    return reply.value
+  }
+  try {
+    await withTester('apitest-release', async ({ session }) => {
+      const small = await send(session, '/small', 65536)
+      assert.equal(small.body, 'AAH+/w==')
+      const tooLarge = await send(session, '/large', 65536)
+      assert.equal(tooLarge.body, undefined)
+
+      const unread = await send(session, '/large')
+      const held = await send(session, '/hold')
+      const addressed = await frameCall(session, 'plugin:http|fetch_read_body', { rid: tooLarge.rid })
+      assert.equal(addressed.ok, true, addressed.error)
+
+      await session.executeScript('window.__beforeReload = true; setTimeout(() => location.reload(), 0)')
+      await waitFor(
+        async () => {
+          try {
+            return await session.executeScript('return !window.__beforeReload && document.readyState === "complete"')
+          } catch {
+            return false // the page is reloading
+          }
+        },
+        { what: 'the page to reload' },
+      )
+      for (const rid of [unread.rid, held.rid]) {
+        const read = await frameCall(session, 'plugin:http|fetch_read_body', { rid })
+        assert.equal(read.ok, false)
+        assert.match(read.error, /no response with id/)
+      }
+      const status = await session.executeAsyncScript(
+        'const [address, done] = arguments; fetch(address).then((r) => done(r.status), (e) => done(String(e)))',
+        [addressed.value.address],
+      )
+      assert.equal(status, 404)
+      await waitFor(() => holdClosed, { what: 'the held request to be cancelled' })
+    }, { windowManager: false })
+  } finally {
+    server.closeAllConnections()
+    await new Promise((resolve) => server.close(resolve))
+  }
+})

@@ -76,6 +76,32 @@ test('a document holding script shows without running it', { skip }, async () =>
   assert.equal(await session().executeScript('return window.__ran'), null)
 })
 
+test('the outline panel lists the headings once opened; an empty editing area shows its placeholder', { skip }, async () => {
+  await waitForEditorText(session(), (text) => text.includes('saved text'), 'the document in the component')
+  const outlineText = () =>
+    session().executeScript(`
+      const panel = document.querySelector('#vditor .vditor-outline');
+      return panel && panel.style.display === 'block' ? panel.textContent : null;`)
+  const toggleOutline = () => session().executeScript(`document.querySelector('#vditor .vditor-toolbar [data-type="outline"]').click()`)
+  await toggleOutline()
+  await waitFor(async () => (await outlineText())?.includes('Heading two'), { ...LONG_WAIT, what: 'the outline to list the headings' })
+  await toggleOutline()
+  await waitFor(async () => (await outlineText()) === null, { ...LONG_WAIT, what: 'the outline to close' })
+  // a second editing area beside the component's own, empty and then with a block
+  const placeholder = await session().executeScript(`
+    const area = document.createElement('pre');
+    area.className = 'vditor-reset';
+    area.setAttribute('placeholder', 'shown while empty');
+    document.querySelector('#vditor .vditor-wysiwyg').appendChild(area);
+    const empty = getComputedStyle(area, '::before').content;
+    area.innerHTML = '<p data-block="0">text</p>';
+    const filled = getComputedStyle(area, '::before').content;
+    area.remove();
+    return [empty, filled];`)
+  assert.equal(placeholder[0], '"shown while empty"')
+  assert.notEqual(placeholder[1], '"shown while empty"')
+})
+
 test('a dropped Markdown file becomes a row; a dropped picture is embedded into the open text', { skip }, async () => {
   const dropped = path.join(outside, 'dropped.md')
   await dropFiles([dropped], async () => (await storedList(session())).some((row) => row.FilePath === dropped), 'the dropped file to be listed')

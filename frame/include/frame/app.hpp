@@ -196,6 +196,9 @@ struct AddOn {
     // Main thread: the paths of files dropped onto a window with native file drop, before its page hears of
     // them. May be empty.
     std::function<void(App&, const std::vector<std::string>& paths)> on_files_dropped;
+    // Main thread: the document of a window went away (a new one took its place, or the window closed), so
+    // what its page started can be released. May be empty.
+    std::function<void(App&, const std::string& window_label)> on_document_ended;
 };
 
 using CommandHandler =

@@ -15,8 +15,11 @@ class OneTimeBodies {
     // path_prefix: the route's path under the program's origin, "/.frame/<area>/body/".
     explicit OneTimeBodies(std::string path_prefix) : m_path_prefix(std::move(path_prefix)) {}
 
-    // Keeps the body and answers the path it is fetched from once ("/.frame/.../<token>").
-    std::string put(std::string body);
+    // Keeps the body and answers the path it is fetched from once ("/.frame/.../<token>"). owner names who
+    // may still fetch it (a window's label), for forget_owner.
+    std::string put(std::string body, std::string owner = {});
+    // Forgets the bodies of this owner that were not fetched.
+    void forget_owner(std::string_view owner);
 
     // The route that hands each body out once, then forgets it. It holds the store weakly: bodies that
     // outlive the store are not found.
@@ -27,7 +30,11 @@ class OneTimeBodies {
   private:
     std::string m_path_prefix;
     std::mutex m_mutex;
-    std::map<std::string, std::string, std::less<>> m_bodies; // by token
+    struct Body {
+        std::string bytes;
+        std::string owner;
+    };
+    std::map<std::string, Body, std::less<>> m_bodies; // by token
 };
 
 // 32 hexadecimal digits from the system's random source.

@@ -19,11 +19,16 @@ std::string random_token() {
     return token;
 }
 
-std::string OneTimeBodies::put(std::string body) {
+std::string OneTimeBodies::put(std::string body, std::string owner) {
     std::string token = random_token();
     std::lock_guard lock(m_mutex);
-    m_bodies.emplace(token, std::move(body));
+    m_bodies.emplace(token, Body{std::move(body), std::move(owner)});
     return m_path_prefix + token;
+}
+
+void OneTimeBodies::forget_owner(std::string_view owner) {
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_bodies, [owner](const auto& entry) { return entry.second.owner == owner; });
 }
 
 SchemeRoute OneTimeBodies::route(const std::shared_ptr<OneTimeBodies>& bodies, std::string content_type) {
@@ -39,7 +44,7 @@ SchemeRoute OneTimeBodies::route(const std::shared_ptr<OneTimeBodies>& bodies, s
                     return answer;
                 answer.status = 200;
                 answer.content_type = content_type;
-                answer.body = std::move(found->second);
+                answer.body = std::move(found->second.bytes);
                 owner->m_bodies.erase(found);
                 return answer;
             }};

@@ -40,6 +40,7 @@ AddOn single_instance_addon(SecondInstanceCallback on_second_instance) {
         {},
         {},
         {},
+        {},
     };
 }
 

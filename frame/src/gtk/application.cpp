@@ -331,8 +331,16 @@ void App::Impl::window_event(const std::string& label, WindowEventKind kind) {
         window_event_handler(app, event);
 }
 
+void App::Impl::document_ended(const std::string& label) {
+    App app(*this);
+    for (const auto& add_on : add_ons)
+        if (add_on.on_document_ended)
+            add_on.on_document_ended(app, label);
+}
+
 void App::Impl::window_destroyed(const std::string& label) {
     listeners.forget_window(label);
+    document_ended(label);
     auto found = windows.find(label);
     if (found == windows.end())
         return;

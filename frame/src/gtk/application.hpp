@@ -53,6 +53,8 @@ struct App::Impl {
     std::string scheme_origin() const { return context.scheme + "://" + context.host; }
 
     Result<WindowHost*> open_window(const WindowOptions& options);
+    // A window's document went away (replaced or closed): the add-ons release what it started.
+    void document_ended(const std::string& label);
     void window_destroyed(const std::string& label);
     void quit(int code);
     void window_event(const std::string& label, WindowEventKind kind);

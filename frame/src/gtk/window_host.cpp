@@ -328,6 +328,7 @@ void WindowHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, WindowHo
     // A new document: the old page's listeners and pending answers are gone with it.
     host->m_document = host->m_impl.next_document++;
     host->m_impl.listeners.forget_older_documents(host->label(), host->m_document);
+    host->m_impl.document_ended(host->label());
     const char* uri = webkit_web_view_get_uri(host->m_view);
     if (uri && host->m_impl.is_own_page(uri)) {
         host->m_shows_own_page = true;

@@ -52,6 +52,31 @@ int base64_value(char c) {
 
 } // namespace
 
+std::string encode_base64(std::string_view bytes) {
+    static constexpr std::string_view alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t at = 0;
+    for (; at + 3 <= bytes.size(); at += 3) {
+        const auto group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 16 |
+                           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+                           static_cast<unsigned char>(bytes[at + 2]);
+        for (int shift : {18, 12, 6, 0})
+            text.push_back(alphabet[(group >> shift) & 63]);
+    }
+    if (const std::size_t rest = bytes.size() - at; rest > 0) {
+        std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 16;
+        if (rest == 2)
+            group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+        text.push_back(alphabet[(group >> 18) & 63]);
+        text.push_back(alphabet[(group >> 12) & 63]);
+        text.push_back(rest == 2 ? alphabet[(group >> 6) & 63] : '=');
+        text.push_back('=');
+    }
+    return text;
+}
+
 std::optional<std::string> decode_base64(std::string_view text) {
     std::string letters;
     for (char c : text)

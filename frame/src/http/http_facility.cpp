@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <future>
 #include <map>
 
 namespace frame {
@@ -102,7 +103,7 @@ HttpFacility::~HttpFacility() {
     m_state->jar.reset(); // writes the jar once more and waits for it
 }
 
-Result<std::uint64_t> HttpFacility::start(HttpRequestConfig config) {
+Result<std::uint64_t> HttpFacility::start(HttpRequestConfig config, std::string owner) {
     auto transfer = std::make_shared<Transfer>();
     transfer->method = normalise_method(config.method);
     if (auto valid = check_header(transfer->method, ""); !valid)
@@ -133,6 +134,7 @@ Result<std::uint64_t> HttpFacility::start(HttpRequestConfig config) {
     transfer->headers =
         apply_header_rules(transfer->method, config.headers, has_body, m_state->options.origin);
     transfer->body = std::move(config.data);
+    transfer->owner = std::move(owner);
 
     std::lock_guard lock(m_state->mutex);
     const std::uint64_t id = m_state->next_id++;
@@ -141,39 +143,72 @@ Result<std::uint64_t> HttpFacility::start(HttpRequestConfig config) {
 }
 
 Result<HttpResponseHead> HttpFacility::send(std::uint64_t request_id) {
+    auto sent = send_reading_small_body(request_id, 0);
+    if (!sent)
+        return fail(sent.error());
+    return std::move(sent->head);
+}
+
+Result<HttpResponseWithSmallBody> HttpFacility::send_reading_small_body(std::uint64_t request_id,
+                                                                        std::size_t body_limit) {
+    std::promise<Result<HttpResponseWithSmallBody>> answer;
+    auto answered = answer.get_future();
+    send_then(request_id, body_limit,
+              [&answer](Result<HttpResponseWithSmallBody> outcome) { answer.set_value(std::move(outcome)); });
+    return answered.get();
+}
+
+void HttpFacility::send_then(std::uint64_t request_id, std::size_t body_limit, SendDone done) {
     auto transfer = m_state->find(request_id);
     if (!transfer)
-        return fail("no request with id " + std::to_string(request_id));
+        return done(fail("no request with id " + std::to_string(request_id)));
     {
         std::lock_guard lock(transfer->mutex);
         if (transfer->sent)
-            return fail("the request with id " + std::to_string(request_id) + " was sent already");
+            return done(fail("the request with id " + std::to_string(request_id) + " was sent already"));
         transfer->sent = true;
+        transfer->small_body_limit = body_limit;
     }
+    State* state = m_state.get();
+    // Answers once, on the transfer's thread: when the head has arrived and, with a limit, the body has ended
+    // or outgrown it; or when the transfer failed before its head.
+    transfer->on_changed = [state, request_id, body_limit, done = std::move(done),
+                            answered = false](Transfer& changed) mutable {
+        std::unique_lock lock(changed.mutex);
+        const bool body_settled = body_limit == 0 || changed.finished || changed.body_past_limit;
+        if (answered || !(changed.finished || (changed.head && body_settled)))
+            return;
+        answered = true;
+        if (!changed.head) {
+            std::string error = changed.error;
+            lock.unlock();
+            state->forget(request_id);
+            return done(fail(std::move(error)));
+        }
+        HttpResponseWithSmallBody sent{*changed.head, std::nullopt};
+        sent.head.response_id = request_id; // the body is read under the request's own id
+        // A body that failed part way is left for read_body, which reports the failure as after send.
+        if (body_limit > 0 && changed.finished && !changed.body_past_limit && changed.error.empty()) {
+            sent.body = std::move(changed.received);
+            lock.unlock();
+            state->forget(request_id);
+        } else {
+            lock.unlock();
+        }
+        done(std::move(sent));
+    };
     {
         std::lock_guard lock(m_state->mutex);
         ++m_state->running;
     }
-    State* state = m_state.get();
     spawn_blocking([state, transfer] {
         TransferSettings settings{*state->jar, state->options.scope, state->options.resolve_overrides};
         run_transfer(*transfer, settings);
+        transfer->on_changed = nullptr; // what it holds goes now, not with the last reference to the transfer
         std::lock_guard lock(state->mutex);
         if (--state->running == 0)
             state->transfers_ended.notify_all();
     });
-
-    std::unique_lock lock(transfer->mutex);
-    transfer->changed.wait(lock, [&] { return transfer->head || transfer->finished; });
-    if (!transfer->head) {
-        std::string error = transfer->error;
-        lock.unlock();
-        m_state->forget(request_id);
-        return fail(std::move(error));
-    }
-    HttpResponseHead head = *transfer->head;
-    head.response_id = request_id; // the body is read under the request's own id
-    return head;
 }
 
 Result<std::string> HttpFacility::read_body(std::uint64_t response_id) {
@@ -201,6 +236,18 @@ void HttpFacility::cancel_body(std::uint64_t response_id) {
     if (auto transfer = m_state->find(response_id)) {
         transfer->cancelled = true;
         m_state->forget(response_id);
+    }
+}
+
+void HttpFacility::release_owner(std::string_view owner) {
+    std::lock_guard lock(m_state->mutex);
+    for (auto entry = m_state->transfers.begin(); entry != m_state->transfers.end();) {
+        if (entry->second->owner == owner) {
+            entry->second->cancelled = true;
+            entry = m_state->transfers.erase(entry);
+        } else {
+            ++entry;
+        }
     }
 }
 

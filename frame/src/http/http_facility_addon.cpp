@@ -5,12 +5,17 @@
 #include <frame/one_time_bodies.hpp>
 #include <frame/user_folders.hpp>
 
+#include <map>
+#include <mutex>
+
 namespace frame {
 namespace {
 
 using json = nlohmann::json;
 
 constexpr std::string_view body_route = "/.frame/http/body/";
+// The largest body a page may ask to have with the head (bodyInlineLimit), as base64.
+constexpr std::size_t inline_body_ceiling = 1024 * 1024;
 
 // The facility while the program runs.
 struct FacilityHolder {
@@ -24,11 +29,48 @@ struct FacilityHolder {
     }
 };
 
+// How many documents of each window have gone, so that a body read for a page that has gone meanwhile is
+// not kept.
+class EndedDocuments {
+  public:
+    std::uint64_t count(const std::string& window_label) {
+        std::lock_guard lock(m_mutex);
+        return m_ended[window_label];
+    }
+    void add(const std::string& window_label) {
+        std::lock_guard lock(m_mutex);
+        ++m_ended[window_label];
+    }
+    // Runs keep() while no document of the window ends, if none has ended since `seen` was counted.
+    template <typename Keep>
+    bool keep_if_unchanged(const std::string& window_label, std::uint64_t seen, Keep keep) {
+        std::lock_guard lock(m_mutex);
+        if (m_ended[window_label] != seen)
+            return false;
+        keep();
+        return true;
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::map<std::string, std::uint64_t> m_ended;
+};
+
 Result<std::uint64_t> request_id_arg(const json& args) {
     auto id = args.find("rid");
     if (id == args.end() || !id->is_number_unsigned())
         return fail("the request needs its id rid");
     return id->get<std::uint64_t>();
+}
+
+// bodyInlineLimit: the largest body answered with the head; 0 (none given): every body is read apart.
+Result<std::size_t> inline_limit_arg(const json& args) {
+    auto limit = args.find("bodyInlineLimit");
+    if (limit == args.end() || limit->is_null())
+        return std::size_t{0};
+    if (!limit->is_number_unsigned() || limit->get<std::uint64_t>() > inline_body_ceiling)
+        return fail("bodyInlineLimit must be a number of bytes up to " + std::to_string(inline_body_ceiling));
+    return limit->get<std::size_t>();
 }
 
 // {method, url, headers: [[name, value], ...], body: text or null, bodyBase64: the body is base64}
@@ -65,15 +107,40 @@ Result<HttpRequestConfig> request_config(const json& args) {
     return config;
 }
 
-json head_json(const HttpResponseHead& head) {
+// The head; with "body" (base64) when the whole body came with it, else its body is read by "rid".
+json head_json(const HttpResponseWithSmallBody& response) {
+    const HttpResponseHead& head = response.head;
     json headers = json::array();
     for (const auto& [name, value] : head.headers)
         headers.push_back({name, value});
-    return {{"status", head.status},
-            {"statusText", head.status_text},
-            {"url", head.url},
-            {"headers", headers},
-            {"rid", head.response_id}};
+    json answer = {{"status", head.status},
+                   {"statusText", head.status_text},
+                   {"url", head.url},
+                   {"headers", headers},
+                   {"rid", head.response_id}};
+    if (response.body)
+        answer["body"] = encode_base64(*response.body);
+    return answer;
+}
+
+// The request a send names: a started one by its id, or one given in full, started here.
+Result<std::uint64_t> request_to_send(HttpFacility& facility, const CommandCall& call) {
+    if (call.args().contains("rid"))
+        return request_id_arg(call.args());
+    auto config = request_config(call.args());
+    if (!config)
+        return fail(config.error());
+    return facility.start(std::move(*config), call.window_label());
+}
+
+// Sends a started request and answers its head, with a small body when asked, from the transfer's thread.
+void answer_head(HttpFacility& facility, std::uint64_t id, std::size_t inline_limit, CommandCall& call) {
+    auto pending = std::make_shared<CommandCall>(std::move(call));
+    facility.send_then(id, inline_limit, [pending](Result<HttpResponseWithSmallBody> sent) {
+        if (!sent)
+            return pending->reject(sent.error());
+        pending->resolve(head_json(*sent));
+    });
 }
 
 } // namespace
@@ -81,6 +148,7 @@ json head_json(const HttpResponseHead& head) {
 AddOn http_facility_addon() {
     auto holder = std::make_shared<FacilityHolder>();
     auto bodies = std::make_shared<OneTimeBodies>(std::string(body_route));
+    auto ended = std::make_shared<EndedDocuments>();
 
     AddOn add_on;
     add_on.name = "http";
@@ -100,43 +168,52 @@ AddOn http_facility_addon() {
         return StartDecision::Continue;
     };
 
+    // Checks and keeps a request; answers its id.
     add_on.operations.push_back({"http|fetch", [holder](App&, CommandCall& call) {
                                      auto config = request_config(call.args());
                                      if (!config)
                                          return call.reject(config.error());
-                                     auto id = holder->facility->start(std::move(*config));
+                                     auto id =
+                                         holder->facility->start(std::move(*config), call.window_label());
                                      if (!id)
                                          return call.reject(id.error());
                                      call.resolve(*id);
                                  }});
+    // Sends a started request ({rid}), or prepares and sends one in a single step when given the request
+    // itself (as "http|fetch" takes it), for callers that need no id to cancel it by before its head has
+    // arrived. Answers the head; with bodyInlineLimit, also the body when it is that small.
     add_on.operations.push_back({"http|fetch_send", [holder](App&, CommandCall& call) {
-                                     auto id = request_id_arg(call.args());
+                                     auto limit = inline_limit_arg(call.args());
+                                     if (!limit)
+                                         return call.reject(limit.error());
+                                     auto id = request_to_send(*holder->facility, call);
                                      if (!id)
                                          return call.reject(id.error());
-                                     auto pending = std::make_shared<CommandCall>(std::move(call));
-                                     spawn_blocking([facility = holder->facility, id = *id, pending] {
-                                         auto head = facility->send(id);
-                                         if (!head)
-                                             return pending->reject(head.error());
-                                         pending->resolve(head_json(*head));
-                                     });
+                                     answer_head(*holder->facility, *id, *limit, call);
                                  }});
     add_on.operations.push_back(
-        {"http|fetch_read_body", [holder, bodies](App&, CommandCall& call) {
+        {"http|fetch_read_body", [holder, bodies, ended](App&, CommandCall& call) {
              auto id = request_id_arg(call.args());
              if (!id)
                  return call.reject(id.error());
              std::weak_ptr<OneTimeBodies> weak = bodies;
+             std::string owner = call.window_label();
+             const std::uint64_t seen = ended->count(owner);
              auto pending = std::make_shared<CommandCall>(std::move(call));
-             spawn_blocking([facility = holder->facility, base = holder->address_base, weak, id = *id, pending] {
+             spawn_blocking([facility = holder->facility, base = holder->address_base, weak, ended, owner,
+                             seen, id = *id, pending] {
                  auto body = facility->read_body(id);
                  if (!body)
                      return pending->reject(body.error());
-                 auto owner = weak.lock();
-                 if (!owner)
+                 auto store = weak.lock();
+                 if (!store)
                      return pending->reject("the program is ending");
                  std::size_t size = body->size();
-                 pending->resolve({{"address", base + owner->put(std::move(*body))}, {"size", size}});
+                 std::string path;
+                 if (!ended->keep_if_unchanged(owner, seen,
+                                               [&] { path = store->put(std::move(*body), owner); }))
+                     return pending->reject("the page that asked for the body has gone");
+                 pending->resolve({{"address", base + path}, {"size", size}});
              });
          }});
     add_on.operations.push_back({"http|fetch_cancel", [holder](App&, CommandCall& call) {
@@ -156,6 +233,13 @@ AddOn http_facility_addon() {
 
     // A body is fetched once by its address, then released.
     add_on.routes.push_back(OneTimeBodies::route(bodies, "application/octet-stream"));
+    // What a page started and has not read goes with its document.
+    add_on.on_document_ended = [holder, bodies, ended](App&, const std::string& window_label) {
+        ended->add(window_label);
+        if (holder->facility)
+            holder->facility->release_owner(window_label);
+        bodies->forget_owner(window_label);
+    };
     return add_on;
 }
 

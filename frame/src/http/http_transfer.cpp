@@ -25,6 +25,7 @@ struct Receiver {
     HttpHeaderList head_lines; // of the head being received
     bool sets_cookie = false;
     std::string own_error; // a failure of the facility's own, in place of libcurl's text
+    bool told_past_limit = false;
 };
 
 // The address a Location header leads to from the address just answered.
@@ -42,6 +43,11 @@ std::string redirect_target(CURL* handle, const std::string& location) {
     return target;
 }
 
+void tell_changed(Transfer& transfer) {
+    if (transfer.on_changed)
+        transfer.on_changed(transfer);
+}
+
 // Hands the final head over to the waiting send.
 void deliver_head(Receiver& receiver) {
     long status = 0;
@@ -57,9 +63,14 @@ void deliver_head(Receiver& receiver) {
     if (curl_easy_getinfo(receiver.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
         length > 0 && length <= reserve_limit)
         receiver.transfer.received.reserve(static_cast<std::size_t>(length));
-    std::lock_guard lock(receiver.transfer.mutex);
-    receiver.transfer.head = std::move(head);
-    receiver.transfer.changed.notify_all();
+    {
+        std::lock_guard lock(receiver.transfer.mutex);
+        receiver.transfer.head = std::move(head);
+        if (length > 0 && static_cast<std::uint64_t>(length) > receiver.transfer.small_body_limit)
+            receiver.transfer.body_past_limit = true;
+        receiver.transfer.changed.notify_all();
+    }
+    tell_changed(receiver.transfer);
 }
 
 // Ends one received head: a redirect goes on (its cookies are kept), the final head is handed over.
@@ -122,7 +133,17 @@ std::size_t receive_body(char* data, std::size_t size, std::size_t count, void* 
     if (receiver.transfer.cancelled)
         return 0;
     // Only this thread touches the body until the transfer is marked finished.
-    receiver.transfer.received.append(data, size * count);
+    auto& transfer = receiver.transfer;
+    transfer.received.append(data, size * count);
+    if (transfer.received.size() > transfer.small_body_limit && !receiver.told_past_limit) {
+        receiver.told_past_limit = true;
+        {
+            std::lock_guard lock(transfer.mutex);
+            transfer.body_past_limit = true;
+            transfer.changed.notify_all();
+        }
+        tell_changed(transfer);
+    }
     return size * count;
 }
 
@@ -166,10 +187,13 @@ void set_method(CURL* handle, const Transfer& transfer) {
 }
 
 void finish(Transfer& transfer, std::string error) {
-    std::lock_guard lock(transfer.mutex);
-    transfer.finished = true;
-    transfer.error = std::move(error);
-    transfer.changed.notify_all();
+    {
+        std::lock_guard lock(transfer.mutex);
+        transfer.finished = true;
+        transfer.error = std::move(error);
+        transfer.changed.notify_all();
+    }
+    tell_changed(transfer);
 }
 
 } // namespace
@@ -181,18 +205,22 @@ void run_transfer(Transfer& transfer, const TransferSettings& settings) {
         head.status_text = std::string(http_reason_phrase(200));
         head.headers = {{"content-type", transfer.data_content->media_type}};
         head.url = transfer.url;
-        std::lock_guard lock(transfer.mutex);
-        transfer.head = std::move(head);
-        transfer.received = std::move(transfer.data_content->body);
-        transfer.finished = true;
-        transfer.changed.notify_all();
+        {
+            std::lock_guard lock(transfer.mutex);
+            transfer.head = std::move(head);
+            transfer.received = std::move(transfer.data_content->body);
+            transfer.body_past_limit = transfer.received.size() > transfer.small_body_limit;
+            transfer.finished = true;
+            transfer.changed.notify_all();
+        }
+        tell_changed(transfer);
         return;
     }
     auto handle = CurlEasy::create(); // the environment's proxies; loopback addresses never go through one
     if (!handle)
         return finish(transfer, handle.error());
     CURL* curl = handle->get();
-    Receiver receiver{transfer, settings, curl, {}, false, {}};
+    Receiver receiver{transfer, settings, curl, {}, false, {}, false};
     CurlHeaders headers = header_lines(transfer);
     CurlHeaders resolve;
     for (const auto& entry : settings.resolve_overrides)

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ struct Transfer {
     HttpHeaderList headers; // after the header rules
     std::optional<std::string> body;
     std::optional<DataAddressContent> data_content; // a data: address, answered without the network
+    std::string owner;
+    // Set before the transfer runs: a body longer than this is reported as past the limit (body_past_limit).
+    std::size_t small_body_limit = 0;
 
     std::atomic<bool> cancelled{false};
 
@@ -29,8 +33,12 @@ struct Transfer {
     bool sent = false;
     std::optional<HttpResponseHead> head; // set once the final head has arrived
     bool finished = false;                // the transfer has ended, with the whole body or an error
+    bool body_past_limit = false;         // the body is, or is declared, longer than small_body_limit
     std::string error;                    // why it failed, when it did
     std::string received;                 // the body
+
+    // Set before the transfer runs: called on its thread, without the lock held, after each change above.
+    std::function<void(Transfer&)> on_changed;
 };
 
 inline constexpr std::string_view transfer_cancelled_text = "the request was cancelled";

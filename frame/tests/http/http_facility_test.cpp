@@ -221,6 +221,67 @@ TEST_F(HttpFacilityTest, BinaryAndLargeBodiesArriveByteExact) {
     EXPECT_TRUE(big->body == large);
 }
 
+TEST_F(HttpFacilityTest, SmallBodiesComeWithTheHeadAndOthersAreReadApart) {
+    const std::string large = patterned(100 * 1024);
+    LoopbackHttpServer server([&](const WireRequest& request) {
+        WireResponse response;
+        if (request.target == "/missing")
+            response = {404, "Not Found", {}, "no such thing"};
+        else
+            response.body = request.target == "/large" ? large : "a small body";
+        return response;
+    });
+    auto facility = open_facility();
+    struct Case {
+        std::string address;
+        std::size_t limit;
+        std::optional<std::string> with_head; // none: read apart
+        std::string body;
+    };
+    for (const auto& [address, limit, with_head, body] : {
+             Case{server.url("/small"), 65536, "a small body", ""},
+             Case{server.url("/missing"), 65536, "no such thing", ""},
+             Case{server.url("/small"), 5, std::nullopt, "a small body"},
+             Case{server.url("/small"), 0, std::nullopt, "a small body"},
+             Case{server.url("/large"), 65536, std::nullopt, large},
+             Case{"data:,abc", 3, "abc", ""},
+             Case{"data:,abcd", 3, std::nullopt, "abcd"},
+         }) {
+        auto id = facility->start({"GET", address, {}, std::nullopt});
+        ASSERT_TRUE(id) << id.error();
+        auto sent = facility->send_reading_small_body(*id, limit);
+        ASSERT_TRUE(sent) << address << ": " << sent.error();
+        EXPECT_EQ(sent->body, with_head) << address << " " << limit;
+        auto read = facility->read_body(sent->head.response_id);
+        if (with_head) {
+            EXPECT_FALSE(read) << address << ": a body that came with the head is not kept";
+        } else {
+            ASSERT_TRUE(read) << address << ": " << read.error();
+            EXPECT_TRUE(*read == body) << address << " " << limit;
+        }
+    }
+}
+
+TEST_F(HttpFacilityTest, ReleasingAnOwnerEndsItsRequestsAndForgetsItsBodies) {
+    LoopbackHttpServer server([](const WireRequest&) { return WireResponse{200, "OK", {}, "body"}; });
+    auto facility = open_facility();
+    auto sent_by = [&](std::string owner) {
+        auto id = facility->start({"GET", server.url("/"), {}, std::nullopt}, std::move(owner));
+        EXPECT_TRUE(id && facility->send(*id));
+        return *id;
+    };
+    const auto unread = sent_by("main");
+    const auto other_window = sent_by("other");
+    const auto not_sent = facility->start({"GET", server.url("/"), {}, std::nullopt}, "main");
+    ASSERT_TRUE(not_sent);
+    facility->release_owner("main");
+    EXPECT_FALSE(facility->read_body(unread));
+    EXPECT_FALSE(facility->send(*not_sent));
+    auto kept = facility->read_body(other_window);
+    ASSERT_TRUE(kept) << kept.error();
+    EXPECT_EQ(*kept, "body");
+}
+
 TEST_F(HttpFacilityTest, OtherSchemesAreRefusedAndDataAddressesAnsweredLocally) {
     LoopbackHttpServer server([](const WireRequest&) { return WireResponse{}; });
     auto facility = open_facility();

@@ -1,11 +1,16 @@
 // httpFetch: HTTP requests through the frame's HTTP facility, which sends them from the program itself (no
 // browser restrictions across origins, one persistent cookie jar for the program).
 //
-// The facility works in three steps, each a framework operation: "http|fetch" prepares the request and answers
-// its id, "http|fetch_send" answers the head of the final response (after redirects), "http|fetch_read_body"
+// The facility works in steps, each a framework operation: "http|fetch" prepares the request and answers its
+// id, "http|fetch_send" answers the head of the final response (after redirects), "http|fetch_read_body"
 // answers a one-time address under the program's own scheme from which the body's bytes are fetched as they
-// are (no base64 or JSON inflation). "http|fetch_cancel" abandons a request.
+// are (no base64 or JSON inflation). "http|fetch_cancel" abandons a request. A request that needs no id to be
+// cancelled by goes to "http|fetch_send" whole, and a small body comes back with the head (base64), so most
+// requests cost one call.
 import { invoke } from './index.js'
+
+// Bodies up to this size come with the head; larger ones are fetched by their address.
+const INLINE_BODY_LIMIT = 64 * 1024
 
 // Base64 in slices, so that large bodies never build one huge argument list.
 export function toBase64(bytes) {
@@ -25,6 +30,13 @@ async function bodyArgs(body) {
   else if (ArrayBuffer.isView(body)) bytes = new Uint8Array(body.buffer, body.byteOffset, body.byteLength)
   else bytes = new Uint8Array(await new Response(body).arrayBuffer())
   return { body: toBase64(bytes), bodyBase64: true }
+}
+
+function fromBase64(text) {
+  const binary = atob(text)
+  const bytes = new Uint8Array(binary.length)
+  for (let index = 0; index < binary.length; index++) bytes[index] = binary.charCodeAt(index)
+  return bytes
 }
 
 // The header list the facility gets: names lower case, ordered by name, equal names joined by ", ".
@@ -110,21 +122,44 @@ export async function httpFetch(url, options = {}) {
   const list = headerList(headers)
   if (signal?.aborted) throw abortError()
 
-  const rid = await invoke('plugin:http|fetch', {
+  const requestArgs = {
     method: request.method,
     url: request.url,
     headers: list,
     ...(await bodyArgs(body)),
-  })
-  // The same id names the request and, once sent, its body.
+  }
+  const head = signal
+    ? await sendCancellable(requestArgs, signal)
+    : await invoke('plugin:http|fetch_send', { ...requestArgs, bodyInlineLimit: INLINE_BODY_LIMIT })
+  return new HttpResponse(head, await bodyOf(head, signal))
+}
+
+// Started first, so that an abort can cancel the request by its id while it waits for the head.
+async function sendCancellable(requestArgs, signal) {
+  const rid = await invoke('plugin:http|fetch', requestArgs)
   const onAbort = () => invoke('plugin:http|fetch_cancel', { rid }).catch(() => {})
+  signal.addEventListener('abort', onAbort)
+  try {
+    const head = await invoke('plugin:http|fetch_send', { rid, bodyInlineLimit: INLINE_BODY_LIMIT })
+    if (signal.aborted) throw abortError()
+    return head
+  } catch (error) {
+    if (signal.aborted) throw abortError()
+    throw error
+  } finally {
+    signal.removeEventListener('abort', onAbort)
+  }
+}
+
+// The body that came with the head, or the one fetched from its one-time address. The same id names the
+// request and, once sent, its body.
+async function bodyOf(head, signal) {
+  if (typeof head.body === 'string') return fromBase64(head.body)
+  const onAbort = () => invoke('plugin:http|fetch_cancel', { rid: head.rid }).catch(() => {})
   signal?.addEventListener('abort', onAbort)
   try {
-    const head = await invoke('plugin:http|fetch_send', { rid })
-    if (signal?.aborted) throw abortError()
     const { address } = await invoke('plugin:http|fetch_read_body', { rid: head.rid })
-    const bytes = new Uint8Array(await (await fetch(address)).arrayBuffer())
-    return new HttpResponse(head, bytes)
+    return new Uint8Array(await (await fetch(address)).arrayBuffer())
   } catch (error) {
     if (signal?.aborted) throw abortError()
     throw error

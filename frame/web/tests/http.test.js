@@ -1,19 +1,29 @@
 // @vitest-environment jsdom
-// httpFetch against a stand-in for the frame's bridge (the three facility steps) and for the body address.
+// httpFetch against a stand-in for the frame's bridge (the facility's steps) and for the body address.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { httpFetch } from '../src/index.js'
+import { toBase64 } from '../src/http.js'
 import { fakeBridge } from './fake_bridge.js'
 
 const BODY_ADDRESS = 'larkspur://localhost/.frame/http/body/token'
 
-function facility({ head = {}, body = new Uint8Array(), errors = {} } = {}) {
+// inline: the body comes with the head (a small body), else it is read by its address.
+function facility({ head = {}, body = new Uint8Array(), errors = {}, inline = false } = {}) {
   fetchBody.mockImplementation(async () => new Response(body))
   return fakeBridge(({ cmd, args }) => {
     const operation = cmd.replace('plugin:http|', '')
     if (errors[operation]) return { error: errors[operation] }
     if (operation === 'fetch') return 7
     if (operation === 'fetch_send')
-      return { status: 200, statusText: 'OK', url: 'https://api.test/final', headers: [], rid: args.rid, ...head }
+      return {
+        status: 200,
+        statusText: 'OK',
+        url: 'https://api.test/final',
+        headers: [],
+        rid: args.rid ?? 8,
+        ...(inline ? { body: toBase64(body) } : {}),
+        ...head,
+      }
     if (operation === 'fetch_read_body') return { address: BODY_ADDRESS, size: body.length }
     if (operation === 'fetch_cancel') return null
     return { error: `operation ${operation} is not allowed` }
@@ -37,9 +47,9 @@ describe('httpFetch', () => {
       headers: { Zeta: 'z', Accept: 'text/plain', accept: 'application/json', 'User-Agent': 'mine/1', Cookie: 'c=1' },
       body: '{"a":"1"}',
     })
-    const start = bridge.calls[0]
-    expect(start.cmd).toBe('plugin:http|fetch')
-    expect(start.args).toEqual({
+    const send = bridge.calls[0]
+    expect(send.cmd).toBe('plugin:http|fetch_send') // started and sent in one call
+    expect(send.args).toEqual({
       method: 'POST',
       url: new URL('api/items?x=1', document.baseURI).href,
       headers: [
@@ -49,14 +59,19 @@ describe('httpFetch', () => {
         ['zeta', 'z'],
       ],
       body: '{"a":"1"}',
+      bodyInlineLimit: 64 * 1024,
     })
-    expect(bridge.calls.map((call) => call.cmd)).toEqual([
-      'plugin:http|fetch',
-      'plugin:http|fetch_send',
-      'plugin:http|fetch_read_body',
-    ])
-    expect(bridge.calls[1].args).toEqual({ rid: 7 })
+    expect(bridge.calls.map((call) => call.cmd)).toEqual(['plugin:http|fetch_send', 'plugin:http|fetch_read_body'])
+    expect(bridge.calls[1].args).toEqual({ rid: 8 })
     expect(fetchBody).toHaveBeenCalledWith(BODY_ADDRESS)
+  })
+
+  it('takes a small body from the head, with no further call', async () => {
+    bridge = facility({ inline: true, body: new Uint8Array([0, 255, 10, 13]) })
+    const response = await httpFetch('https://api.test/small')
+    expect([...(await response.bytes())]).toEqual([0, 255, 10, 13])
+    expect(bridge.calls.map((call) => call.cmd)).toEqual(['plugin:http|fetch_send'])
+    expect(fetchBody).not.toHaveBeenCalled()
   })
 
   it('sends no body when there is none and binary bodies as base64', async () => {
@@ -64,7 +79,7 @@ describe('httpFetch', () => {
     await httpFetch('https://api.test/a')
     await httpFetch('https://api.test/b', { method: 'PUT', body: new Uint8Array([0, 255, 10]) })
     expect(bridge.calls[0].args).toMatchObject({ method: 'GET', headers: [], body: null })
-    expect(bridge.calls[3].args).toMatchObject({ method: 'PUT', body: 'AP8K', bodyBase64: true })
+    expect(bridge.calls[2].args).toMatchObject({ method: 'PUT', body: 'AP8K', bodyBase64: true })
   })
 
   it('gives status, reason, final address, every header line and the body in each form', async () => {
@@ -109,7 +124,7 @@ describe('httpFetch', () => {
   })
 
   it('rejects with the facility text, and refuses what the webview refuses before calling', async () => {
-    bridge = facility({ errors: { fetch: 'the scheme of ftp://x/ is not supported' } })
+    bridge = facility({ errors: { fetch_send: 'the scheme of ftp://x/ is not supported' } })
     await expect(httpFetch('ftp://x/')).rejects.toBe('the scheme of ftp://x/ is not supported')
     await expect(httpFetch('https://x/', { headers: { 'bad name': 'v' } })).rejects.toThrow(TypeError)
     await expect(httpFetch('https://x/', { headers: { a: 'line\r\nbreak' } })).rejects.toThrow(TypeError)
@@ -135,6 +150,13 @@ describe('httpFetch', () => {
     await expect(httpFetch('https://api.test/', { signal: controller.signal })).rejects.toMatchObject({
       name: 'AbortError',
     })
-    expect(bridge.calls.map((call) => call.cmd)).toContain('plugin:http|fetch_cancel')
+    // Started apart, so that the abort has the request's id to cancel it by.
+    expect(bridge.calls.map((call) => call.cmd)).toEqual([
+      'plugin:http|fetch',
+      'plugin:http|fetch_send',
+      'plugin:http|fetch_cancel',
+    ])
+    expect(bridge.calls[1].args).toEqual({ rid: 3, bodyInlineLimit: 64 * 1024 })
+    expect(bridge.calls[2].args).toEqual({ rid: 3 })
   })
 })
