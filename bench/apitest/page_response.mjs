@@ -11,7 +11,8 @@
 //   load 6-9: 1 KB 193-236 / 15-18 / 67-92 ms, 1 MB 306-337 / 75-79 / 69-83 ms, 20 MB 1900-2780 / 1135-1262 /
 //   99-103 ms (93-102)
 // With the busy look held back for a quick answer and small bodies coming with the head in one call, load 8:
-//   1 KB 98 / 9 ms (the look alone: 300 -> 150 ms at load 7-9, four calls). What is left of the 1 KB time is
+//   1 KB 98 / 9 ms (the look alone: 300 -> 150 ms at load 7-9, four calls); load 3-5, medians of 5: 1 KB
+//   66 / 6 ms, 1 MB 98 / 25 ms, 20 MB 1683 / 504 ms, longest timer stall 50 / 26 / 163 ms. What is left of the 1 KB time is
 //   redrawing: the button's click wave, the JSON view cleared at Send, the answer drawn, each frame painted
 //   without a graphics card over the blurred background (15-30 ms a frame here), the call's answer waiting for it.
 // The stall of the first 1 KB round (up to 367 ms) is the JSON editor being made for the first answer.
