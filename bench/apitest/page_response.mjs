@@ -3,13 +3,18 @@
 // longest wait of a 1 ms timer, and the longest task the browser reports where it reports long tasks); beside it
 // the facility's own time for the same address from the same page: httpFetch alone, the body read whole.
 //
-//   WEBKIT_DISABLE_COMPOSITING_MODE=1 xvfb-run -a -s "-screen 0 1280x800x24" node bench/apitest/page_response.mjs [--rounds 5] [--binary <path>]
+//   WEBKIT_DISABLE_COMPOSITING_MODE=1 xvfb-run -a -s "-screen 0 1280x800x24" node bench/apitest/page_response.mjs [--rounds 5] [--sizes 1KB,1MB,20MB] [--binary <path>]
 //
 // Measured on the shared development machine (8 cores, Xvfb, medians of 5), shown and idle / facility alone /
 // longest timer stall of the page (of the facility alone):
 //   load 4-5: 1 KB 179 / 10 / 50 ms (2), 1 MB 310 / 65 / 62 ms (10), 20 MB 2689 / 1120 / 130 ms (117)
 //   load 6-9: 1 KB 193-236 / 15-18 / 67-92 ms, 1 MB 306-337 / 75-79 / 69-83 ms, 20 MB 1900-2780 / 1135-1262 /
 //   99-103 ms (93-102)
+// With the busy look held back for a quick answer and small bodies coming with the head in one call, load 8:
+//   1 KB 98 / 9 ms (the look alone: 300 -> 150 ms at load 7-9, four calls); load 3-5, medians of 5: 1 KB
+//   66 / 6 ms, 1 MB 98 / 25 ms, 20 MB 1683 / 504 ms, longest timer stall 50 / 26 / 163 ms. What is left of the 1 KB time is
+//   redrawing: the button's click wave, the JSON view cleared at Send, the answer drawn, each frame painted
+//   without a graphics card over the blurred background (15-30 ms a frame here), the call's answer waiting for it.
 // The stall of the first 1 KB round (up to 367 ms) is the JSON editor being made for the first answer.
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -26,6 +31,8 @@ const { values: options } = parseArgs({
       default: process.env.LARKSPUR_APITEST_BINARY || path.join(repository, 'build/launcher/core/resources/tools/apitest/larkspur_apitest'),
     },
     rounds: { type: 'string', default: '5' },
+    // a comma-separated choice of the bodies, e.g. "1KB" or "1KB,1MB"
+    sizes: { type: 'string', default: '1KB,1MB,20MB' },
   },
 })
 
@@ -107,7 +114,9 @@ async function main() {
     driven = await startTester(sandbox)
     const { session } = driven
     await clickElement(session, '#addApi', PAGE_WAIT)
+    const wanted = new Set(options.sizes.split(',').map((size) => size.trim()))
     for (const [name, body] of Object.entries(BODIES)) {
+      if (!wanted.has(name.replace(' ', ''))) continue
       await setUrl(session, `${server.origin}/${name.replace(' ', '')}`)
       const rounds = []
       for (let round = 0; round < Number(options.rounds); round++) {

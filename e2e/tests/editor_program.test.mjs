@@ -52,8 +52,13 @@ async function call(cmd, args = {}) {
 }
 
 test('the window opens centred at 900 x 650; the start-up file is answered as given, again after a reload', { skip }, async () => {
-  // 1280 x 800 screen
-  assert.deepEqual(await driven.session.windowRect(), { x: 190, y: 75, width: 900, height: 650 })
+  // 1280 x 800 screen; the window manager may place the window a moment after it shows
+  const centred = { x: 190, y: 75, width: 900, height: 650 }
+  const rect = await waitFor(async () => {
+    const now = await driven.session.windowRect()
+    return Object.keys(centred).every((key) => now[key] === centred[key]) && now
+  }, { what: 'the window to be centred at 900 x 650' }).catch(() => driven.session.windowRect())
+  assert.deepEqual(rect, centred)
   const first = await call('startup_markdown_path')
   assert.deepEqual([first.ok, first.value], [true, 'notes.md'])
   await driven.session.executeScript('location.reload()')

@@ -24,16 +24,16 @@ std::size_t piece_end(std::string_view text, std::size_t offset, std::size_t pie
     return cut;
 }
 
-std::vector<std::string> AnswerPieces::put(std::string text, std::size_t piece_size) {
+std::vector<std::string> AnswerPieces::put(std::string text, std::size_t piece_size, std::string owner) {
     auto whole = std::make_shared<const std::string>(std::move(text));
     std::vector<Piece> pieces;
     for (std::size_t offset = 0; offset < whole->size();) {
         std::size_t end = piece_end(*whole, offset, piece_size);
-        pieces.push_back({whole, offset, end - offset});
+        pieces.push_back({whole, offset, end - offset, owner});
         offset = end;
     }
     if (pieces.empty())
-        pieces.push_back({whole, 0, 0});
+        pieces.push_back({whole, 0, 0, owner});
     std::vector<std::string> paths;
     std::lock_guard lock(m_mutex);
     for (auto& piece : pieces) {
@@ -51,6 +51,11 @@ std::optional<AnswerPieces::Piece> AnswerPieces::take(std::string_view path) {
     Piece piece = std::move(found->second);
     m_pieces.erase(found);
     return piece;
+}
+
+void AnswerPieces::drop_owner(std::string_view owner) {
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_pieces, [owner](const auto& entry) { return entry.second.owner == owner; });
 }
 
 } // namespace frame

@@ -20,12 +20,17 @@ class AnswerPieces {
 
     // Splits text into pieces of at most piece_size bytes, each ending on a whole UTF-8 sequence where the
     // text allows, and answers their paths ("<prefix><token>") in order. An empty text is one empty piece.
-    std::vector<std::string> put(std::string text, std::size_t piece_size);
+    // owner: the window whose page is told the paths.
+    std::vector<std::string> put(std::string text, std::size_t piece_size, std::string owner = {});
+
+    // Drops the pieces of owner's page that it never fetched (its page went away).
+    void drop_owner(std::string_view owner);
 
     struct Piece {
         std::shared_ptr<const std::string> text;
         std::size_t offset = 0;
         std::size_t size = 0;
+        std::string owner;
     };
     // The piece at path, once.
     std::optional<Piece> take(std::string_view path);

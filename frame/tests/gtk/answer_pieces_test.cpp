@@ -37,3 +37,15 @@ TEST(AnswerPieces, PiecesEndOnWholeSequencesJoinToTheTextAndAreTakenOnce) {
     auto broken = pieces.put(std::string(10, '\x80'), 4);
     EXPECT_EQ(broken.size(), 3u);
 }
+
+// A page that went away never fetches its long answers: they are dropped with it, other pages' pieces stay.
+TEST(AnswerPieces, PiecesOfAPageThatWentAwayAreDropped) {
+    AnswerPieces pieces("/p/");
+    auto gone = pieces.put("long answer", 4, "main");
+    auto other = pieces.put("another", 4, "preview");
+    pieces.drop_owner("main");
+    for (const auto& path : gone)
+        EXPECT_FALSE(pieces.take(path));
+    for (const auto& path : other)
+        EXPECT_TRUE(pieces.take(path));
+}

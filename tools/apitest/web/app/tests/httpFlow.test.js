@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
-import { beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { collectJsonImages } from '../src/images/imageDiscovery.js'
 import { prepareLargeBody } from '../src/response/largeBody.js'
+import { BUSY_LOOK_DELAY_MS } from '../src/request/useRequestEditor.js'
 import { bodyViewKind, needsLightView } from '../src/response/responseView.js'
 import { blobText, facilityResponse, makePage } from './pageHarness.js'
 
@@ -29,6 +30,32 @@ async function sendWith(made, { method = 'GET', url = 'https://h/p', body = [], 
 }
 
 describe('sending', () => {
+  describe('the busy look', () => {
+    beforeEach(() => vi.useFakeTimers())
+    afterEach(() => vi.useRealTimers())
+
+    it('is not drawn for a quick answer, is drawn once a request has run a while, and ends with it', async () => {
+      let answer
+      const made = pageAnswering({ headers: { 'content-type': 'text/plain' }, body: 'ok' })
+      const quick = sendWith(made)
+      expect([made.page.busy.value, made.page.busyShown.value]).toEqual([true, false])
+      await quick
+      vi.advanceTimersByTime(BUSY_LOOK_DELAY_MS * 2)
+      expect([made.page.busy.value, made.page.busyShown.value]).toEqual([false, false])
+
+      const slow = makePage({ send: () => new Promise((resolve) => (answer = resolve)) })
+      slow.page.reloadEntries()
+      const sending = sendWith(slow)
+      vi.advanceTimersByTime(BUSY_LOOK_DELAY_MS - 1)
+      expect([slow.page.busy.value, slow.page.busyShown.value]).toEqual([true, false])
+      vi.advanceTimersByTime(1)
+      expect([slow.page.busy.value, slow.page.busyShown.value]).toEqual([true, true])
+      answer(facilityResponse({ headers: { 'content-type': 'text/plain' }, body: 'ok' }))
+      await sending
+      expect([slow.page.busy.value, slow.page.busyShown.value]).toEqual([false, false])
+    })
+  })
+
   it('warns about an empty address and sends nothing', () => {
     const made = pageAnswering({})
     made.page.urlText.value = ''

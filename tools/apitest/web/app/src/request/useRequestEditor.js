@@ -1,4 +1,4 @@
-import { ref } from 'vue'
+import { ref, watch } from 'vue'
 import { emptyRow, rowsFromUrl, urlFromRows } from './queryString.js'
 
 export const METHOD_OPTIONS = Object.freeze([
@@ -10,12 +10,33 @@ export const METHOD_OPTIONS = Object.freeze([
 export const WEBSOCKET = 'WEBSOCKET'
 
 /**
+ * How long a request or connection attempt runs before the page looks busy (overlay, spinners, locked inputs).
+ * A quick answer then replaces the old one without the page being redrawn twice in between: without a graphics
+ * card every redraw of the blurred page holds the page for tens of milliseconds, and the answer waits for it.
+ */
+export const BUSY_LOOK_DELAY_MS = 150
+
+/**
  * The request editor of the current entry: the URL box text, the busy flag, and the two tables' row operations.
+ * `busy` holds from the moment a request or connection attempt starts (clicks are ignored at once); `busyShown`,
+ * what the page draws, follows it once it has held for BUSY_LOOK_DELAY_MS and ends with it.
  * @param {{ value: object | null }} currentEntry the entry shown (edits change it in memory)
  */
 export function useRequestEditor(currentEntry) {
   const urlText = ref('')
   const busy = ref(false)
+  const busyShown = ref(false)
+  let lookTimer = null
+  watch(
+    busy,
+    (value) => {
+      clearTimeout(lookTimer)
+      lookTimer = null
+      if (!value) busyShown.value = false
+      else if (!busyShown.value) lookTimer = setTimeout(() => (busyShown.value = busy.value), BUSY_LOOK_DELAY_MS)
+    },
+    { flush: 'sync' },
+  )
 
   /** Rebuilds the URL box from the parameter table (not for WebSocket entries). */
   function syncUrlFromBody() {
@@ -48,6 +69,7 @@ export function useRequestEditor(currentEntry) {
   return {
     urlText,
     busy,
+    busyShown,
     syncUrlFromBody,
     syncBodyFromUrl,
     showEntry,
