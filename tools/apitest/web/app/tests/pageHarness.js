@@ -1,7 +1,13 @@
 // Builds the API tester page's logic without a browser: real web storage (jsdom's), a notice collector in place
 // of the notification provider, and the HTTP facility replaced by a function the test gives.
+import { vi } from 'vitest'
 import { useApiTestPage } from '../src/pages/useApiTestPage.js'
 import { pageNotices } from '../src/notices.js'
+
+// An entry id is two random digits and the millisecond: entries a test makes within one millisecond would share
+// an id one time in a hundred. Here the digits count up instead.
+let idDigits = 0
+vi.spyOn(Math, 'random').mockImplementation(() => ((idDigits++ % 100) + 0.5) / 100)
 
 export const DEMO_URL = 'https://tools.example.test/oil'
 
