@@ -53,7 +53,7 @@ std::optional<AnswerPieces::Piece> AnswerPieces::take(std::string_view path) {
     return piece;
 }
 
-void AnswerPieces::drop_owner(std::string_view owner) {
+void AnswerPieces::forget_owner(std::string_view owner) {
     std::lock_guard lock(m_mutex);
     std::erase_if(m_pieces, [owner](const auto& entry) { return entry.second.owner == owner; });
 }

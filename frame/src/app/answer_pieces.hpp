@@ -24,7 +24,7 @@ class AnswerPieces {
     std::vector<std::string> put(std::string text, std::size_t piece_size, std::string owner = {});
 
     // Drops the pieces of owner's page that it never fetched (its page went away).
-    void drop_owner(std::string_view owner);
+    void forget_owner(std::string_view owner);
 
     struct Piece {
         std::shared_ptr<const std::string> text;

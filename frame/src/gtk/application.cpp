@@ -332,7 +332,7 @@ void App::Impl::window_event(const std::string& label, WindowEventKind kind) {
 }
 
 void App::Impl::document_ended(const std::string& label) {
-    answer_pieces.drop_owner(label); // long answers its page never fetched
+    answer_pieces.forget_owner(label); // long answers its page never fetched
     App app(*this);
     for (const auto& add_on : add_ons)
         if (add_on.on_document_ended)

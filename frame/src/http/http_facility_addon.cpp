@@ -123,14 +123,19 @@ json head_json(const HttpResponseWithSmallBody& response) {
     return answer;
 }
 
-// The request a send names: a started one by its id, or one given in full, started here.
-Result<std::uint64_t> request_to_send(HttpFacility& facility, const CommandCall& call) {
-    if (call.args().contains("rid"))
-        return request_id_arg(call.args());
+// Checks and keeps the request the call gives, for the calling window; answers its id.
+Result<std::uint64_t> start_request(HttpFacility& facility, const CommandCall& call) {
     auto config = request_config(call.args());
     if (!config)
         return fail(config.error());
     return facility.start(std::move(*config), call.window_label());
+}
+
+// The request a send names: a started one by its id, or one given in full, started here.
+Result<std::uint64_t> request_to_send(HttpFacility& facility, const CommandCall& call) {
+    if (call.args().contains("rid"))
+        return request_id_arg(call.args());
+    return start_request(facility, call);
 }
 
 // Sends a started request and answers its head, with a small body when asked, from the transfer's thread.
@@ -170,11 +175,7 @@ AddOn http_facility_addon() {
 
     // Checks and keeps a request; answers its id.
     add_on.operations.push_back({"http|fetch", [holder](App&, CommandCall& call) {
-                                     auto config = request_config(call.args());
-                                     if (!config)
-                                         return call.reject(config.error());
-                                     auto id =
-                                         holder->facility->start(std::move(*config), call.window_label());
+                                     auto id = start_request(*holder->facility, call);
                                      if (!id)
                                          return call.reject(id.error());
                                      call.resolve(*id);

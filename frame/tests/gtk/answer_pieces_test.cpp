@@ -43,7 +43,7 @@ TEST(AnswerPieces, PiecesOfAPageThatWentAwayAreDropped) {
     AnswerPieces pieces("/p/");
     auto gone = pieces.put("long answer", 4, "main");
     auto other = pieces.put("another", 4, "preview");
-    pieces.drop_owner("main");
+    pieces.forget_owner("main");
     for (const auto& path : gone)
         EXPECT_FALSE(pieces.take(path));
     for (const auto& path : other)
