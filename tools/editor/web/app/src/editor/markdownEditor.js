@@ -1,6 +1,7 @@
 import Vditor from 'vditor'
 import 'vditor/dist/index.css'
 import { outOfLayout } from './outOfLayout.js'
+import { editingArea } from './textSnapshot.js'
 
 /**
  * Creates the Markdown component on the element with id "vditor". It is ready once its `after` has run.
@@ -15,11 +16,6 @@ export function createVditor(options) {
   const setValue = instance.setValue.bind(instance)
   instance.setValue = (markdown, clearStack) => outOfLayout(editingArea(instance), () => setValue(markdown, clearStack))
   return instance
-}
-
-function editingArea(instance) {
-  const component = instance.vditor
-  return component?.[component.currentMode]?.element ?? null
 }
 
 /**

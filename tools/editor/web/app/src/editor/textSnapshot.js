@@ -7,11 +7,17 @@
  * @returns {{ mode: string, content: string } | null} null when the component has no editing area yet
  */
 export function textSnapshot(component) {
+  const area = editingArea(component)
+  if (!area) return null
+  const mode = component.vditor.currentMode
+  return { mode, content: mode === 'sv' ? area.textContent : area.innerHTML }
+}
+
+/** The editing area of the component's current mode; null before it has one. */
+export function editingArea(component) {
   const inner = component?.vditor
   const mode = inner?.currentMode
-  const area = mode ? inner[mode]?.element : null
-  if (!area) return null
-  return { mode, content: mode === 'sv' ? area.textContent : area.innerHTML }
+  return (mode && inner[mode]?.element) || null
 }
 
 /** Whether two snapshots stand for the same text (never when one is missing). */
