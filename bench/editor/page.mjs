@@ -10,7 +10,7 @@ import fs from 'node:fs/promises'
 import path from 'node:path'
 import { promisify } from 'node:util'
 import { makeSandbox, startDriven, startPlain, stopDriven } from '../../e2e/lib/program.mjs'
-import { startWindowManager } from '../../e2e/lib/x11.mjs'
+import { focusWindowTitled, startWindowManager } from '../../e2e/lib/x11.mjs'
 import { waitFor } from '../../e2e/lib/wait.mjs'
 import { EDITOR_TITLE, storedList, typeAtEnd } from '../../e2e/lib/editor_page.mjs'
 
@@ -133,7 +133,7 @@ try {
     await timeOpen(session, listed[medium.name], medium.marker, OPEN_LIMIT_MS)
     await typeAtEnd(session, '', sandbox.env)
     await new Promise((resolve) => setTimeout(resolve, settleMs))
-    await run('xdotool', ['search', '--name', `^${EDITOR_TITLE}$`, 'windowfocus', '--sync'], { env: sandbox.env })
+    await focusWindowTitled(EDITOR_TITLE, sandbox.env)
     await session.executeScript('window.__keyPainted = []')
     const sent = []
     for (const key of keys) {

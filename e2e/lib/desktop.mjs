@@ -1,13 +1,14 @@
 // The test's X display as the user meets it: real key presses into a window, and which window has the focus.
 import { execFile } from 'node:child_process'
 import { promisify } from 'node:util'
+import { focusWindowTitled } from './x11.mjs'
 
 const run = promisify(execFile)
 
 // Focuses the window with exactly this title and types the keys (xdotool names: "F5", "ctrl+r") through the X
 // server, so they pass the window's own key handling as a user's keys do.
 export async function typeIntoWindow(title, keys, env) {
-  await run('xdotool', ['search', '--name', `^${title}$`, 'windowfocus', '--sync'], { env, timeout: 5000 })
+  await focusWindowTitled(title, env)
   for (const key of keys) await run('xdotool', ['key', '--clearmodifiers', key], { env, timeout: 5000 })
 }
 

@@ -3,7 +3,7 @@
 import { execFile } from 'node:child_process'
 import { promisify } from 'node:util'
 import { sleep, waitFor } from './wait.mjs'
-import { dragFilesTo } from './x11.mjs'
+import { dragFilesTo, focusWindowTitled } from './x11.mjs'
 
 const run = promisify(execFile)
 
@@ -58,7 +58,7 @@ export async function typeAtEnd(session, text, env) {
     const selection = getSelection();
     selection.removeAllRanges();
     selection.addRange(range);`)
-  await run('xdotool', ['search', '--name', `^${EDITOR_TITLE}$`, 'windowfocus', '--sync'], { env, timeout: 5000 })
+  await focusWindowTitled(EDITOR_TITLE, env)
   await run('xdotool', ['type', '--delay', '60', text], { env, timeout: 30_000 })
 }
 

@@ -36,10 +36,22 @@ export async function countWindowsTitled(title, env) {
   return stdout.split('\n').filter((line) => line.includes(`"${title}"`)).length
 }
 
+// Gives the keyboard focus to the window with exactly this title. A window is named before it is mapped, and the X
+// server refuses the focus to an unmapped window, so this tries again until the window can take it.
+export async function focusWindowTitled(title, env) {
+  await waitFor(
+    async () => {
+      await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`, 'windowfocus', '--sync'], { env, timeout: 5000 })
+      return true
+    },
+    { timeoutMs: 15_000, intervalMs: 200, what: `the window "${title}" to take the focus` },
+  )
+}
+
 // Real key presses through the X server (xdotool), into the window with this title: WebDriver's own key actions
 // go straight to the page and never pass the window's key handling.
 export async function pressKeysInWindow(title, keys, env) {
-  await run('xdotool', ['search', '--name', `^${title}$`, 'windowfocus', '--sync'], { env, timeout: 5000 })
+  await focusWindowTitled(title, env)
   await run('xdotool', ['key', '--clearmodifiers', keys], { env, timeout: 5000 })
 }
 
