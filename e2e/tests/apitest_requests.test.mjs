@@ -145,6 +145,18 @@ async function getPath(path) {
   return send(session)
 }
 
+test('an answer equal to the one shown still puts the JSON view back at its start', { skip: skipWithoutTester }, async () => {
+  const view = `const editor = document.querySelector('.jsonView .ace_editor').env.editor;
+    return { text: editor.getValue(), cursor: editor.getCursorPosition() }`
+  assert.match(await getPath('/echo'), /^200/)
+  const shown = await session.executeScript(view)
+  assert.match(shown.text, /"method": "GET"/)
+  await session.executeScript("document.querySelector('.jsonView .ace_editor').env.editor.navigateFileEnd()")
+  assert.notDeepEqual((await session.executeScript(view)).cursor, { row: 0, column: 0 })
+  assert.match(await getPath('/echo'), /^200/)
+  assert.deepEqual(await session.executeScript(view), { text: shown.text, cursor: { row: 0, column: 0 } })
+})
+
 test('a picture shows as an image, an unknown type says so, an HTML answer shows as code', { skip: skipWithoutTester }, async () => {
   assert.match(await getPath('/picture.png'), /^200/)
   await waitFor(
