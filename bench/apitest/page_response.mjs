@@ -3,7 +3,7 @@
 // longest wait of a 1 ms timer, and the longest task the browser reports where it reports long tasks); beside it
 // the facility's own time for the same address from the same page: httpFetch alone, the body read whole.
 //
-//   WEBKIT_DISABLE_COMPOSITING_MODE=1 xvfb-run -a -s "-screen 0 1280x800x24" node bench/apitest/page_response.mjs [--rounds 5] [--sizes 1KB,1MB,20MB] [--binary <path>]
+//   WEBKIT_DISABLE_COMPOSITING_MODE=1 xvfb-run -a -s "-screen 0 1280x800x24" node bench/apitest/page_response.mjs [--rounds 5] [--sizes 1KB,1MB,20MB] [--vary] [--binary <path>]
 //
 // Measured on the shared development machine (8 cores, Xvfb, medians of 5), shown and idle / facility alone /
 // longest timer stall of the page (of the facility alone):
@@ -33,6 +33,8 @@ const { values: options } = parseArgs({
     rounds: { type: 'string', default: '5' },
     // a comma-separated choice of the bodies, e.g. "1KB" or "1KB,1MB"
     sizes: { type: 'string', default: '1KB,1MB,20MB' },
+    // every answer differs from the one before (a count in its first record), as a live API's answers often do
+    vary: { type: 'boolean', default: false },
   },
 })
 
@@ -105,7 +107,8 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 async function main() {
   const routes = {}
   for (const [name, body] of Object.entries(BODIES)) {
-    routes[`/${name.replace(' ', '')}`] = () => ({ type: 'application/json', body })
+    let count = 0
+    routes[`/${name.replace(' ', '')}`] = () => ({ type: 'application/json', body: options.vary ? body.replace('"id":0', `"id":${count++ % 10}`) : body })
   }
   const server = await startApiServer(routes)
   const sandbox = await makeSandbox('apitest-page-bench', { binary: options.binary })
