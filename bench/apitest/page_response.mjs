@@ -16,20 +16,18 @@
 //   redrawing: the button's click wave, the JSON view cleared at Send, the answer drawn, each frame painted
 //   without a graphics card over the blurred background (15-30 ms a frame here), the call's answer waiting for it.
 // The stall of the first 1 KB round (up to 367 ms) is the JSON editor being made for the first answer.
-import path from 'node:path'
-import { fileURLToPath } from 'node:url'
+// With the JSON view no longer emptied at Send for a quick answer and an equal answer leaving the editor as it is
+// (load 2-5, medians of 9, ms after the facility alone, five runs each taking turns): 1 KB 40, 46, 54, 55 (one run
+// at 93 with the facility itself at 13 ms), before 53, 59, 65, 73, 76; longest timer stall 20-26 ms, before
+// 37-54. With --vary (every answer new, so the editor is redrawn): 53, 61 against 49, 64 before (no gain).
+// 20 MB 1640 ms, longest timer stall 163-196 ms (max 276-410; the old build 231, max 359, the facility alone max 280).
 import { parseArgs } from 'node:util'
-import { clickElement } from '../../e2e/lib/elements.mjs'
-import { makeSandbox } from '../../e2e/lib/program.mjs'
-import { PAGE_WAIT, setUrl, startApiServer, startTester, stop } from '../../e2e/lib/apitest_page.mjs'
+import { setUrl } from '../../e2e/lib/apitest_page.mjs'
+import { median, runWithTester, TESTER_BINARY } from './page_session.mjs'
 
-const repository = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..')
 const { values: options } = parseArgs({
   options: {
-    binary: {
-      type: 'string',
-      default: process.env.LARKSPUR_APITEST_BINARY || path.join(repository, 'build/launcher/core/resources/tools/apitest/larkspur_apitest'),
-    },
+    binary: { type: 'string', default: TESTER_BINARY },
     rounds: { type: 'string', default: '5' },
     // a comma-separated choice of the bodies, e.g. "1KB" or "1KB,1MB"
     sizes: { type: 'string', default: '1KB,1MB,20MB' },
@@ -102,50 +100,32 @@ const [url, rounds, done] = arguments;
 // A round's picture search goes on in the background after the answer is shown: the next round starts after it.
 const SETTLE_MS = 2000
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
-
-async function main() {
-  const routes = {}
-  for (const [name, body] of Object.entries(BODIES)) {
-    let count = 0
-    routes[`/${name.replace(' ', '')}`] = () => ({ type: 'application/json', body: options.vary ? body.replace('"id":0', `"id":${count++ % 10}`) : body })
-  }
-  const server = await startApiServer(routes)
-  const sandbox = await makeSandbox('apitest-page-bench', { binary: options.binary })
-  let driven
-  try {
-    driven = await startTester(sandbox)
-    const { session } = driven
-    await clickElement(session, '#addApi', PAGE_WAIT)
-    const wanted = new Set(options.sizes.split(',').map((size) => size.trim()))
-    for (const [name, body] of Object.entries(BODIES)) {
-      if (!wanted.has(name.replace(' ', ''))) continue
-      await setUrl(session, `${server.origin}/${name.replace(' ', '')}`)
-      const rounds = []
-      for (let round = 0; round < Number(options.rounds); round++) {
-        rounds.push(await session.executeAsyncScript(MEASURE, [], 120_000))
-        await new Promise((resolve) => setTimeout(resolve, SETTLE_MS))
-      }
-      const facility = await session.executeAsyncScript(FACILITY, [`${server.origin}/${name.replace(' ', '')}`, Number(options.rounds)], 120_000)
-      if (facility.error) throw new Error(facility.error)
-      const tasks = rounds.map((r) => r.task).filter((t) => t !== null)
-      const shownMs = median(rounds.map((r) => r.ms))
-      console.log(
-        `${name.padStart(5)} (${(body.length / 1024 / 1024).toFixed(2)} MiB): shown and idle ${shownMs.toFixed(0)} ms,` +
-          ` facility alone ${median(facility.times).toFixed(0)} ms (shown ${(shownMs - median(facility.times)).toFixed(0)} ms later),` +
-          ` longest timer stall ${median(rounds.map((r) => r.gap)).toFixed(0)} ms (max ${Math.max(...rounds.map((r) => r.gap)).toFixed(0)}),` +
-          ` longest task ${tasks.length ? median(tasks).toFixed(0) + ' ms' : 'not reported by this browser'};` +
-          ` facility alone: longest timer stall ${median(facility.gaps).toFixed(0)} ms (max ${Math.max(...facility.gaps).toFixed(0)}) (medians of ${rounds.length})`,
-      )
-    }
-  } finally {
-    if (driven) await stop(driven)
-    await sandbox.remove()
-    await server.close()
-  }
+const routes = {}
+for (const [name, body] of Object.entries(BODIES)) {
+  let count = 0
+  routes[`/${name.replace(' ', '')}`] = () => ({ type: 'application/json', body: options.vary ? body.replace('"id":0', `"id":${count++ % 10}`) : body })
 }
 
-main().catch((error) => {
-  console.error(error)
-  process.exitCode = 1
+await runWithTester({ name: 'apitest-page-bench', binary: options.binary, routes }, async ({ session, server }) => {
+  const wanted = new Set(options.sizes.split(',').map((size) => size.trim()))
+  for (const [name, body] of Object.entries(BODIES)) {
+    if (!wanted.has(name.replace(' ', ''))) continue
+    await setUrl(session, `${server.origin}/${name.replace(' ', '')}`)
+    const rounds = []
+    for (let round = 0; round < Number(options.rounds); round++) {
+      rounds.push(await session.executeAsyncScript(MEASURE, [], 120_000))
+      await new Promise((resolve) => setTimeout(resolve, SETTLE_MS))
+    }
+    const facility = await session.executeAsyncScript(FACILITY, [`${server.origin}/${name.replace(' ', '')}`, Number(options.rounds)], 120_000)
+    if (facility.error) throw new Error(facility.error)
+    const tasks = rounds.map((r) => r.task).filter((t) => t !== null)
+    const shownMs = median(rounds.map((r) => r.ms))
+    console.log(
+      `${name.padStart(5)} (${(body.length / 1024 / 1024).toFixed(2)} MiB): shown and idle ${shownMs.toFixed(0)} ms,` +
+        ` facility alone ${median(facility.times).toFixed(0)} ms (shown ${(shownMs - median(facility.times)).toFixed(0)} ms later),` +
+        ` longest timer stall ${median(rounds.map((r) => r.gap)).toFixed(0)} ms (max ${Math.max(...rounds.map((r) => r.gap)).toFixed(0)}),` +
+        ` longest task ${tasks.length ? median(tasks).toFixed(0) + ' ms' : 'not reported by this browser'};` +
+        ` facility alone: longest timer stall ${median(facility.gaps).toFixed(0)} ms (max ${Math.max(...facility.gaps).toFixed(0)}) (medians of ${rounds.length})`,
+    )
+  }
 })

@@ -16,20 +16,13 @@
 // (the status line taken away, the button's click wave begun: 10-15 ms without a graphics card) and the answer
 // waits behind it; the answer's own work is 5-10 ms (the JSON editor's new text 3-5 of it), its frame 13-17 ms
 // (the editor's text redrawn, 3-4 ms of it the editor's own rendering), then two frames to idle.
-import path from 'node:path'
-import { fileURLToPath } from 'node:url'
 import { parseArgs } from 'node:util'
-import { clickElement } from '../../e2e/lib/elements.mjs'
-import { makeSandbox } from '../../e2e/lib/program.mjs'
-import { PAGE_WAIT, setUrl, startApiServer, startTester, stop } from '../../e2e/lib/apitest_page.mjs'
+import { setUrl } from '../../e2e/lib/apitest_page.mjs'
+import { median, runWithTester, TESTER_BINARY } from './page_session.mjs'
 
-const repository = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..')
 const { values: options } = parseArgs({
   options: {
-    binary: {
-      type: 'string',
-      default: process.env.LARKSPUR_APITEST_BINARY || path.join(repository, 'build/launcher/core/resources/tools/apitest/larkspur_apitest'),
-    },
+    binary: { type: 'string', default: TESTER_BINARY },
     rounds: { type: 'string', default: '9' },
     pause: { type: 'string', default: '1000' },
     // a style sheet put into the page before the rounds, to see what a look costs (e.g. ".n-base-wave{display:none}")
@@ -102,77 +95,60 @@ const check = () => {
 };
 setTimeout(check, 2);`
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
+const routes = { '/small': () => ({ type: 'application/json', body: SMALL }) }
 
-async function main() {
-  const server = await startApiServer({ '/small': () => ({ type: 'application/json', body: SMALL }) })
-  const sandbox = await makeSandbox('apitest-page-timeline', { binary: options.binary })
-  let driven
-  try {
-    driven = await startTester(sandbox)
-    const { session } = driven
-    await clickElement(session, '#addApi', PAGE_WAIT)
-    await setUrl(session, `${server.origin}/small`)
-    if (options.style) await session.executeScript('const sheet = document.createElement("style"); sheet.textContent = arguments[0]; document.head.append(sheet)', [options.style])
-    // the first answer of a session builds the JSON editor: not counted
-    await session.executeAsyncScript(TIMELINE, [], 60_000)
-    await new Promise((resolve) => setTimeout(resolve, 1000))
-    const rounds = []
-    for (let round = 0; round < Number(options.rounds); round++) {
-      rounds.push(await session.executeAsyncScript(TIMELINE, [], 60_000))
-      await new Promise((resolve) => setTimeout(resolve, Number(options.pause)))
-    }
-    // TIMELINE_ORIGINS=<file> keeps every round with its start on the wall clock, to line rounds up with a profile
-    if (process.env.TIMELINE_ORIGINS) (await import('node:fs')).writeFileSync(process.env.TIMELINE_ORIGINS, JSON.stringify(rounds.map((r) => ({ origin: r.origin, points: r.points, frames: r.frames, stalls: r.stalls, spans: r.spans }))))
-    const byName = new Map()
-    for (const { points } of rounds) {
-      const seen = new Set()
-      for (const [name, ms] of points) {
-        if (seen.has(name)) continue // the first of each point in a round
-        seen.add(name)
-        if (!byName.has(name)) byName.set(name, [])
-        byName.get(name).push(ms)
-      }
-    }
-    console.log(`medians of ${rounds.length} rounds, ms after the click:`)
-    for (const [name, values] of [...byName].sort((a, b) => median(a[1]) - median(b[1]))) {
-      console.log(`  ${median(values).toFixed(1).padStart(6)}  ${name} (${values.length} rounds)`)
-    }
-    const spanTotals = new Map()
-    for (const { spans, points } of rounds) {
-      const idle = points.find(([name]) => name === 'idle')[1]
-      const sums = new Map()
-      for (const [name, from, length] of spans) if (from < idle) sums.set(name, (sums.get(name) ?? 0) + length)
-      for (const [name, sum] of sums) {
-        if (!spanTotals.has(name)) spanTotals.set(name, [])
-        spanTotals.get(name).push(sum)
-      }
-    }
-    console.log('time spent before idle, medians of the rounds that had it:')
-    for (const [name, values] of spanTotals) console.log(`  ${median(values).toFixed(1).padStart(6)} ms  ${name} (${values.length} rounds)`)
-    const stalled = rounds.map(({ stalls, points }) => {
-      const idle = points.find(([name]) => name === 'idle')[1]
-      return stalls.filter(([from]) => from < idle).reduce((sum, [, length]) => sum + length, 0)
-    })
-    console.log(`  main thread held (timer waits over 4 ms) before idle: median ${median(stalled).toFixed(1)} ms`)
-    const middle = rounds.map((r, i) => [r.points.find(([name]) => name === 'idle')[1], i]).sort((a, b) => a[0] - b[0])[Math.floor(rounds.length / 2)][1]
-    const { points, stalls, frames, spans } = rounds[middle]
-    console.log('the median round:')
-    const events = [
-      ...points.map(([name, ms]) => [ms, name]),
-      ...stalls.map(([from, length]) => [from, `held ${length.toFixed(1)} ms`]),
-      ...frames.map((ms) => [ms, 'frame begins']),
-      ...spans.map(([name, from, length]) => [from, `${name} ${length.toFixed(1)} ms`]),
-    ].sort((a, b) => a[0] - b[0])
-    for (const [ms, what] of events) console.log(`  ${ms.toFixed(1).padStart(6)}  ${what}`)
-  } finally {
-    if (driven) await stop(driven)
-    await sandbox.remove()
-    await server.close()
+await runWithTester({ name: 'apitest-page-timeline', binary: options.binary, routes }, async ({ session, server }) => {
+  await setUrl(session, `${server.origin}/small`)
+  if (options.style) await session.executeScript('const sheet = document.createElement("style"); sheet.textContent = arguments[0]; document.head.append(sheet)', [options.style])
+  // the first answer of a session builds the JSON editor: not counted
+  await session.executeAsyncScript(TIMELINE, [], 60_000)
+  await new Promise((resolve) => setTimeout(resolve, 1000))
+  const rounds = []
+  for (let round = 0; round < Number(options.rounds); round++) {
+    rounds.push(await session.executeAsyncScript(TIMELINE, [], 60_000))
+    await new Promise((resolve) => setTimeout(resolve, Number(options.pause)))
   }
-}
-
-main().catch((error) => {
-  console.error(error)
-  process.exitCode = 1
+  // TIMELINE_ORIGINS=<file> keeps every round with its start on the wall clock, to line rounds up with a profile
+  if (process.env.TIMELINE_ORIGINS) (await import('node:fs')).writeFileSync(process.env.TIMELINE_ORIGINS, JSON.stringify(rounds.map((r) => ({ origin: r.origin, points: r.points, frames: r.frames, stalls: r.stalls, spans: r.spans }))))
+  const byName = new Map()
+  for (const { points } of rounds) {
+    const seen = new Set()
+    for (const [name, ms] of points) {
+      if (seen.has(name)) continue // the first of each point in a round
+      seen.add(name)
+      if (!byName.has(name)) byName.set(name, [])
+      byName.get(name).push(ms)
+    }
+  }
+  console.log(`medians of ${rounds.length} rounds, ms after the click:`)
+  for (const [name, values] of [...byName].sort((a, b) => median(a[1]) - median(b[1]))) {
+    console.log(`  ${median(values).toFixed(1).padStart(6)}  ${name} (${values.length} rounds)`)
+  }
+  const spanTotals = new Map()
+  for (const { spans, points } of rounds) {
+    const idle = points.find(([name]) => name === 'idle')[1]
+    const sums = new Map()
+    for (const [name, from, length] of spans) if (from < idle) sums.set(name, (sums.get(name) ?? 0) + length)
+    for (const [name, sum] of sums) {
+      if (!spanTotals.has(name)) spanTotals.set(name, [])
+      spanTotals.get(name).push(sum)
+    }
+  }
+  console.log('time spent before idle, medians of the rounds that had it:')
+  for (const [name, values] of spanTotals) console.log(`  ${median(values).toFixed(1).padStart(6)} ms  ${name} (${values.length} rounds)`)
+  const stalled = rounds.map(({ stalls, points }) => {
+    const idle = points.find(([name]) => name === 'idle')[1]
+    return stalls.filter(([from]) => from < idle).reduce((sum, [, length]) => sum + length, 0)
+  })
+  console.log(`  main thread held (timer waits over 4 ms) before idle: median ${median(stalled).toFixed(1)} ms`)
+  const middle = rounds.map((r, i) => [r.points.find(([name]) => name === 'idle')[1], i]).sort((a, b) => a[0] - b[0])[Math.floor(rounds.length / 2)][1]
+  const { points, stalls, frames, spans } = rounds[middle]
+  console.log('the median round:')
+  const events = [
+    ...points.map(([name, ms]) => [ms, name]),
+    ...stalls.map(([from, length]) => [from, `held ${length.toFixed(1)} ms`]),
+    ...frames.map((ms) => [ms, 'frame begins']),
+    ...spans.map(([name, from, length]) => [from, `${name} ${length.toFixed(1)} ms`]),
+  ].sort((a, b) => a[0] - b[0])
+  for (const [ms, what] of events) console.log(`  ${ms.toFixed(1).padStart(6)}  ${what}`)
 })
