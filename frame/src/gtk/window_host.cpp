@@ -1,6 +1,7 @@
 #include "window_host.hpp"
 #include "../app/bridge_messages.hpp"
 #include "browser_keys.hpp"
+#include "web_process_memory.hpp"
 #include <frame/trace.hpp>
 
 namespace frame {
@@ -67,7 +68,8 @@ void delete_pending_leave(gpointer data) {
 // Web addresses open in the user's browser; nothing else does.
 void open_in_browser(GtkWindow* window, const char* uri) {
     if (uri && (g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://")))
-        gtk_show_uri_on_window(window, uri, gtk_get_current_event_time(), nullptr);
+        open_with_default_handler(gtk_widget_get_display(GTK_WIDGET(window)), uri, gtk_get_current_event_time(),
+                                  nullptr);
 }
 
 } // namespace
