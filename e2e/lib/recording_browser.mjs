@@ -1,24 +1,16 @@
 // A stand-in for the user's web browser: a desktop entry registered in the sandbox's own XDG folders as the
 // handler of http and https addresses, whose command only writes each address it is given to a file. Programs
-// that hand an address to "the user's browser" reach it; no real browser starts. It also notes the allocator
-// settings it was started with (Malloc, GLIBC_TUNABLES), which a program's web processes may differ in.
+// that hand an address to "the user's browser" reach it; no real browser starts.
 import fs from 'node:fs/promises'
 import path from 'node:path'
 
 const ENTRY = 'larkspur-e2e-browser.desktop'
 
-// Call before the program starts. Resolves with { opened() } giving the addresses handed over so far, and
-// { environments() } the allocator settings of each start ("Malloc=<value or unset> GLIBC_TUNABLES=<...>").
+// Call before the program starts. Resolves with { opened() } giving the addresses handed over so far.
 export async function installRecordingBrowser(sandbox) {
   const record = path.join(sandbox.root, 'browser-opened.txt')
-  const environmentRecord = path.join(sandbox.root, 'browser-environment.txt')
   const command = path.join(sandbox.root, 'recording-browser')
-  await fs.writeFile(
-    command,
-    `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n` +
-      `printf 'Malloc=%s GLIBC_TUNABLES=%s\\n' "\${Malloc-unset}" "\${GLIBC_TUNABLES-unset}" >> '${environmentRecord}'\n`,
-    { mode: 0o755 },
-  )
+  await fs.writeFile(command, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`, { mode: 0o755 })
   const applications = path.join(sandbox.env.XDG_DATA_HOME, 'applications')
   await fs.mkdir(applications, { recursive: true })
   await fs.writeFile(
@@ -40,10 +32,6 @@ export async function installRecordingBrowser(sandbox) {
   return {
     opened: async () => {
       const text = await fs.readFile(record, 'utf8').catch(() => '')
-      return text.split('\n').filter((line) => line !== '')
-    },
-    environments: async () => {
-      const text = await fs.readFile(environmentRecord, 'utf8').catch(() => '')
       return text.split('\n').filter((line) => line !== '')
     },
   }

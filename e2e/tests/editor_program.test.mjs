@@ -214,9 +214,6 @@ test('web addresses open in the desktop browser, other addresses never; text goe
   await waitFor(async () => (await browser.opened()).length > 0, { what: 'the browser to be handed the address' })
   await sleep(500)
   assert.deepEqual(await browser.opened(), [help])
-  // The editor's web processes allocate differently; the browser it starts gets the environment as it was.
-  const expected = `Malloc=${sandbox.env.Malloc ?? 'unset'} GLIBC_TUNABLES=${sandbox.env.GLIBC_TUNABLES ?? 'unset'}`
-  assert.deepEqual(await browser.environments(), [expected])
 
   assert.equal((await call('plugin:clipboard-manager|write_text', { text: '/home/ada/笔记.md' })).ok, true)
   const { stdout } = await run('xclip', ['-selection', 'clipboard', '-o'], { env: sandbox.env, timeout: 5000 })

@@ -41,11 +41,6 @@ struct AppContext {
     // none).
     std::string development_switch;
     std::string development_url = "http://localhost:1420";
-    // Whether the pages' processes back large blocks with huge pages, for a program whose pages take in whole
-    // documents: several times faster where faulting fresh memory in is costly, at the price of the engine's
-    // own hardened allocator. Fit only for a program that shows nothing but its own pages. The programs it
-    // starts get the environment it started with.
-    bool huge_pages_in_web_processes = false;
 };
 
 // One call of a program command by a page. Answered exactly once: resolve or reject; a call dropped without

@@ -1,5 +1,5 @@
-#include "../gtk/web_process_memory.hpp"
 #include <frame/desktop_facilities.hpp>
+#include <gio/gio.h>
 
 namespace frame {
 
@@ -16,7 +16,7 @@ AddOn open_in_browser_addon() {
                                          return call.reject("the address " + address +
                                                             " is not opened: only mailto:, tel:, http and https addresses are");
                                      GError* error = nullptr;
-                                     if (!open_with_default_handler(gdk_display_get_default(), address.c_str(), GDK_CURRENT_TIME, &error)) {
+                                     if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
                                          std::string text = error ? error->message : "the address cannot be opened";
                                          g_clear_error(&error);
                                          return call.reject(text);

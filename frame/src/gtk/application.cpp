@@ -1,7 +1,6 @@
 #include "application.hpp"
 #include "../app/bridge_messages.hpp"
 #include "window_host.hpp"
-#include "web_process_memory.hpp"
 #include <csignal>
 #include <cstdlib>
 #include <frame/trace.hpp>
@@ -131,8 +130,6 @@ Result<int> Builder::run(AppContext context) {
     std::signal(SIGXFSZ, SIG_IGN);
     auto& impl = *create_impl();
     impl.context = std::move(context);
-    if (impl.context.huge_pages_in_web_processes)
-        use_huge_pages_in_web_processes(); // before the add-ons start threads
     impl.arguments = m_parts->arguments ? std::move(*m_parts->arguments) : process_arguments();
     impl.working_folder = current_folder();
     impl.add_ons = std::move(m_parts->add_ons);

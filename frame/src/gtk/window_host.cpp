@@ -1,7 +1,6 @@
 #include "window_host.hpp"
 #include "../app/bridge_messages.hpp"
 #include "browser_keys.hpp"
-#include "web_process_memory.hpp"
 #include <frame/trace.hpp>
 
 namespace frame {
@@ -68,8 +67,7 @@ void delete_pending_leave(gpointer data) {
 // Web addresses open in the user's browser; nothing else does.
 void open_in_browser(GtkWindow* window, const char* uri) {
     if (uri && (g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://")))
-        open_with_default_handler(gtk_widget_get_display(GTK_WIDGET(window)), uri, gtk_get_current_event_time(),
-                                  nullptr);
+        gtk_show_uri_on_window(window, uri, gtk_get_current_event_time(), nullptr);
 }
 
 } // namespace

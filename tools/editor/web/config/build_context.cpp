@@ -53,8 +53,6 @@ frame::AppContext build_context(frame::EmbeddedFiles files) {
     context.frame_name = "larkspur";
     context.development_switch = "LARKSPUR_DEV_SERVER";
     context.development_url = "http://localhost:1430";
-    // Opening a large Markdown file builds the whole text in the page.
-    context.huge_pages_in_web_processes = true;
     return context;
 }
 
