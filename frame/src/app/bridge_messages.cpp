@@ -241,19 +241,28 @@ std::string bridge_script(std::string_view window_label, std::string_view handle
     document.dispatchEvent(new CustomEvent("frame:reply-value", { detail: value }));
     document.dispatchEvent(new CustomEvent("frame:reply", { detail: reply }));
   };
-  // A long answer comes in pieces, fetched all at once and joined. Each piece is decoded as it is: a byte
-  // order mark stays in the text.
-  const fetchPiece = (address) =>
-    fetch(address)
-      .then((response) => {
-        if (!response.ok) throw new Error(String(response.status));
-        return response.arrayBuffer();
-      })
-      .then((bytes) => new TextDecoder("utf-8", { ignoreBOM: true }).decode(bytes));
+  // A long answer comes in pieces, fetched all at once and joined. Each piece is read as a stream and its
+  // bytes decoded as they come (a byte order mark stays in the text). Read whole, a piece would first be
+  // copied into a buffer of its own and then decoded: two more copies of the text to fill, which on a machine
+  // where fresh memory is costly take longer than the transfer.
+  const fetchPiece = async (address) => {
+    const response = await fetch(address);
+    if (!response.ok) throw new Error(String(response.status));
+    const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
+    const reader = response.body.getReader();
+    const parts = [];
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      parts.push(decoder.decode(value, { stream: true }));
+    }
+    parts.push(decoder.decode());
+    return parts;
+  };
   window.__frameDeliverFetched = (addresses, reply) => {
     Promise.all(addresses.map(fetchPiece))
       .then(
-        (pieces) => window.__frameDeliverValue(pieces.join(""), reply),
+        (pieces) => window.__frameDeliverValue(pieces.flat().join(""), reply),
         (error) => {
           const { id } = JSON.parse(reply);
           const failed = { id, ok: false, error: "the answer could not be fetched: " + error.message };

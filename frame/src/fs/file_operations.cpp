@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <frame/atomic_write.hpp>
+#include <frame/large_buffer.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,7 +73,7 @@ Result<std::string> read_whole(const Path& path) {
     std::string bytes;
     struct stat status {};
     if (::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(status.st_size) + 1);
+        reserve_large(bytes, static_cast<std::size_t>(status.st_size) + 1);
     for (;;) {
         auto chunk = read_some(file.get(), 1 << 20);
         if (!chunk)

@@ -2,6 +2,7 @@
 #include "application.hpp"
 #include "window_host.hpp"
 #include <frame/command_args.hpp>
+#include <frame/large_buffer.hpp>
 
 namespace frame {
 namespace {
@@ -60,7 +61,7 @@ Result<std::vector<std::string>> claim_uploads(App::Impl& impl, const WindowHost
             pieces.push_back(std::move(*piece));
         }
         std::string body;
-        body.reserve(size);
+        reserve_large(body, size);
         for (const auto& piece : pieces)
             body.append(piece);
         bodies.push_back(std::move(body));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <frame/async_runtime.hpp>
+#include <frame/large_buffer.hpp>
 #include <frame/trace.hpp>
 #include <frame/user_folders.hpp>
 
@@ -57,7 +58,7 @@ void receive_upload_body(App::Impl& impl, WebKitURISchemeRequest* request, std::
     spawn_blocking([impl = &impl, request, stream, expected, path = std::move(path)] {
         std::optional<std::string> body(std::in_place);
         if (stream) {
-            body->reserve(expected);
+            reserve_large(*body, expected);
             char chunk[1 << 16];
             for (;;) {
                 gssize count = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);

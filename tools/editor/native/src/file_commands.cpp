@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <frame/atomic_write.hpp>
+#include <frame/large_buffer.hpp>
 #include <frame/unique_fd.hpp>
 #include <frame/utf8.hpp>
 #include <sys/stat.h>
@@ -21,7 +22,7 @@ frame::Result<std::string> read_text_file(const std::string& path) {
     std::string bytes;
     struct stat status {};
     if (::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(status.st_size));
+        frame::reserve_large(bytes, static_cast<std::size_t>(status.st_size));
     char buffer[1 << 16];
     for (;;) {
         ssize_t count = ::read(file.get(), buffer, sizeof buffer);
