@@ -21,6 +21,9 @@
 // at 93 with the facility itself at 13 ms), before 53, 59, 65, 73, 76; longest timer stall 20-26 ms, before
 // 37-54. With --vary (every answer new, so the editor is redrawn): 53, 61 against 49, 64 before (no gain).
 // 20 MB 1640 ms, longest timer stall 163-196 ms (max 276-410; the old build 231, max 359, the facility alone max 280).
+// After main's allocator change (load 1.5-2.8, three runs each taking turns): 1 KB 44, 51, 43 ms after the facility,
+// before 57, 53, 55; longest timer stall 17-24 ms, before 33-45; --vary 59 against 49. 20 MB 1493 ms, longest
+// timer stall 185 ms (max 340; the facility alone 201, max 306).
 import { parseArgs } from 'node:util'
 import { setUrl } from '../../e2e/lib/apitest_page.mjs'
 import { median, runWithTester, TESTER_BINARY } from './page_session.mjs'
