@@ -20,6 +20,20 @@ export function editingArea(component) {
   return (mode && inner[mode]?.element) || null
 }
 
+/**
+ * The text the component reads from a snapshot's editing area, as its own read would have answered when the
+ * snapshot was taken. Costs the same conversion as that read: for a text needed only later, if at all.
+ *
+ * @param {object} component the component the snapshot was taken of
+ * @param {{ mode: string, content: string }} snapshot
+ */
+export function snapshotText(component, snapshot) {
+  const { lute } = component.vditor
+  if (snapshot.mode === 'sv') return `${snapshot.content}\n`.replace(/\u00a0/g, ' ').replace(/\n\n$/, '\n')
+  if (snapshot.mode === 'ir') return lute.VditorIRDOM2Md(snapshot.content)
+  return lute.VditorDOM2Md(snapshot.content)
+}
+
 /** Whether two snapshots stand for the same text (never when one is missing). */
 export function sameSnapshot(a, b) {
   return a != null && b != null && a.mode === b.mode && a.content === b.content
