@@ -79,6 +79,21 @@ describe('snapshots of the text of the component', () => {
     expect(sameSnapshot(before, textSnapshot(parts.component))).toBe(same)
   })
 
+  test.each([
+    ['its preview rendered (highlighted) after the fill', (block) => {
+      block.querySelector('.vditor-wysiwyg__preview code').innerHTML = '<span class="hljs-keyword">const</span> a'
+    }, true],
+    ['its source edited', (block) => block.querySelector('.vditor-wysiwyg__pre code').append('x'), false],
+  ])('a code block with %s', (_, change, same) => {
+    const parts = domComponent()
+    parts.area.innerHTML =
+      '<div class="vditor-wysiwyg__block" data-type="code-block"><pre class="vditor-wysiwyg__pre"><code>const a</code></pre>' +
+      '<pre class="vditor-wysiwyg__preview" data-render="2"><code>const a</code></pre></div>'
+    const before = textSnapshot(parts.component)
+    change(parts.area.firstChild)
+    expect(sameSnapshot(before, textSnapshot(parts.component))).toBe(same)
+  })
+
   test('a component without an editing area has none, and none is the same as nothing', () => {
     expect(textSnapshot({ vditor: { currentMode: 'wysiwyg', wysiwyg: {} } })).toBe(null)
     expect(textSnapshot({})).toBe(null)

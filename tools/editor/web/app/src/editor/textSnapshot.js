@@ -3,6 +3,10 @@
  * source mode, as characters). The component converts exactly this into its text, so two equal snapshots stand
  * for the same text; taking one costs a serialisation of the area, far less than that conversion.
  *
+ * The rendered previews of code, math and diagram blocks are left empty: the text is converted from each block's
+ * source, and the component renders (highlights) the previews after a fill has returned, so that a snapshot
+ * taken right after the fill still stands for the text once the previews are done.
+ *
  * @param {object} component the component once it is ready
  * @returns {{ mode: string, content: string } | null} null when the component has no editing area yet
  */
@@ -10,7 +14,14 @@ export function textSnapshot(component) {
   const area = editingArea(component)
   if (!area) return null
   const mode = component.vditor.currentMode
-  return { mode, content: mode === 'sv' ? area.textContent : area.innerHTML }
+  return { mode, content: mode === 'sv' ? area.textContent : markupWithoutPreviews(area, `.vditor-${mode}__preview`) }
+}
+
+function markupWithoutPreviews(area, previews) {
+  if (!area.querySelector(previews)) return area.innerHTML
+  const copy = area.cloneNode(true)
+  for (const preview of copy.querySelectorAll(previews)) preview.replaceChildren()
+  return copy.innerHTML
 }
 
 /** The editing area of the component's current mode; null before it has one. */
