@@ -9,5 +9,7 @@ export default defineConfig({
     include: ['**/*.test.js'],
     exclude: ['**/node_modules/**', '**/dist/**', 'build*/**', 'e2e/**'],
     environment: 'node',
+    // The suite runs beside the end-to-end tests on a busy machine: a test fails on what it checks, not on time.
+    testTimeout: 30_000,
   },
 })

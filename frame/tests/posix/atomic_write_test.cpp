@@ -1,3 +1,4 @@
+#include "small_filesystem.hpp"
 #include "temporary_folder.hpp"
 #include <csignal>
 #include <frame/atomic_write.hpp>
@@ -84,4 +85,19 @@ TEST(AtomicWrite, AFailedWriteLeavesTheOldFileWhole) {
     EXPECT_NE(written.error().find("(os error 27)"), std::string::npos) << written.error();
     EXPECT_EQ(read_file(file), "the old content");
     EXPECT_EQ(entries(folder.path()), 1u);
+}
+
+TEST(AtomicWrite, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile) {
+    SmallFilesystem disk(256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small filesystem needs root";
+    const auto file = disk.path() / "notes.md";
+    write_file(file, "the old content");
+
+    auto written = frame::write_file_atomically(file, std::string(1024 * 1024, 'x'));
+
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), "No space left on device (os error 28)");
+    EXPECT_EQ(read_file(file), "the old content");
+    EXPECT_EQ(entries(disk.path()), 1u);
 }

@@ -19,7 +19,9 @@ describe('rows of a large text', () => {
     const lines = Array.from({ length: 100_000 }, (_, i) => `line ${i}`)
     const rows = textRows(lines.join('\n'))
     expect(rows.numbers).toBeNull()
-    expect(shownRows(rowsOfText(lines.join('\n'), rows))).toEqual(lines.map((line, i) => [i + 1, line]))
+    // Compared as one text: a deep comparison of 100,000 pairs takes seconds on a busy machine.
+    const numbered = (pairs) => pairs.map(([number, text]) => `${number}:${text}`).join('\n')
+    expect(numbered(shownRows(rowsOfText(lines.join('\n'), rows)))).toBe(numbered(lines.map((line, i) => [i + 1, line])))
     expect(rowsOfLines(lines).text(99_999)).toBe('line 99999')
   })
 })
