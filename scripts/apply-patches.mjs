@@ -11,6 +11,8 @@ const root = join(dirname(fileURLToPath(import.meta.url)), '..')
 const PATCHES = [
   // the Markdown component: typing and opening speed in large documents
   { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8.patch' },
+  // the same component: opening large documents
+  { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-open.patch' },
 ]
 
 function runPatch(folder, patchFile, extra) {

@@ -6,7 +6,7 @@ import { makePage, row, settle } from './harness.js'
 /**
  * A component on a real DOM, shaped like the Markdown component: its text is its editing area's characters, a
  * fill turns "* " list markers into "- " (so a filled text differs from the text read back), takes the area out
- * of the layout while it fills, and every read is counted.
+ * of the layout while it fills, and every conversion of markup to text (a read) is counted.
  */
 function domComponent() {
   const root = document.createElement('div')
@@ -14,8 +14,20 @@ function domComponent() {
   const area = document.createElement('pre')
   const sourceArea = document.createElement('div')
   root.append(toolbar, area, sourceArea)
+  const toText = (markup) => {
+    component.reads++
+    const element = document.createElement('pre')
+    element.innerHTML = markup
+    return element.textContent
+  }
   const component = {
-    vditor: { element: root, currentMode: 'wysiwyg', wysiwyg: { element: area }, sv: { element: sourceArea } },
+    vditor: {
+      element: root,
+      currentMode: 'wysiwyg',
+      wysiwyg: { element: area },
+      sv: { element: sourceArea },
+      lute: { VditorDOM2Md: toText, VditorIRDOM2Md: toText },
+    },
     reads: 0,
     get value() {
       return area.textContent
@@ -67,6 +79,21 @@ describe('snapshots of the text of the component', () => {
     expect(sameSnapshot(before, textSnapshot(parts.component))).toBe(same)
   })
 
+  test.each([
+    ['its preview rendered (highlighted) after the fill', (block) => {
+      block.querySelector('.vditor-wysiwyg__preview code').innerHTML = '<span class="hljs-keyword">const</span> a'
+    }, true],
+    ['its source edited', (block) => block.querySelector('.vditor-wysiwyg__pre code').append('x'), false],
+  ])('a code block with %s', (_, change, same) => {
+    const parts = domComponent()
+    parts.area.innerHTML =
+      '<div class="vditor-wysiwyg__block" data-type="code-block"><pre class="vditor-wysiwyg__pre"><code>const a</code></pre>' +
+      '<pre class="vditor-wysiwyg__preview" data-render="2"><code>const a</code></pre></div>'
+    const before = textSnapshot(parts.component)
+    change(parts.area.firstChild)
+    expect(sameSnapshot(before, textSnapshot(parts.component))).toBe(same)
+  })
+
   test('a component without an editing area has none, and none is the same as nothing', () => {
     expect(textSnapshot({ vditor: { currentMode: 'wysiwyg', wysiwyg: {} } })).toBe(null)
     expect(textSnapshot({})).toBe(null)
@@ -90,14 +117,36 @@ async function watchedPage() {
 }
 
 describe('the file list reads the component only when it changed', () => {
-  test('an untouched row whose text the fill rewrote stays clean, and leaving it reads nothing', async () => {
+  test('opening a row reads nothing; an untouched row whose text the fill rewrote stays clean', async () => {
     const page = await watchedPage()
     expect(page.editor.value).toBe('- item of a\n')
-    const reads = page.editor.reads
+    expect(page.editor.reads).toBe(0)
     await page.list.openFileEntry('b')
-    expect(page.editor.reads).toBe(reads + 1) // the read of b's text once filled
+    expect(page.editor.reads).toBe(0)
     expect(page.list.fileList.value[0].NeedSave).toBeUndefined()
     expect(page.storage.getItem('a')).toBe(null)
+  })
+
+  test('an edit undone before leaving leaves the row clean: the filled text is converted from its snapshot', async () => {
+    const page = await watchedPage()
+    page.editor.type('typed, then undone')
+    page.editor.vditor.wysiwyg.element.innerHTML = '<span>- item of a\n</span>' // the filled text, other markup
+    await page.list.openFileEntry('b')
+    expect(page.list.fileList.value[0].NeedSave).toBeUndefined()
+    expect(page.storage.getItem('a')).toBe(null)
+    expect(page.editor.reads).toBe(2) // the text now, and the filled text from its snapshot
+  })
+
+  test('an edit is kept as a draft when the filled text cannot be converted', async () => {
+    const page = await watchedPage()
+    page.editor.vditor.lute.VditorDOM2Md = () => {
+      throw new Error('not ready')
+    }
+    page.editor.getValue = () => page.editor.value
+    page.editor.type('typed into a')
+    await page.list.openFileEntry('b')
+    expect(page.storage.getItem('a')).toBe('typed into a')
+    expect(page.list.fileList.value[0].NeedSave).toBe(true)
   })
 
   test('an edit not yet reported when another row opens is kept as the draft of its own row', async () => {
@@ -131,7 +180,7 @@ describe('the file list reads the component only when it changed', () => {
     // the newer typing was seen, so opening another row has nothing left to read or record
     reads = page.editor.reads
     await page.list.openFileEntry('b')
-    expect(page.editor.reads).toBe(reads + 1)
+    expect(page.editor.reads).toBe(reads)
     expect(page.storage.getItem('a')).toBe('edited a again, and more')
   })
 

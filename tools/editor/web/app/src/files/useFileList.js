@@ -2,7 +2,7 @@ import { ref } from 'vue'
 import { newEntryId } from '@larkspur/chrome'
 import { fileNameOf, isMarkdownPath, normalizePathKey, PATH_SEPARATOR } from './paths.js'
 import { sha256Hex } from './hash.js'
-import { sameSnapshot, textSnapshot } from '../editor/textSnapshot.js'
+import { sameSnapshot, snapshotText, textSnapshot } from '../editor/textSnapshot.js'
 import { readDraft, readStoredFileList, removeDraft, writeDraft, writeStoredFileList } from './fileListStorage.js'
 import {
   failureText,
@@ -41,7 +41,8 @@ import {
  * typing is never dropped by opening another row, removing a row or closing the window.
  *
  * Reading the component's text converts the whole document, so the page keeps the text it last saw with a snapshot
- * of what the component converts it from (its editing area), and reads again only when that changed since.
+ * of what the component converts it from (its editing area), and reads again only when that changed since. A
+ * freshly filled row is not read back at all: its text is converted from the snapshot if it is ever needed.
  *
  * @param {object} deps
  * @param {object} deps.native      the native side (files/native.js nativeSide)
@@ -79,6 +80,7 @@ export function useFileList({
   let savedHash = null
   // The row whose own text is in the component (see above), and the component's text as last seen by the page.
   let shownId = null
+  // null: the text at seenAt, not converted yet (seenText converts it)
   let lastSeenText = ''
   // The component's snapshot at which lastSeenText was its text; null: not known to be its text.
   let seenAt = null
@@ -130,15 +132,29 @@ export function useFileList({
     return !sameSnapshot(mark, textSnapshot(editor))
   }
 
-  /** The page saw `text` in the component at `mark` (null: the text is not known to be the component's). */
+  /**
+   * The page saw `text` in the component at `mark` (null: the text is not known to be the component's; a null
+   * text with a mark: whatever the component's text was at that mark).
+   */
   function remember(text, mark) {
     lastSeenText = text
     seenAt = mark
   }
 
+  /** The text the page last saw, converted from its snapshot the first time it is needed (null: cannot be). */
+  function seenText(editor) {
+    if (lastSeenText !== null) return lastSeenText
+    try {
+      lastSeenText = snapshotText(editor, seenAt)
+    } catch {
+      return null // unknown: whatever the component holds counts as changed
+    }
+    return lastSeenText
+  }
+
   /** The component's text now: the one last seen while nothing changed since, else read from the component. */
   function currentText(editor) {
-    if (!changedSince(editor, seenAt)) return lastSeenText
+    if (!changedSince(editor, seenAt)) return seenText(editor)
     return componentText(editor)
   }
 
@@ -153,7 +169,7 @@ export function useFileList({
     if (!changedSince(editor, seenAt)) return
     const text = componentText(editor)
     if (text === null || text === '') return
-    if (text === lastSeenText) {
+    if (text === seenText(editor)) {
       remember(text, textSnapshot(editor))
       return
     }
@@ -276,8 +292,10 @@ export function useFileList({
       editor.setValue(text, true)
       savedHash = hash
       shownId = id
-      const shown = componentText(editor)
-      remember(shown ?? text, shown === null ? null : textSnapshot(editor))
+      // the component normalises what it is given, so its text, not `text`, is what an untouched row holds;
+      // reading it back would convert the whole document while the user waits, so only its snapshot is kept
+      const mark = textSnapshot(editor)
+      remember(mark === null ? text : null, mark)
     } catch (error) {
       if (superseded()) return
       notify.error({ title: LOAD_FAILED_NOTICE, content: failureText(error), duration: NOTICE_MS.loadFailed })
