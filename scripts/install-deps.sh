@@ -8,7 +8,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libpsl-dev libbrotli-dev nlohmann-json3-dev libgtest-dev
   patch
   xvfb xauth webkit2gtk-driver fonts-noto-cjk desktop-file-utils
-  openbox x11-utils xdotool xclip util-linux
+  openbox x11-utils xdotool xclip util-linux libxtst-dev
   nodejs npm
 )
 

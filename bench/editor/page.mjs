@@ -4,23 +4,44 @@
 //   (the file read through the native side, the component filled and laid out), for 100 KB and 1 MB files;
 // - key: in the 100 KB document, from a real key press (sent to the X server) to the frame after the component
 //   took the character (keys 300 ms apart), right after the open and once the document settled. Prints the
-//   median and the spread.
-import { execFile } from 'node:child_process'
+//   median and the spread. The keys go through bench_key_sender (bench/editor, built with the rest; another
+//   place: BENCH_KEY_SENDER=<path>), one process for the run, which answers the moment the server took each key.
+import { spawn } from 'node:child_process'
+import readline from 'node:readline'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { promisify } from 'node:util'
 import { makeSandbox, startDriven, startPlain, stopDriven } from '../../e2e/lib/program.mjs'
 import { focusWindowTitled, startWindowManager } from '../../e2e/lib/x11.mjs'
 import { waitFor } from '../../e2e/lib/wait.mjs'
 import { EDITOR_TITLE, storedList, typeAtEnd } from '../../e2e/lib/editor_page.mjs'
 
-const run = promisify(execFile)
 const binary = path.resolve(process.argv[2] ?? 'build/tools/editor/native/larkspur_editor')
 const repeats = Number(process.argv[3] ?? 5)
 // Longer than the 1 MB goal many times over, shorter than the HTTP client's own limit on an answer.
 const OPEN_LIMIT_MS = 120_000
 
 const kind = process.argv[4] ?? 'mixed'
+const keySenderPath = process.env.BENCH_KEY_SENDER ?? path.resolve(binary, '../../../../bench/editor/bench_key_sender')
+
+// One key sender for the run: press(name) resolves with the wall-clock time at which the X server took the key.
+function startKeySender(env) {
+  const child = spawn(keySenderPath, [], { env, stdio: ['pipe', 'pipe', 'inherit'] })
+  const answers = readline.createInterface({ input: child.stdout })
+  const waiting = []
+  answers.on('line', (line) => {
+    const next = waiting.shift()
+    if (!next) return
+    if (line.startsWith('error')) next.reject(new Error(line))
+    else next.resolve(Number(line))
+  })
+  return {
+    press: (name) => new Promise((resolve, reject) => {
+      waiting.push({ resolve, reject })
+      child.stdin.write(name + '\n')
+    }),
+    stop: () => child.stdin.end(),
+  }
+}
 
 // A document repeated to the size: "mixed" blocks of a heading, a paragraph, a list, a table and code, or "prose",
 // headings and paragraphs only.
@@ -136,10 +157,14 @@ try {
     await focusWindowTitled(EDITOR_TITLE, sandbox.env)
     await session.executeScript('window.__keyPainted = []')
     const sent = []
-    for (const key of keys) {
-      sent.push(Date.now())
-      await run('xdotool', ['key', key], { env: sandbox.env })
-      await new Promise((resolve) => setTimeout(resolve, 300))
+    const sender = startKeySender(sandbox.env)
+    try {
+      for (const key of keys) {
+        sent.push(await sender.press(key))
+        await new Promise((resolve) => setTimeout(resolve, 300))
+      }
+    } finally {
+      sender.stop()
     }
     const painted = await waitFor(async () => {
       const values = await session.executeScript('return window.__keyPainted')
