@@ -28,11 +28,12 @@ struct FacilityState {
     std::atomic<std::uint64_t> next_watch{1ull << 40}; // apart from open files' ids
 };
 
-Result<std::string> text(const json& args, const char* key) {
+// The text under key, in place (a whole document is not copied).
+Result<const std::string*> text(const json& args, const char* key) {
     auto value = args.find(key);
     if (value == args.end() || !value->is_string())
         return fail(std::string("the operation needs the text ") + key);
-    return value->get<std::string>();
+    return &value->get_ref<const std::string&>();
 }
 
 bool flag(const json& args, const char* key, const char* inner = nullptr) {
@@ -69,7 +70,7 @@ Path scoped(FacilityState& state, const json& args, const char* key) {
     auto requested = text(args, key);
     if (!requested)
         throw std::runtime_error(requested.error());
-    auto allowed = state.scope->check(*requested);
+    auto allowed = state.scope->check(**requested);
     if (!allowed)
         throw std::runtime_error(allowed.error());
     return *allowed;
@@ -96,10 +97,7 @@ json body_address(FacilityState& state, std::string bytes) {
 // Bytes from the page: a text, base64 when `base64` is true. A text is answered in place (a whole document is
 // not copied); decoded bytes are kept in decoded.
 std::string_view bytes_arg(const json& args, std::string& decoded) {
-    auto given = args.find("data");
-    if (given == args.end() || !given->is_string())
-        throw std::runtime_error("the operation needs the text data");
-    const std::string& data = given->get_ref<const std::string&>();
+    const std::string& data = *value_of(text(args, "data"));
     if (!flag(args, "base64"))
         return data;
     static constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
