@@ -467,10 +467,12 @@ void WindowHost::on_script_message(WebKitUserContentManager*, WebKitJavascriptRe
     JSCValue* uploads = jsc_value_object_get_property(value, "uploads");
     if (jsc_value_is_string(call) && jsc_value_is_array(uploads)) {
         std::vector<std::vector<std::string>> texts;
-        for (guint text = 0; text < array_length(uploads); ++text) {
+        const guint text_count = array_length(uploads);
+        for (guint text = 0; text < text_count; ++text) {
             JSCValue* pieces = jsc_value_object_get_property_at_index(uploads, text);
             texts.emplace_back();
-            for (guint piece = 0; jsc_value_is_array(pieces) && piece < array_length(pieces); ++piece) {
+            const guint piece_count = jsc_value_is_array(pieces) ? array_length(pieces) : 0;
+            for (guint piece = 0; piece < piece_count; ++piece) {
                 JSCValue* address = jsc_value_object_get_property_at_index(pieces, piece);
                 if (jsc_value_is_string(address))
                     texts.back().push_back(js_text(address));
