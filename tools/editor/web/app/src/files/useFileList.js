@@ -127,9 +127,13 @@ export function useFileList({
     }
   }
 
-  /** Whether the component's text can differ from its text at the snapshot `mark` (always without one). */
-  function changedSince(editor, mark) {
-    return !sameSnapshot(mark, textSnapshot(editor))
+  /**
+   * The component's snapshot now (`now`), and whether its text can differ from its text at the snapshot `mark`
+   * (`changed`, always without a mark). Reading the text changes nothing, so `now` still holds after a read.
+   */
+  function snapshotSince(editor, mark) {
+    const now = textSnapshot(editor)
+    return { now, changed: !sameSnapshot(mark, now) }
   }
 
   /**
@@ -152,9 +156,12 @@ export function useFileList({
     return lastSeenText
   }
 
-  /** The component's text now: the one last seen while nothing changed since, else read from the component. */
-  function currentText(editor) {
-    if (!changedSince(editor, seenAt)) return seenText(editor)
+  /**
+   * The component's text at its snapshot `now`: the one last seen while nothing changed since, else read from
+   * the component.
+   */
+  function currentText(editor, now) {
+    if (sameSnapshot(seenAt, now)) return seenText(editor)
     return componentText(editor)
   }
 
@@ -166,16 +173,17 @@ export function useFileList({
   function flushPendingEdit() {
     const editor = getEditor()
     if (!editor || shownId === null) return
-    if (!changedSince(editor, seenAt)) return
+    const { now, changed } = snapshotSince(editor, seenAt)
+    if (!changed) return
     const text = componentText(editor)
     if (text === null || text === '') return
     if (text === seenText(editor)) {
-      remember(text, textSnapshot(editor))
+      remember(text, now)
       return
     }
     const row = rowById(shownId)
     if (!row) return
-    remember(text, textSnapshot(editor))
+    remember(text, now)
     row.NeedSave = true
     writeDraft(storage, row.FileID, text)
     storeFileList()
@@ -322,12 +330,12 @@ export function useFileList({
     if (!live) return
     if (hash !== savedHash) {
       // typing after the report is kept in the draft too
-      const changed = changedSince(editor, reportedAt)
+      const { now, changed } = snapshotSince(editor, reportedAt)
       const read = changed ? componentText(editor) : text
       const current = read ?? text
       live.NeedSave = true
       writeDraft(storage, id, current)
-      remember(current, !changed ? reportedAt : read === null ? null : textSnapshot(editor))
+      remember(current, read === null ? null : now)
     } else {
       live.NeedSave = false
       removeDraft(storage, id)
@@ -351,9 +359,9 @@ export function useFileList({
     if (shownId !== row.FileID) return
     const id = row.FileID
     const path = row.FilePath
-    const text = currentText(editor)
-    if (text === null) return
     const textAt = textSnapshot(editor)
+    const text = currentText(editor, textAt)
+    if (text === null) return
     try {
       await native.writeFileText(path, text)
     } catch (error) {
@@ -367,8 +375,8 @@ export function useFileList({
     if (shownId === id) {
       savedHash = hash
       // typing that went on while the file was written stays unsaved, with its draft
-      const now = changedSince(editor, textAt) ? componentText(editor) : text
-      const nowAt = now === null ? null : textSnapshot(editor)
+      const { now: nowAt, changed } = snapshotSince(editor, textAt)
+      const now = changed ? componentText(editor) : text
       if (now !== null && now !== '' && now !== text) {
         live.NeedSave = true
         writeDraft(storage, id, now)
