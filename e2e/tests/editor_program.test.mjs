@@ -145,6 +145,16 @@ test('long documents of any text, a byte order mark included, go to disk and com
        .then((response) => done(response.status), (error) => done(String(error)))`,
   )
   assert.equal(status, 404)
+
+  // A file larger than memory (sparse: it takes no disk) is refused through both ways in, and the program lives on.
+  const huge = path.join(downloads, 'huge.md')
+  await fs.writeFile(huge, '')
+  await fs.truncate(huge, 2 ** 40)
+  for (const [command, args] of [['read_text_file_absolute', { path: huge }], ['plugin:fs|read_text_file', { path: huge }]]) {
+    const refused = await call(command, args)
+    assert.deepEqual([refused.ok, refused.error], [false, 'Cannot allocate memory (os error 12)'], command)
+  }
+  assert.equal((await call('read_text_file_absolute', { path: file })).ok, true, 'the program still answers')
 })
 
 test('a file dropped onto the editor reaches the page with its path and opens to the file-system facility', { skip }, async () => {

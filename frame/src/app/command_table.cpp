@@ -42,6 +42,16 @@ Result<CommandArgs> CommandArgs::read(const std::vector<ArgReader>& readers, nlo
 
 namespace {
 
+// Runs a body. One that throws rejects its call instead of ending the program (a file larger than memory makes
+// reading it run out of memory).
+Result<nlohmann::json> run_body(const Command& command, Invocation& invocation) {
+    try {
+        return command.body(invocation);
+    } catch (const std::exception& error) {
+        return fail(exception_text(error));
+    }
+}
+
 // Reads the arguments, runs the body and answers the call.
 void run_command(const Command& command, App app, CommandCall& call) {
     auto args = CommandArgs::read(command.args, call.take_args(), call.command());
@@ -50,7 +60,7 @@ void run_command(const Command& command, App app, CommandCall& call) {
         return;
     }
     Invocation invocation{app, call.window_label(), std::move(*args)};
-    call.answer(command.body(invocation));
+    call.answer(run_body(command, invocation));
 }
 
 } // namespace

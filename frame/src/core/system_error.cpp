@@ -1,6 +1,8 @@
 #include <frame/result.hpp>
 
+#include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace frame {
 
@@ -22,6 +24,12 @@ std::string system_error_text(int errnum) {
     if (message.empty())
         message = "Unknown error " + std::to_string(errnum);
     return message + " (os error " + std::to_string(errnum) + ")";
+}
+
+std::string exception_text(const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return system_error_text(ENOMEM);
+    return error.what();
 }
 
 } // namespace frame

@@ -281,7 +281,7 @@ AddOnOperation pool_operation(std::shared_ptr<FacilityState> state, std::string 
                     try {
                         pending->resolve(work(*state, pending->args(), app, pending->window_label()));
                     } catch (const std::exception& error) {
-                        pending->reject(error.what());
+                        pending->reject(exception_text(error));
                     }
                 });
             }};

@@ -4,6 +4,8 @@
 #include <frame/command_table.hpp>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 struct frame::App::Impl {};
@@ -101,6 +103,27 @@ TEST(CommandTable, ABodysTextBecomesTheRejection) {
     auto outcome = dispatch(recording_table(), "refuse", {{"why", "工具未安装"}});
     ASSERT_FALSE(outcome.answer->has_value());
     EXPECT_EQ(outcome.answer->error(), "工具未安装");
+}
+
+TEST(CommandTable, ABodyThatThrowsRejectsItsCall) {
+    frame::CommandTable table{
+        {.name = "read_huge",
+         .args = {},
+         .body = [](frame::Invocation&) -> frame::Result<json> { throw std::bad_alloc(); }},
+        {.name = "broken",
+         .args = {},
+         .body = [](frame::Invocation&) -> frame::Result<json> { throw std::runtime_error("the body broke"); }},
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"read_huge", "Cannot allocate memory (os error 12)"},
+        {"broken", "the body broke"},
+    };
+    for (const auto& [name, error] : cases) {
+        auto outcome = dispatch(table, name, json::object());
+        ASSERT_TRUE(outcome.answer.has_value()) << name;
+        ASSERT_FALSE(outcome.answer->has_value()) << name;
+        EXPECT_EQ(outcome.answer->error(), error);
+    }
 }
 
 TEST(CommandTable, APoolCommandAnswersLaterFromAnotherThread) {
