@@ -1,11 +1,12 @@
 // The Editor page with large documents. Run by hand (not a test):
-//   xvfb-run -a -s "-screen 0 1280x800x24" node bench/editor/page.mjs build/tools/editor/native/larkspur_editor [repeats] [mixed|prose]
+//   xvfb-run -a -s "-screen 0 1280x800x24" node bench/editor/page.mjs build/tools/editor/native/larkspur_editor [repeats] [mixed|prose] [keys]
 // - open: from the click on a row to the first frame after the WYSIWYG component shows the file's last line
 //   (the file read through the native side, the component filled and laid out), for 100 KB and 1 MB files;
 // - key: in the 100 KB document, from a real key press (sent to the X server) to the frame after the component
 //   took the character (keys 300 ms apart), right after the open and once the document settled. Prints the
 //   median and the spread. The keys go through bench_key_sender (bench/editor, built with the rest; another
 //   place: BENCH_KEY_SENDER=<path>), one process for the run, which answers the moment the server took each key.
+// With "keys" last, only the keys are timed (no open timings, no 1 MB file).
 import { spawn } from 'node:child_process'
 import readline from 'node:readline'
 import fs from 'node:fs/promises'
@@ -21,6 +22,7 @@ const repeats = Number(process.argv[3] ?? 5)
 const OPEN_LIMIT_MS = 120_000
 
 const kind = process.argv[4] ?? 'mixed'
+const keysOnly = process.argv[5] === 'keys'
 const keySenderPath = process.env.BENCH_KEY_SENDER ?? path.resolve(binary, '../../../../bench/editor/bench_key_sender')
 
 // One key sender for the run: press(name) resolves with the wall-clock time at which the X server took the key.
@@ -136,7 +138,7 @@ try {
 
   await list(small)
   await list(medium)
-  await measureOpen(medium, repeats)
+  if (!keysOnly) await measureOpen(medium, repeats)
 
   // Key presses at the end of the 100 KB document: from the moment the key is sent to the X server to the frame
   // after the component took it (the page's clock and this process's are the same wall clock). Once right after
@@ -174,15 +176,16 @@ try {
   }
   await measureKeys('right after open', 0)
   await measureKeys('settled (5 s)', 5000)
-
-  // The 1 MB file last: the first open through the later start is timed too, bounded.
-  const started = Date.now()
-  try {
-    await list(large)
-    console.log(`open ${large.name.padEnd(12)} first open (later start to shown) ${Date.now() - started} ms`)
-    await measureOpen(large, Math.min(repeats, 3))
-  } catch (error) {
-    console.log(`open ${large.name.padEnd(12)} not shown within ${OPEN_LIMIT_MS / 1000} s (${error.message.split('\n')[0]})`)
+  if (!keysOnly) {
+    // The 1 MB file last: the first open through the later start is timed too, bounded.
+    const started = Date.now()
+    try {
+      await list(large)
+      console.log(`open ${large.name.padEnd(12)} first open (later start to shown) ${Date.now() - started} ms`)
+      await measureOpen(large, Math.min(repeats, 3))
+    } catch (error) {
+      console.log(`open ${large.name.padEnd(12)} not shown within ${OPEN_LIMIT_MS / 1000} s (${error.message.split('\n')[0]})`)
+    }
   }
 } finally {
   await stopDriven(driven).catch(() => {})
