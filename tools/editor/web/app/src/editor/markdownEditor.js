@@ -4,6 +4,7 @@ import { outOfLayout } from './outOfLayout.js'
 import { editingArea } from './textSnapshot.js'
 import { markdownChunks } from './markdownChunks.js'
 import { previewRendering } from './previewRendering.js'
+import { converterSetup, parallelConversion } from './parallelConversion.js'
 
 // what a user does to change the text: the component's previews are all rendered first
 const EDITING_EVENTS = ['keydown', 'beforeinput', 'paste', 'drop']
@@ -27,7 +28,7 @@ export function createVditor(options) {
     ...options,
     renderPreviews: previews.render,
     after: () => {
-      convertInPieces(instance.vditor.lute)
+      convertInPieces(instance, options.cdn ?? '')
       for (const type of EDITING_EVENTS) instance.vditor.element.addEventListener(type, finishFill, true)
       instance.vditor.toolbar?.element?.addEventListener('mousedown', finishFill, true)
       options.after?.()
@@ -70,10 +71,31 @@ export function createVditor(options) {
   return instance
 }
 
-/** The converter of Markdown to the component's markup takes a large document in pieces (see markdownChunks). */
-function convertInPieces(lute) {
+/**
+ * The converter of Markdown to the component's markup takes a large document in pieces (see markdownChunks).
+ * A document about to be put into the component can be converted beforehand, its pieces side by side in worker
+ * threads (`prepareValue`, see parallelConversion): the fill of that same text then uses that markup.
+ */
+function convertInPieces(instance, cdn) {
+  const { lute } = instance.vditor
   const convert = lute.Md2VditorDOM.bind(lute)
+  const parallel = parallelConversion({
+    scriptUrl: new URL(`${cdn}/dist/js/lute/lute.min.js`, globalThis.location.href).href,
+    setup: converterSetup(instance.vditor.options),
+    convertHere: convert,
+  })
+  let prepared = null
+  instance.prepareValue = async (markdown) => {
+    prepared = null
+    const pieces = markdownChunks(markdown)
+    if (pieces.length < 2) return
+    const markup = await parallel.convert(pieces)
+    if (markup) prepared = { markdown, markup: markup.join('') }
+  }
   lute.Md2VditorDOM = (markdown) => {
+    const ready = prepared
+    prepared = null // for the next conversion only
+    if (ready?.markdown === markdown) return ready.markup
     const pieces = markdownChunks(markdown)
     return pieces.length === 1 ? convert(markdown) : pieces.map(convert).join('')
   }
