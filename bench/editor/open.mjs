@@ -8,11 +8,9 @@
 // window.__benchReport (an object of numbers, refilled per open) is printed per open.
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { makeSandbox, startDriven, startPlain, stopDriven } from '../../e2e/lib/program.mjs'
+import { makeSandbox, startDriven, stopDriven } from '../../e2e/lib/program.mjs'
 import { startWindowManager } from '../../e2e/lib/x11.mjs'
-import { waitFor } from '../../e2e/lib/wait.mjs'
-import { storedList } from '../../e2e/lib/editor_page.mjs'
-import { markdown, median, summary, timeOpen } from './page_documents.mjs'
+import { listFile, markdown, median, summary, timeOpen } from './page_documents.mjs'
 
 const binary = path.resolve(process.argv[2] ?? 'build/tools/editor/native/larkspur_editor')
 const repeats = Number(process.argv[3] ?? 5)
@@ -32,15 +30,7 @@ try {
   const { session } = driven
   await session.setScriptTimeout(LIMIT_MS)
   const ids = {}
-  for (const file of [small, large]) {
-    await startPlain(sandbox, [path.join(downloads, file.name)]).waitForExit(30_000)
-    const row = await waitFor(async () => (await storedList(session)).find((entry) => entry.FileName === file.name), {
-      timeoutMs: 60_000,
-      what: `${file.name} to be listed`,
-    })
-    ids[file.name] = row.FileID
-    await timeOpen(session, row.FileID, file.marker, LIMIT_MS)
-  }
+  for (const file of [small, large]) ids[file.name] = await listFile(sandbox, session, { ...file, path: path.join(downloads, file.name) }, LIMIT_MS)
   if (process.env.BENCH_PAGE_SCRIPT) await session.executeScript(await fs.readFile(process.env.BENCH_PAGE_SCRIPT, 'utf8'))
   const shown = []
   const settled = []

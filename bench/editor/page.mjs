@@ -10,11 +10,11 @@ import { spawn } from 'node:child_process'
 import readline from 'node:readline'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { makeSandbox, startDriven, startPlain, stopDriven } from '../../e2e/lib/program.mjs'
+import { makeSandbox, startDriven, stopDriven } from '../../e2e/lib/program.mjs'
 import { focusWindowTitled, startWindowManager } from '../../e2e/lib/x11.mjs'
 import { waitFor } from '../../e2e/lib/wait.mjs'
-import { EDITOR_TITLE, storedList, typeAtEnd } from '../../e2e/lib/editor_page.mjs'
-import { markdown, summary, timeOpen } from './page_documents.mjs'
+import { EDITOR_TITLE, typeAtEnd } from '../../e2e/lib/editor_page.mjs'
+import { listFile, markdown, summary, timeOpen } from './page_documents.mjs'
 
 const binary = path.resolve(process.argv[2] ?? 'build/tools/editor/native/larkspur_editor')
 const repeats = Number(process.argv[3] ?? 5)
@@ -60,15 +60,7 @@ try {
   await session.setScriptTimeout(OPEN_LIMIT_MS)
   const listed = {}
   async function list(file) {
-    const start = startPlain(sandbox, [path.join(downloads, file.name)])
-    await start.waitForExit(30_000)
-    const row = await waitFor(async () => (await storedList(session)).find((entry) => entry.FileName === file.name), {
-      timeoutMs: 60_000,
-      what: `${file.name} to be listed`,
-    })
-    listed[file.name] = row.FileID
-    // the later start opens the row; wait for that before timing
-    await timeOpen(session, row.FileID, file.marker, OPEN_LIMIT_MS)
+    listed[file.name] = await listFile(sandbox, session, { ...file, path: path.join(downloads, file.name) }, OPEN_LIMIT_MS)
   }
   const [small, medium, large] = files
   async function measureOpen(file, rounds) {

@@ -1,4 +1,7 @@
 // What the Editor page benchmarks share: the documents they open, the open's timing and the medians they print.
+import { startPlain } from '../../e2e/lib/program.mjs'
+import { waitFor } from '../../e2e/lib/wait.mjs'
+import { storedList } from '../../e2e/lib/editor_page.mjs'
 
 // A document repeated to `bytes`, ending in a line with `marker`: "mixed" blocks of a heading, a paragraph, a
 // list, a table and code, or "prose", headings and paragraphs only.
@@ -53,4 +56,16 @@ export function timeOpen(session, fileId, marker, limitMs) {
     [fileId, marker],
     limitMs,
   )
+}
+
+// Lists a file as a user does, by a later start of the program naming it, and waits until the page opened it
+// (the later start opens its row). Answers the row's id.
+export async function listFile(sandbox, session, file, limitMs) {
+  await startPlain(sandbox, [file.path]).waitForExit(30_000)
+  const row = await waitFor(async () => (await storedList(session)).find((entry) => entry.FileName === file.name), {
+    timeoutMs: 60_000,
+    what: `${file.name} to be listed`,
+  })
+  await timeOpen(session, row.FileID, file.marker, limitMs)
+  return row.FileID
 }
