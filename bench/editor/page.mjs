@@ -11,10 +11,11 @@ import { spawn } from 'node:child_process'
 import readline from 'node:readline'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { makeSandbox, startDriven, startPlain, stopDriven } from '../../e2e/lib/program.mjs'
+import { makeSandbox, startDriven, stopDriven } from '../../e2e/lib/program.mjs'
 import { focusWindowTitled, startWindowManager } from '../../e2e/lib/x11.mjs'
 import { waitFor } from '../../e2e/lib/wait.mjs'
-import { EDITOR_TITLE, storedList, typeAtEnd } from '../../e2e/lib/editor_page.mjs'
+import { EDITOR_TITLE, typeAtEnd } from '../../e2e/lib/editor_page.mjs'
+import { listFile, markdown, summary, timeOpen } from './page_documents.mjs'
 
 const binary = path.resolve(process.argv[2] ?? 'build/tools/editor/native/larkspur_editor')
 const repeats = Number(process.argv[3] ?? 5)
@@ -45,61 +46,6 @@ function startKeySender(env) {
   }
 }
 
-// A document repeated to the size: "mixed" blocks of a heading, a paragraph, a list, a table and code, or "prose",
-// headings and paragraphs only.
-function markdown(bytes, marker) {
-  const prose = ['## A section heading', '', 'A paragraph with **bold**, *italic* and a few words more. 一行中文文字。'.repeat(4), '', ''].join('\n')
-  const mixed = [
-    '## A section heading',
-    '',
-    'A paragraph with **bold**, *italic*, `code` and a [link](https://example.invalid/). 一行中文文字。',
-    '',
-    '- first item',
-    '- second item with `code`',
-    '',
-    '| a | b |',
-    '| --- | --- |',
-    '| 1 | 2 |',
-    '',
-    '```js',
-    'const answer = 42',
-    '```',
-    '',
-    '',
-  ].join('\n')
-  const block = kind === 'prose' ? prose : mixed
-  return block.repeat(Math.ceil(bytes / Buffer.byteLength(block))).slice(0, bytes - marker.length - 2) + `\n${marker}\n`
-}
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b)
-  const middle = Math.floor(sorted.length / 2)
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2
-}
-
-function summary(values) {
-  return `median ${median(values).toFixed(0)} ms (min ${Math.min(...values).toFixed(0)}, max ${Math.max(...values).toFixed(0)}, n ${values.length})`
-}
-
-// Clicks the row in the page and answers the milliseconds until a frame shows the marker in the component.
-function timeOpen(session, fileId, marker, limitMs) {
-  return session.executeAsyncScript(
-    `const [fileId, marker, done] = arguments;
-     // the last block only: reading the whole text of a large document would cost more than what is measured
-     const visibleText = () => Array.from(document.querySelectorAll('#vditor .vditor-reset'))
-       .filter((e) => e.offsetParent !== null).map((e) => e.lastElementChild?.textContent ?? '').join('');
-     const started = performance.now();
-     document.querySelector('.fileRow[data-file-id="' + fileId + '"]').click();
-     const check = () => {
-       if (visibleText().includes(marker)) requestAnimationFrame(() => setTimeout(() => done(performance.now() - started)));
-       else setTimeout(check, 5);
-     };
-     setTimeout(check, 0);`,
-    [fileId, marker],
-    limitMs,
-  )
-}
-
 const sandbox = await makeSandbox('bench-editor-page', { binary })
 const downloads = path.join(sandbox.folders.home, 'Downloads')
 await fs.mkdir(downloads, { recursive: true })
@@ -108,7 +54,7 @@ const files = [
   { name: 'doc-100k.md', size: 100_000, marker: 'END-OF-100K' },
   { name: 'doc-1m.md', size: 1_000_000, marker: 'END-OF-1M' },
 ]
-for (const file of files) await fs.writeFile(path.join(downloads, file.name), markdown(file.size, file.marker))
+for (const file of files) await fs.writeFile(path.join(downloads, file.name), markdown(kind, file.size, file.marker))
 const stopWindowManager = await startWindowManager(sandbox.env)
 const driven = await startDriven(sandbox)
 try {
@@ -116,15 +62,7 @@ try {
   await session.setScriptTimeout(OPEN_LIMIT_MS)
   const listed = {}
   async function list(file) {
-    const start = startPlain(sandbox, [path.join(downloads, file.name)])
-    await start.waitForExit(30_000)
-    const row = await waitFor(async () => (await storedList(session)).find((entry) => entry.FileName === file.name), {
-      timeoutMs: 60_000,
-      what: `${file.name} to be listed`,
-    })
-    listed[file.name] = row.FileID
-    // the later start opens the row; wait for that before timing
-    await timeOpen(session, row.FileID, file.marker, OPEN_LIMIT_MS)
+    listed[file.name] = await listFile(sandbox, session, { ...file, path: path.join(downloads, file.name) }, OPEN_LIMIT_MS)
   }
   const [small, medium, large] = files
   async function measureOpen(file, rounds) {
