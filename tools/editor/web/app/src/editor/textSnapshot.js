@@ -3,9 +3,10 @@
  * source mode, as characters). The component converts exactly this into its text, so two equal snapshots stand
  * for the same text; taking one costs a serialisation of the area, far less than that conversion.
  *
- * The rendered previews of code, math and diagram blocks are left empty and unmarked: the text is converted from
- * each block's source, and the previews are rendered (highlighted) after a fill has returned, so that a snapshot
- * taken right after the fill still stands for the text once the previews are done.
+ * The rendered previews of code, math and diagram blocks are left out: the text is converted from each block's
+ * source, and the previews are rendered (highlighted) after a fill has returned, so that a snapshot taken right
+ * after the fill still stands for the text once the previews are done. (A preview left in place but emptied makes
+ * the converter fail.)
  *
  * @param {object} component the component once it is ready
  * @returns {{ mode: string, content: string } | null} null when the component has no editing area yet
@@ -20,11 +21,7 @@ export function textSnapshot(component) {
 function markupWithoutPreviews(area, previews) {
   if (!area.querySelector(previews)) return area.innerHTML
   const copy = area.cloneNode(true)
-  for (const preview of copy.querySelectorAll(previews)) {
-    preview.replaceChildren()
-    // whether a preview is rendered yet ("1") or waits ("2")
-    preview.removeAttribute('data-render')
-  }
+  for (const preview of copy.querySelectorAll(previews)) preview.remove()
   return copy.innerHTML
 }
 
