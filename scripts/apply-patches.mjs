@@ -17,10 +17,27 @@ const PATCHES = [
   { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-keys.patch' },
   // the same component: code blocks' previews rendered in an order of the page's choosing
   { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-previews.patch' },
+  // the same component: a page that reads the text itself is only told that the user paused typing
+  { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-report.patch' },
 ]
 
 function runPatch(folder, patchFile, extra) {
   return spawnSync('patch', ['-p1', '--forward', '--batch', '--silent', ...extra, '-d', folder, '-i', patchFile], { encoding: 'utf8' })
+}
+
+function inPlace(folder, patchFile) {
+  return runPatch(folder, patchFile, ['--reverse', '--dry-run']).status === 0
+}
+
+// The patches of a module are applied in their order here, and a later one may change lines that an earlier one
+// changed (so that the earlier one no longer reverses): every patch before the last one in place is in place too.
+const alreadyInPlace = new Set()
+const modulesChecked = new Set()
+for (let index = PATCHES.length - 1; index >= 0; index--) {
+  const { module, file } = PATCHES[index]
+  if (modulesChecked.has(module) || !inPlace(join(root, 'node_modules', module), join(root, file))) continue
+  modulesChecked.add(module)
+  for (const earlier of PATCHES.slice(0, index + 1)) if (earlier.module === module) alreadyInPlace.add(earlier.file)
 }
 
 for (const { module, version, file } of PATCHES) {
@@ -30,9 +47,8 @@ for (const { module, version, file } of PATCHES) {
     console.error(`apply-patches: ${module} ${installed} is installed, ${file} is for ${version}`)
     process.exit(1)
   }
-  const patchFile = join(root, file)
-  if (runPatch(folder, patchFile, ['--reverse', '--dry-run']).status === 0) continue // in place already
-  const applied = runPatch(folder, patchFile, [])
+  if (alreadyInPlace.has(file)) continue
+  const applied = runPatch(folder, join(root, file), [])
   if (applied.status !== 0) {
     console.error(`apply-patches: ${file} does not apply to ${module}:\n${applied.stdout}${applied.stderr}`)
     process.exit(1)

@@ -6,7 +6,10 @@
 //   took the character (keys 300 ms apart), right after the open and once the document settled. Prints the
 //   median and the spread. The keys go through bench_key_sender (bench/editor, built with the rest; another
 //   place: BENCH_KEY_SENDER=<path>), one process for the run, which answers the moment the server took each key.
-// With "keys" last, only the keys are timed (no open timings, no 1 MB file).
+// With "keys" last, only the keys are timed (no open timings, no 1 MB file); with "pause" last, only the key typed
+// after a pause: a key, a pause longer than the component's 800 ms before it reports the edit, then the key timed
+// (it lands while the page handles that report), and the longest the page's main thread did not run a timer from
+// the first key until the second key's own report is over.
 import { spawn } from 'node:child_process'
 import readline from 'node:readline'
 import fs from 'node:fs/promises'
@@ -24,6 +27,9 @@ const OPEN_LIMIT_MS = 120_000
 
 const kind = process.argv[4] ?? 'mixed'
 const keysOnly = process.argv[5] === 'keys'
+const pauseOnly = process.argv[5] === 'pause'
+// after the component's 800 ms, while the page handles its report
+const PAUSE_MS = 900
 const keySenderPath = process.env.BENCH_KEY_SENDER ?? path.resolve(binary, '../../../../bench/editor/bench_key_sender')
 
 // One key sender for the run: press(name) resolves with the wall-clock time at which the X server took the key.
@@ -76,7 +82,7 @@ try {
 
   await list(small)
   await list(medium)
-  if (!keysOnly) await measureOpen(medium, repeats)
+  if (!keysOnly && !pauseOnly) await measureOpen(medium, repeats)
 
   // Key presses at the end of the 100 KB document: from the moment the key is sent to the X server to the frame
   // after the component took it (the page's clock and this process's are the same wall clock). Once right after
@@ -112,9 +118,61 @@ try {
     }, { timeoutMs: 60_000, what: 'the key presses to be measured' })
     console.log(`key  in doc-100k.md  ${label.padEnd(16)} ${summary(sent.map((at, index) => painted[index] - at))}`)
   }
-  await measureKeys('right after open', 0)
-  await measureKeys('settled (5 s)', 5000)
-  if (!keysOnly) {
+  // A key, a pause, the timed key; the longest gap between the page's timer ticks over the round.
+  async function measurePause(rounds) {
+    await timeOpen(session, listed[small.name], small.marker, OPEN_LIMIT_MS)
+    await timeOpen(session, listed[medium.name], medium.marker, OPEN_LIMIT_MS)
+    await typeAtEnd(session, '', sandbox.env)
+    await new Promise((resolve) => setTimeout(resolve, 5000))
+    await focusWindowTitled(EDITOR_TITLE, sandbox.env)
+    const delays = []
+    const stalls = []
+    const sender = startKeySender(sandbox.env)
+    try {
+      for (let round = 0; round < rounds; round++) {
+        await session.executeScript(`
+          window.__keyPainted = [];
+          window.__longestGap = 0;
+          let last = performance.now();
+          window.__ticking = true;
+          const tick = () => {
+            const now = performance.now();
+            window.__longestGap = Math.max(window.__longestGap, now - last);
+            last = now;
+            if (window.__ticking) setTimeout(tick, 4);
+          };
+          setTimeout(tick, 4);`)
+        await sender.press('x')
+        // the pause counts from the frame that showed the first key: the component's 800 ms start after its handling
+        await waitFor(async () => (await session.executeScript('return window.__keyPainted')).length >= 1, {
+          timeoutMs: 60_000,
+          what: 'the first key to be shown',
+          intervalMs: 10,
+        })
+        await new Promise((resolve) => setTimeout(resolve, PAUSE_MS))
+        const sent = await sender.press('y')
+        const painted = await waitFor(async () => {
+          const values = await session.executeScript('return window.__keyPainted')
+          return values.length >= 2 && values
+        }, { timeoutMs: 60_000, what: 'the key after the pause to be measured' })
+        delays.push(painted[1] - sent)
+        // the second key's own report and what follows it
+        await new Promise((resolve) => setTimeout(resolve, 3000))
+        stalls.push(await session.executeScript('window.__ticking = false; return window.__longestGap'))
+      }
+    } finally {
+      sender.stop()
+    }
+    console.log(`key  in doc-100k.md  after ${PAUSE_MS} ms pause ${summary(delays)}`)
+    console.log(`longest main-thread stall per round ${summary(stalls)}`)
+  }
+  if (pauseOnly) {
+    await measurePause(repeats)
+  } else {
+    await measureKeys('right after open', 0)
+    await measureKeys('settled (5 s)', 5000)
+  }
+  if (!keysOnly && !pauseOnly) {
     // The 1 MB file last: the first open through the later start is timed too, bounded.
     const started = Date.now()
     try {

@@ -6,11 +6,17 @@ function converter(settings) {
   return (markdown) => `<${settings.join(',')}>${markdown}`
 }
 
+/** The same converter's way back to Markdown, tagged with its settings too. */
+function converterBack(settings) {
+  return (markup) => `${markup}|${settings.join(',')}`
+}
+
 /**
  * Workers that run the converter they are set up with, answering in a later task; `sampleSettings` gives a
- * worker other settings for its sample (a worker whose markup is not the page's). `crash` makes a worker fail.
+ * worker other settings for its sample (a worker whose markup is not the page's), `sampleBackSettings` for its
+ * sample's way back only. `crash` makes a worker fail.
  */
-function fakeWorkers({ sampleSettings = null, crash = false } = {}) {
+function fakeWorkers({ sampleSettings = null, sampleBackSettings = null, crash = false } = {}) {
   const made = []
   const createWorker = () => {
     const worker = {
@@ -24,13 +30,16 @@ function fakeWorkers({ sampleSettings = null, crash = false } = {}) {
           if (worker.terminated) return
           if (data.setup) {
             const names = data.setup.map(([name]) => name)
-            worker.convert = converter(names)
-            worker.onmessage({ data: { ready: true, sample: converter(sampleSettings ?? names)(data.sample) } })
+            worker.Md2VditorDOM = converter(names)
+            worker.VditorDOM2Md = converterBack(names)
+            const sample = converter(sampleSettings ?? names)(data.sample)
+            const sampleText = converterBack(sampleBackSettings ?? sampleSettings ?? names)(sample)
+            worker.onmessage({ data: { ready: true, sample, sampleText } })
           } else if (crash) {
             worker.onerror(new Event('error'))
           } else {
-            worker.converted.push(data.markdown)
-            worker.onmessage({ data: { id: data.id, markup: worker.convert(data.markdown) } })
+            worker.converted.push(data.input)
+            worker.onmessage({ data: { id: data.id, output: worker[data.direction](data.input) } })
           }
         }, 0)
       },
@@ -74,5 +83,34 @@ describe('converting the pieces of a document in workers', () => {
     }
     const parallel = parallelConversion({ scriptUrl: 'x', setup, convertHere: converter([]), createWorker })
     expect(await parallel.convert(['a', 'b'])).toBe(null)
+  })
+})
+
+describe('converting the editing area back to Markdown in a worker', () => {
+  const settings = ['SetSanitize', 'SetVditorWYSIWYG']
+
+  test('the worker answers what the page would', async () => {
+    const { made, createWorker } = fakeWorkers()
+    const markdownHere = converterBack(settings)
+    const parallel = parallelConversion({ scriptUrl: 'x', setup, convertHere: converter(settings), markdownHere, count: 2, createWorker })
+    expect(await parallel.toMarkdown('<p>a</p>')).toBe(null) // not ready yet: the page converts
+    await ready()
+    expect(await parallel.toMarkdown('<p>a</p>')).toBe(markdownHere('<p>a</p>'))
+    expect(made.flatMap((worker) => worker.converted)).toEqual(['<p>a</p>'])
+  })
+
+  test.each([
+    ['a worker whose way back differs from the page\'s', { sampleBackSettings: ['other'] }, settings],
+    ['the page\'s way back set up otherwise since the workers started', {}, ['changed']],
+    ['a worker that fails', { crash: true }, settings],
+    ['no way back given', {}, null],
+  ])('%s: the page converts by itself', async (_, workerOptions, settingsLater) => {
+    const { createWorker } = fakeWorkers(workerOptions)
+    let back = converterBack(settings)
+    const markdownHere = settingsLater && ((markup) => back(markup))
+    const parallel = parallelConversion({ scriptUrl: 'x', setup, convertHere: converter(settings), markdownHere, count: 2, createWorker })
+    await ready()
+    if (settingsLater) back = converterBack(settingsLater)
+    expect(await parallel.toMarkdown('<p>a</p>')).toBe(null)
   })
 })

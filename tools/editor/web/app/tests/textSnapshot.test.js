@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { sameSnapshot, textSnapshot } from '../src/editor/textSnapshot.js'
-import { makePage, row, settle } from './harness.js'
+import { deferred, makePage, row, settle } from './harness.js'
 
 /**
  * A component on a real DOM, shaped like the Markdown component: its text is its editing area's characters, a
@@ -206,5 +206,130 @@ describe('the file list reads the component only when it changed', () => {
     expect(page.native.table.get(A)).toBe('saved a, then more')
     expect(page.list.fileList.value[0].NeedSave).toBe(true)
     expect(page.storage.getItem('a')).toBe('saved a, then more, typed while writing')
+  })
+})
+
+/**
+ * The page with a component whose snapshots are converted by a worker: each conversion waits in `answers` until
+ * the test lets it answer (`answer(index)`, by default with the snapshot's text; `fail(index)`).
+ */
+async function pageWithWorker() {
+  const page = await watchedPage()
+  const answers = []
+  page.editor.snapshotMarkdown = (snapshot) => {
+    const wait = deferred()
+    answers.push({ snapshot, wait })
+    return wait.promise
+  }
+  const textOf = (markup) => {
+    const element = document.createElement('pre')
+    element.innerHTML = markup
+    return element.textContent
+  }
+  page.answer = async (index, text = textOf(answers[index].snapshot.content)) => {
+    answers[index].wait.resolve(text)
+    await settle()
+  }
+  page.answers = answers
+  return page
+}
+
+describe('a report whose text is converted in a worker', () => {
+  test('records the snapshot\'s text without converting on the page; typing after the report waits for its own', async () => {
+    const page = await pageWithWorker()
+    page.editor.type('edited a')
+    const reads = page.editor.reads
+    const report = page.list.reportEdit()
+    page.editor.type('edited a, typed on')
+    await page.answer(0)
+    await report
+    expect(page.editor.reads).toBe(reads)
+    expect(page.list.fileList.value[0].NeedSave).toBe(true)
+    expect(page.storage.getItem('a')).toBe('edited a')
+    // leaving the row records the newer typing
+    await page.list.openFileEntry('b')
+    expect(page.storage.getItem('a')).toBe('edited a, typed on')
+  })
+
+  test('an answer that comes after another row opened touches neither row', async () => {
+    const page = await pageWithWorker()
+    page.editor.type('late a')
+    const report = page.list.reportEdit()
+    await page.list.openFileEntry('b')
+    await page.answer(0)
+    await report
+    expect(page.storage.getItem('a')).toBe('late a')
+    expect(page.list.fileList.value[1].NeedSave).toBeUndefined()
+    expect(page.storage.getItem('b')).toBe(null)
+    expect(page.list.shownFileId()).toBe('b')
+  })
+
+  test('an answer for a snapshot older than one recorded since is dropped', async () => {
+    const page = await pageWithWorker()
+    page.editor.type('first')
+    const first = page.list.reportEdit()
+    page.editor.type('second')
+    const second = page.list.reportEdit()
+    await page.answer(1)
+    await page.answer(0)
+    await Promise.all([first, second])
+    expect(page.storage.getItem('a')).toBe('second')
+
+    // a save in between: the late answer neither brings the dot back nor writes an older draft
+    page.editor.type('third')
+    const third = page.list.reportEdit()
+    await page.list.saveCurrentFile()
+    expect(page.native.table.get(A)).toBe('third')
+    await page.answer(2)
+    await third
+    expect(page.list.fileList.value[0].NeedSave).toBe(false)
+    expect(page.storage.getItem('a')).toBe(null)
+  })
+
+  test.each([
+    ['no worker', (page) => delete page.editor.snapshotMarkdown],
+    ['a worker that cannot', (page) => (page.editor.snapshotMarkdown = async () => null)],
+    ['a worker that fails', (page) => (page.editor.snapshotMarkdown = async () => Promise.reject(new Error('gone')))],
+  ])('%s: the page converts the snapshot taken at the report', async (_, withWorker) => {
+    const page = await pageWithWorker()
+    withWorker(page)
+    page.editor.type('edited a')
+    const reads = page.editor.reads
+    const report = page.list.reportEdit()
+    page.editor.type('edited a, typed on')
+    await report
+    expect(page.editor.reads).toBe(reads + 1)
+    expect(page.storage.getItem('a')).toBe('edited a')
+    expect(page.list.fileList.value[0].NeedSave).toBe(true)
+  })
+
+  test('a snapshot that converts neither in the worker nor on the page: the component\'s own read is recorded', async () => {
+    const page = await pageWithWorker()
+    page.editor.snapshotMarkdown = async () => null
+    page.editor.vditor.lute.VditorDOM2Md = () => {
+      throw new Error('cannot convert')
+    }
+    page.editor.type('edited a')
+    await page.list.reportEdit()
+    expect(page.storage.getItem('a')).toBe('edited a')
+    expect(page.list.fileList.value[0].NeedSave).toBe(true)
+  })
+
+  test('Ctrl+S right after typing saves the typed text, on a clean row and while a report waits', async () => {
+    const page = await pageWithWorker()
+    page.editor.type('typed a')
+    await page.list.saveCurrentFile()
+    expect(page.native.table.get(A)).toBe('typed a')
+    expect(page.list.fileList.value[0].NeedSave).toBe(false)
+
+    page.editor.type('typed a again')
+    const report = page.list.reportEdit()
+    page.editor.type('typed a again, and on')
+    await page.list.saveCurrentFile()
+    await page.answer(0)
+    await report
+    expect(page.native.table.get(A)).toBe('typed a again, and on')
+    expect(page.list.fileList.value[0].NeedSave).toBe(false)
+    expect(page.storage.getItem('a')).toBe(null)
   })
 })

@@ -75,6 +75,9 @@ export function createVditor(options) {
  * The converter of Markdown to the component's markup takes a large document in pieces (see markdownChunks).
  * A document about to be put into the component can be converted beforehand, its pieces side by side in worker
  * threads (`prepareValue`, see parallelConversion): the fill of that same text then uses that markup.
+ *
+ * A snapshot of the editing area (see textSnapshot) can be converted to its text in a worker thread too
+ * (`snapshotMarkdown`): null when it cannot, and the page converts it by itself.
  */
 function convertInPieces(instance, cdn) {
   const { lute } = instance.vditor
@@ -83,7 +86,10 @@ function convertInPieces(instance, cdn) {
     scriptUrl: new URL(`${cdn}/dist/js/lute/lute.min.js`, globalThis.location.href).href,
     setup: converterSetup(instance.vditor.options),
     convertHere: convert,
+    markdownHere: lute.VditorDOM2Md.bind(lute),
   })
+  instance.snapshotMarkdown = async (snapshot) =>
+    snapshot.mode === 'wysiwyg' ? parallel.toMarkdown(snapshot.content) : null
   let prepared = null
   instance.prepareValue = async (markdown) => {
     prepared = null

@@ -1,23 +1,35 @@
 /**
- * Converts the pieces of a large document (see markdownChunks) to the component's markup side by side, in worker
- * threads that each hold a converter set up as the component sets up its own, so a document with many pieces is
- * converted in about the time of its largest piece, not of all of them one after the other.
+ * Converts with the component's converter in worker threads that each hold a converter set up as the component
+ * sets up its own: the pieces of a large document (see markdownChunks) to the component's markup side by side,
+ * so a document with many pieces is converted in about the time of its largest piece, not of all of them one
+ * after the other; and the editing area's markup back to Markdown, off the page's thread.
  *
- * The workers' markup must be the page's: each one converts a sample when it starts, and a conversion uses the
- * workers only while the page's converter still gives that same markup for it (the component changes its
- * converter's settings in some of its actions). Otherwise, or when the workers are not ready or fail, the answer
- * is null and the page converts by itself.
+ * The workers' answers must be the page's: each one converts a sample both ways when it starts, and a conversion
+ * uses the workers only while the page's converter still answers the same for that sample (the component changes
+ * its converter's settings in some of its actions). Otherwise, or when the workers are not ready or fail, the
+ * answer is null and the page converts by itself.
  *
  * @param {object} options
  * @param {string} options.scriptUrl the converter's script
  * @param {Array<[string, ...unknown[]]>} options.setup the converter's setting calls, in order
- * @param {(markdown: string) => string} options.convertHere the page's own conversion
+ * @param {(markdown: string) => string} options.convertHere the page's own conversion to markup
+ * @param {(markup: string) => string} [options.markdownHere] the page's own conversion back to Markdown (without
+ *   it, nothing is converted back in the workers)
  * @param {number} [options.count] how many workers
  * @param {(source: string) => { postMessage: Function, terminate: Function }} [options.createWorker]
  */
-export function parallelConversion({ scriptUrl, setup, convertHere, count = 3, createWorker = workerFromSource }) {
+export function parallelConversion({
+  scriptUrl,
+  setup,
+  convertHere,
+  markdownHere = null,
+  count = 3,
+  createWorker = workerFromSource,
+}) {
   const workers = []
   let sampleMarkup = null
+  // the sample's markup converted back, when the workers' answer is the page's
+  let sampleText = null
   let requests = 0
   const waiting = new Map()
 
@@ -25,6 +37,7 @@ export function parallelConversion({ scriptUrl, setup, convertHere, count = 3, c
     if (data.ready) {
       if (data.sample === convertHere(SAMPLE)) {
         sampleMarkup = data.sample
+        if (markdownHere && data.sampleText === markdownHere(data.sample)) sampleText = data.sampleText
         workers.push(worker)
       } else {
         worker.terminate()
@@ -35,7 +48,7 @@ export function parallelConversion({ scriptUrl, setup, convertHere, count = 3, c
     if (!request) return
     waiting.delete(data.id)
     if (data.error !== undefined) request.reject(new Error(data.error))
-    else request.resolve(data.markup)
+    else request.resolve(data.output)
   }
 
   function failed(worker) {
@@ -58,11 +71,11 @@ export function parallelConversion({ scriptUrl, setup, convertHere, count = 3, c
     worker.postMessage({ scriptUrl, setup, sample: SAMPLE })
   }
 
-  function convertIn(worker, markdown) {
+  function convertIn(worker, direction, input) {
     const id = ++requests
     return new Promise((resolve, reject) => {
       waiting.set(id, { resolve, reject })
-      worker.postMessage({ id, markdown })
+      worker.postMessage({ id, direction, input })
     })
   }
 
@@ -72,13 +85,26 @@ export function parallelConversion({ scriptUrl, setup, convertHere, count = 3, c
       if (workers.length === 0 || pieces.length < 2 || convertHere(SAMPLE) !== sampleMarkup) return null
       const team = [...workers]
       try {
-        return await Promise.all(pieces.map((piece, index) => convertIn(team[index % team.length], piece)))
+        return await Promise.all(pieces.map((piece, index) => convertIn(team[index % team.length], TO_MARKUP, piece)))
+      } catch {
+        return null
+      }
+    },
+
+    /** The Markdown of the editing area's markup; null when the page has to convert it itself. */
+    async toMarkdown(markup) {
+      if (workers.length === 0 || sampleText === null || markdownHere(sampleMarkup) !== sampleText) return null
+      try {
+        return await convertIn(workers[requests % workers.length], TO_MARKDOWN, markup)
       } catch {
         return null
       }
     },
   }
 }
+
+const TO_MARKUP = 'Md2VditorDOM'
+const TO_MARKDOWN = 'VditorDOM2Md'
 
 /**
  * The component's own setting calls for its converter in the editing mode (what it does when it starts and when
@@ -168,12 +194,14 @@ onmessage = ({ data }) => {
     for (const [name, ...args] of data.setup) converter[name](...args)
     // a converter that ran a while converts several times faster than a fresh one
     const warmUp = data.sample.repeat(20)
-    for (let round = 0; round < 5; round++) converter.Md2VditorDOM(warmUp)
-    postMessage({ ready: true, sample: converter.Md2VditorDOM(data.sample) })
+    for (let round = 0; round < 5; round++) converter.VditorDOM2Md(converter.Md2VditorDOM(warmUp))
+    const sample = converter.Md2VditorDOM(data.sample)
+    postMessage({ ready: true, sample, sampleText: converter.VditorDOM2Md(sample) })
     return
   }
   try {
-    postMessage({ id: data.id, markup: converter.Md2VditorDOM(data.markdown) })
+    const output = data.direction === 'VditorDOM2Md' ? converter.VditorDOM2Md(data.input) : converter.Md2VditorDOM(data.input)
+    postMessage({ id: data.id, output })
   } catch (error) {
     postMessage({ id: data.id, error: String(error) })
   }

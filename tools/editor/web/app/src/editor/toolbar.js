@@ -142,8 +142,10 @@ export function editorToolbar(getEditor) {
  * @param {() => object} callbacks.getEditor
  * @param {() => void} callbacks.after  the component is ready
  * @param {(text: string) => void} callbacks.input the text after the user's edits
+ * @param {() => void} [callbacks.inputPaused] the component's report after the user paused, in place of `input`
+ *   there: the page reads the text itself
  */
-export function editorOptions({ getEditor, after, input }) {
+export function editorOptions({ getEditor, after, input, inputPaused }) {
   return {
     height: '100%',
     placeholder: '此处为文章内容……',
@@ -165,5 +167,6 @@ export function editorOptions({ getEditor, after, input }) {
     cdn: '',
     after,
     input,
+    ...(inputPaused ? { inputPaused } : {}),
   }
 }

@@ -42,7 +42,13 @@ export function useEditorPage({ native, storage, notify, dialog, createEditor, l
 
   function createMarkdownEditor() {
     editorInstance.value = createEditor(
-      editorOptions({ getEditor, after: () => files.loadStoredList(), input: (text) => files.trackChanges(text) }),
+      editorOptions({
+        getEditor,
+        after: () => files.loadStoredList(),
+        input: (text) => files.trackChanges(text),
+        // the text is read from a snapshot, in a worker thread where it can, so keys go on being taken meanwhile
+        inputPaused: () => files.reportEdit(),
+      }),
     )
   }
 

@@ -43,6 +43,9 @@ import {
  * Reading the component's text converts the whole document, so the page keeps the text it last saw with a snapshot
  * of what the component converts it from (its editing area), and reads again only when that changed since. A
  * freshly filled row is not read back at all: its text is converted from the snapshot if it is ever needed.
+ * The report after a pause takes a snapshot at once and has it converted in a worker thread where the component
+ * can (`reportEdit`), so the page goes on taking keys meanwhile; what it records then stands for that snapshot,
+ * and is dropped when anything newer was recorded since (every snapshot the page records is numbered in order).
  *
  * @param {object} deps
  * @param {object} deps.native      the native side (files/native.js nativeSide)
@@ -84,6 +87,9 @@ export function useFileList({
   let lastSeenText = ''
   // The component's snapshot at which lastSeenText was its text; null: not known to be its text.
   let seenAt = null
+  // The order of the snapshots the page took to record, and the order of the one recorded last.
+  let snapshotsTaken = 0
+  let seenOrder = 0
   // Every open takes a ticket; an open whose ticket is no longer the newest stops touching the page.
   let openTicket = 0
   let saveFlashTimer = 0
@@ -100,6 +106,11 @@ export function useFileList({
 
   function rowById(id) {
     return fileList.value.find((row) => row.FileID === id) ?? null
+  }
+
+  // an emptied document is not tracked
+  function isEmptyText(text) {
+    return text === '' || text === null || text === undefined
   }
 
   function indexOfId(id) {
@@ -138,11 +149,13 @@ export function useFileList({
 
   /**
    * The page saw `text` in the component at `mark` (null: the text is not known to be the component's; a null
-   * text with a mark: whatever the component's text was at that mark).
+   * text with a mark: whatever the component's text was at that mark). `order`: when that mark was taken, for a
+   * mark taken before the latest await (by default, now).
    */
-  function remember(text, mark) {
+  function remember(text, mark, order = ++snapshotsTaken) {
     lastSeenText = text
     seenAt = mark
+    seenOrder = order
   }
 
   /** The text the page last saw, converted from its snapshot the first time it is needed (null: cannot be). */
@@ -319,29 +332,78 @@ export function useFileList({
    * calls it with its text of that moment, so the text needs no second read unless the component changed since.
    */
   async function trackChanges(text) {
-    if (text === '' || text === null || text === undefined) return
     const editor = getEditor()
     const id = shownId
-    const row = id === null ? null : rowById(id)
-    if (!row || !editor) return
+    if (isEmptyText(text) || !editor || !rowById(id)) return
     const reportedAt = textSnapshot(editor)
+    await recordReport(editor, id, text, reportedAt, ++snapshotsTaken, { readNewer: true })
+  }
+
+  /**
+   * The component's report that the user paused, 800 ms after the last edit, when the page reads the text
+   * itself: the snapshot taken now is converted to its text in a worker thread where the component can, else
+   * here and now, as the component's own read would have. Typing after the report is left to its own report (or
+   * to flushPendingEdit): reading it here would convert the whole document while the user types.
+   */
+  async function reportEdit() {
+    const editor = getEditor()
+    const id = shownId
+    if (!editor || !rowById(id)) return
+    const reportedAt = textSnapshot(editor)
+    if (reportedAt === null) return
+    const order = ++snapshotsTaken
+    let text = null
+    try {
+      text = await editor.snapshotMarkdown?.(reportedAt)
+    } catch {
+      text = null
+    }
+    if (typeof text !== 'string') text = convertedSnapshot(editor, reportedAt)
+    if (text === null) {
+      // the component's own read of its text now, as the component reports it without the page
+      if (shownId === id) await trackChanges(componentText(editor))
+      return
+    }
+    if (isEmptyText(text)) return
+    await recordReport(editor, id, text, reportedAt, order, { readNewer: false })
+  }
+
+  function convertedSnapshot(editor, snapshot) {
+    try {
+      return snapshotText(editor, snapshot)
+    } catch {
+      return null
+    }
+  }
+
+  /**
+   * Records the text of row `id` at the snapshot `reportedAt` (taken `order`th): its draft and dot against the
+   * saved text. A report for a row no longer shown, or older than what was recorded since, changes nothing.
+   * `readNewer`: typing after the report is read from the component and kept in the draft too.
+   */
+  async function recordReport(editor, id, text, reportedAt, order, { readNewer }) {
     const hash = await digest(text)
     // a report that outlived its row (another row opened meanwhile) was recorded by flushPendingEdit already
-    if (shownId !== id) return
+    if (shownId !== id || order < seenOrder) return
     const live = rowById(id)
     if (!live) return
     if (hash !== savedHash) {
-      // typing after the report is kept in the draft too
-      const { now, changed } = snapshotSince(editor, reportedAt)
-      const read = changed ? componentText(editor) : text
-      const current = read ?? text
       live.NeedSave = true
-      writeDraft(storage, id, current)
-      remember(current, read === null ? null : now)
+      if (readNewer) {
+        // typing after the report is kept in the draft too
+        const { now, changed } = snapshotSince(editor, reportedAt)
+        const read = changed ? componentText(editor) : text
+        const current = read ?? text
+        writeDraft(storage, id, current)
+        remember(current, read === null ? null : now)
+      } else {
+        writeDraft(storage, id, text)
+        remember(text, reportedAt, order)
+      }
     } else {
       live.NeedSave = false
       removeDraft(storage, id)
-      remember(text, reportedAt)
+      remember(text, reportedAt, order)
     }
     storeFileList()
   }
@@ -356,9 +418,12 @@ export function useFileList({
   async function saveCurrentFile() {
     const editor = getEditor()
     const row = openRow()
-    if (!row || row.NeedSave !== true || !editor) return
+    if (!row || !editor) return
     // only the row's own text is ever written to its file
     if (shownId !== row.FileID) return
+    // typing the component has not reported yet (it reports after a pause) gives the row its dot first
+    if (row.NeedSave !== true) flushPendingEdit()
+    if (row.NeedSave !== true) return
     const id = row.FileID
     const path = row.FilePath
     const textAt = textSnapshot(editor)
@@ -495,6 +560,7 @@ export function useFileList({
     loadStoredList,
     openFileEntry,
     trackChanges,
+    reportEdit,
     saveCurrentFile,
     flashSaved,
     addMarkdownFile,
