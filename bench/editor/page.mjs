@@ -4,7 +4,10 @@
 //   (the file read through the native side, the component filled and laid out), for 100 KB and 1 MB files;
 // - key: in the 100 KB document, from a real key press (sent to the X server) to the frame after the component
 //   took the character (keys 300 ms apart), right after the open and once the document settled. Prints the
-//   median and the spread. The keys go through bench_key_sender (bench/editor, built with the rest; another
+//   median and the spread;
+// - leave: after each timed open, from the click on a small file's row to the frame that shows it (the large
+//   document taken out of the component).
+// BENCH_PARTS=open100k,keys,open1m (the default: all) picks the parts. The keys go through bench_key_sender (bench/editor, built with the rest; another
 //   place: BENCH_KEY_SENDER=<path>), one process for the run, which answers the moment the server took each key.
 import { spawn } from 'node:child_process'
 import readline from 'node:readline'
@@ -21,6 +24,7 @@ const repeats = Number(process.argv[3] ?? 5)
 const OPEN_LIMIT_MS = 120_000
 
 const kind = process.argv[4] ?? 'mixed'
+const parts = new Set((process.env.BENCH_PARTS ?? 'open100k,keys,open1m').split(','))
 const keySenderPath = process.env.BENCH_KEY_SENDER ?? path.resolve(binary, '../../../../bench/editor/bench_key_sender')
 
 // One key sender for the run: press(name) resolves with the wall-clock time at which the X server took the key.
@@ -127,16 +131,19 @@ try {
   const [small, medium, large] = files
   async function measureOpen(file, rounds) {
     const times = []
+    const leaves = []
+    await timeOpen(session, listed[small.name], small.marker, OPEN_LIMIT_MS)
     for (let round = 0; round < rounds; round++) {
-      await timeOpen(session, listed[small.name], small.marker, OPEN_LIMIT_MS)
       times.push(await timeOpen(session, listed[file.name], file.marker, OPEN_LIMIT_MS))
+      leaves.push(await timeOpen(session, listed[small.name], small.marker, OPEN_LIMIT_MS))
     }
     console.log(`open ${file.name.padEnd(12)} ${summary(times)}`)
+    console.log(`leave ${file.name.padEnd(11)} ${summary(leaves)}`)
   }
 
   await list(small)
-  await list(medium)
-  await measureOpen(medium, repeats)
+  if (parts.has('open100k') || parts.has('keys')) await list(medium)
+  if (parts.has('open100k')) await measureOpen(medium, repeats)
 
   // Key presses at the end of the 100 KB document: from the moment the key is sent to the X server to the frame
   // after the component took it (the page's clock and this process's are the same wall clock). Once right after
@@ -172,17 +179,21 @@ try {
     }, { timeoutMs: 60_000, what: 'the key presses to be measured' })
     console.log(`key  in doc-100k.md  ${label.padEnd(16)} ${summary(sent.map((at, index) => painted[index] - at))}`)
   }
-  await measureKeys('right after open', 0)
-  await measureKeys('settled (5 s)', 5000)
+  if (parts.has('keys')) {
+    await measureKeys('right after open', 0)
+    await measureKeys('settled (5 s)', 5000)
+  }
 
   // The 1 MB file last: the first open through the later start is timed too, bounded.
   const started = Date.now()
-  try {
-    await list(large)
-    console.log(`open ${large.name.padEnd(12)} first open (later start to shown) ${Date.now() - started} ms`)
-    await measureOpen(large, Math.min(repeats, 3))
-  } catch (error) {
-    console.log(`open ${large.name.padEnd(12)} not shown within ${OPEN_LIMIT_MS / 1000} s (${error.message.split('\n')[0]})`)
+  if (parts.has('open1m')) {
+    try {
+      await list(large)
+      console.log(`open ${large.name.padEnd(12)} first open (later start to shown) ${Date.now() - started} ms`)
+      await measureOpen(large, Math.min(repeats, 3))
+    } catch (error) {
+      console.log(`open ${large.name.padEnd(12)} not shown within ${OPEN_LIMIT_MS / 1000} s (${error.message.split('\n')[0]})`)
+    }
   }
 } finally {
   await stopDriven(driven).catch(() => {})
