@@ -13,6 +13,10 @@ const PATCHES = [
   { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8.patch' },
   // the same component: opening large documents
   { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-open.patch' },
+  // the same component: typing in large documents
+  { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-keys.patch' },
+  // the same component: code blocks' previews rendered in an order of the page's choosing
+  { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-previews.patch' },
 ]
 
 function runPatch(folder, patchFile, extra) {

@@ -1,22 +1,23 @@
 // The Editor page with large documents. Run by hand (not a test):
-//   xvfb-run -a -s "-screen 0 1280x800x24" node bench/editor/page.mjs build/tools/editor/native/larkspur_editor [repeats] [mixed|prose]
+//   xvfb-run -a -s "-screen 0 1280x800x24" node bench/editor/page.mjs build/tools/editor/native/larkspur_editor [repeats] [mixed|prose] [keys]
 // - open: from the click on a row to the first frame after the WYSIWYG component shows the file's last line
 //   (the file read through the native side, the component filled and laid out), for 100 KB and 1 MB files;
 // - key: in the 100 KB document, from a real key press (sent to the X server) to the frame after the component
 //   took the character (keys 300 ms apart), right after the open and once the document settled. Prints the
 //   median and the spread;
-// - leave: after each timed open, from the click on a small file's row to the frame that shows it (the large
-//   document taken out of the component).
-// BENCH_PARTS=open100k,keys,open1m (the default: all) picks the parts. The keys go through bench_key_sender (bench/editor, built with the rest; another
+// - leave: after each timed open, from the click on the small file's row to the frame that shows it (the large
+//   document taken out of the component). The keys go through bench_key_sender (bench/editor, built with the rest; another
 //   place: BENCH_KEY_SENDER=<path>), one process for the run, which answers the moment the server took each key.
+// With "keys" last, only the keys are timed (no open timings, no 1 MB file).
 import { spawn } from 'node:child_process'
 import readline from 'node:readline'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { makeSandbox, startDriven, startPlain, stopDriven } from '../../e2e/lib/program.mjs'
+import { makeSandbox, startDriven, stopDriven } from '../../e2e/lib/program.mjs'
 import { focusWindowTitled, startWindowManager } from '../../e2e/lib/x11.mjs'
 import { waitFor } from '../../e2e/lib/wait.mjs'
-import { EDITOR_TITLE, storedList, typeAtEnd } from '../../e2e/lib/editor_page.mjs'
+import { EDITOR_TITLE, typeAtEnd } from '../../e2e/lib/editor_page.mjs'
+import { listFile, markdown, summary, timeOpen } from './page_documents.mjs'
 
 const binary = path.resolve(process.argv[2] ?? 'build/tools/editor/native/larkspur_editor')
 const repeats = Number(process.argv[3] ?? 5)
@@ -24,7 +25,7 @@ const repeats = Number(process.argv[3] ?? 5)
 const OPEN_LIMIT_MS = 120_000
 
 const kind = process.argv[4] ?? 'mixed'
-const parts = new Set((process.env.BENCH_PARTS ?? 'open100k,keys,open1m').split(','))
+const keysOnly = process.argv[5] === 'keys'
 const keySenderPath = process.env.BENCH_KEY_SENDER ?? path.resolve(binary, '../../../../bench/editor/bench_key_sender')
 
 // One key sender for the run: press(name) resolves with the wall-clock time at which the X server took the key.
@@ -47,61 +48,6 @@ function startKeySender(env) {
   }
 }
 
-// A document repeated to the size: "mixed" blocks of a heading, a paragraph, a list, a table and code, or "prose",
-// headings and paragraphs only.
-function markdown(bytes, marker) {
-  const prose = ['## A section heading', '', 'A paragraph with **bold**, *italic* and a few words more. 一行中文文字。'.repeat(4), '', ''].join('\n')
-  const mixed = [
-    '## A section heading',
-    '',
-    'A paragraph with **bold**, *italic*, `code` and a [link](https://example.invalid/). 一行中文文字。',
-    '',
-    '- first item',
-    '- second item with `code`',
-    '',
-    '| a | b |',
-    '| --- | --- |',
-    '| 1 | 2 |',
-    '',
-    '```js',
-    'const answer = 42',
-    '```',
-    '',
-    '',
-  ].join('\n')
-  const block = kind === 'prose' ? prose : mixed
-  return block.repeat(Math.ceil(bytes / Buffer.byteLength(block))).slice(0, bytes - marker.length - 2) + `\n${marker}\n`
-}
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b)
-  const middle = Math.floor(sorted.length / 2)
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2
-}
-
-function summary(values) {
-  return `median ${median(values).toFixed(0)} ms (min ${Math.min(...values).toFixed(0)}, max ${Math.max(...values).toFixed(0)}, n ${values.length})`
-}
-
-// Clicks the row in the page and answers the milliseconds until a frame shows the marker in the component.
-function timeOpen(session, fileId, marker, limitMs) {
-  return session.executeAsyncScript(
-    `const [fileId, marker, done] = arguments;
-     // the last block only: reading the whole text of a large document would cost more than what is measured
-     const visibleText = () => Array.from(document.querySelectorAll('#vditor .vditor-reset'))
-       .filter((e) => e.offsetParent !== null).map((e) => e.lastElementChild?.textContent ?? '').join('');
-     const started = performance.now();
-     document.querySelector('.fileRow[data-file-id="' + fileId + '"]').click();
-     const check = () => {
-       if (visibleText().includes(marker)) requestAnimationFrame(() => setTimeout(() => done(performance.now() - started)));
-       else setTimeout(check, 5);
-     };
-     setTimeout(check, 0);`,
-    [fileId, marker],
-    limitMs,
-  )
-}
-
 const sandbox = await makeSandbox('bench-editor-page', { binary })
 const downloads = path.join(sandbox.folders.home, 'Downloads')
 await fs.mkdir(downloads, { recursive: true })
@@ -110,7 +56,7 @@ const files = [
   { name: 'doc-100k.md', size: 100_000, marker: 'END-OF-100K' },
   { name: 'doc-1m.md', size: 1_000_000, marker: 'END-OF-1M' },
 ]
-for (const file of files) await fs.writeFile(path.join(downloads, file.name), markdown(file.size, file.marker))
+for (const file of files) await fs.writeFile(path.join(downloads, file.name), markdown(kind, file.size, file.marker))
 const stopWindowManager = await startWindowManager(sandbox.env)
 const driven = await startDriven(sandbox)
 try {
@@ -118,15 +64,7 @@ try {
   await session.setScriptTimeout(OPEN_LIMIT_MS)
   const listed = {}
   async function list(file) {
-    const start = startPlain(sandbox, [path.join(downloads, file.name)])
-    await start.waitForExit(30_000)
-    const row = await waitFor(async () => (await storedList(session)).find((entry) => entry.FileName === file.name), {
-      timeoutMs: 60_000,
-      what: `${file.name} to be listed`,
-    })
-    listed[file.name] = row.FileID
-    // the later start opens the row; wait for that before timing
-    await timeOpen(session, row.FileID, file.marker, OPEN_LIMIT_MS)
+    listed[file.name] = await listFile(sandbox, session, { ...file, path: path.join(downloads, file.name) }, OPEN_LIMIT_MS)
   }
   const [small, medium, large] = files
   async function measureOpen(file, rounds) {
@@ -142,8 +80,8 @@ try {
   }
 
   await list(small)
-  if (parts.has('open100k') || parts.has('keys')) await list(medium)
-  if (parts.has('open100k')) await measureOpen(medium, repeats)
+  await list(medium)
+  if (!keysOnly) await measureOpen(medium, repeats)
 
   // Key presses at the end of the 100 KB document: from the moment the key is sent to the X server to the frame
   // after the component took it (the page's clock and this process's are the same wall clock). Once right after
@@ -179,14 +117,11 @@ try {
     }, { timeoutMs: 60_000, what: 'the key presses to be measured' })
     console.log(`key  in doc-100k.md  ${label.padEnd(16)} ${summary(sent.map((at, index) => painted[index] - at))}`)
   }
-  if (parts.has('keys')) {
-    await measureKeys('right after open', 0)
-    await measureKeys('settled (5 s)', 5000)
-  }
-
-  // The 1 MB file last: the first open through the later start is timed too, bounded.
-  const started = Date.now()
-  if (parts.has('open1m')) {
+  await measureKeys('right after open', 0)
+  await measureKeys('settled (5 s)', 5000)
+  if (!keysOnly) {
+    // The 1 MB file last: the first open through the later start is timed too, bounded.
+    const started = Date.now()
     try {
       await list(large)
       console.log(`open ${large.name.padEnd(12)} first open (later start to shown) ${Date.now() - started} ms`)

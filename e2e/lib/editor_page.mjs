@@ -58,6 +58,11 @@ export async function typeAtEnd(session, text, env) {
     const selection = getSelection();
     selection.removeAllRanges();
     selection.addRange(range);`)
+  await typeAtCaret(text, env)
+}
+
+// Types through the X server wherever the component's caret is.
+export async function typeAtCaret(text, env) {
   await focusWindowTitled(EDITOR_TITLE, env)
   await run('xdotool', ['type', '--delay', '60', text], { env, timeout: 30_000 })
 }

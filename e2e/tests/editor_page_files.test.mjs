@@ -16,6 +16,7 @@ import {
   rowsShown,
   storedDraft,
   storedList,
+  typeAtCaret,
   typeAtEnd,
   waitForEditorText,
 } from '../lib/editor_page.mjs'
@@ -170,4 +171,42 @@ test('deleting a file outside the scope is refused with a notice and keeps file 
   assert.ok(notices.some((text) => text.includes('系统找不到指定的文件,文件可能被清理或移动')), JSON.stringify(notices))
   await fs.access(path.join(sandbox.folders.launcher, 'other.md'))
   assert.ok(await rowNamed('other.md'))
+})
+
+test('typed emphasis renders in place and the keys after it follow the caret; a code block holds its end marker', { skip }, async () => {
+  const definition = '[ref]: https://example.invalid/'
+  const markdown = `# marks\n\n\`\`\`js\nconst a = 1\n\`\`\`\n\nline with a [link][ref]\n\n${definition}\n`
+  await fs.writeFile(path.join(sandbox.folders.launcher, 'marks.md'), markdown)
+  const start = startPlain(sandbox, ['marks.md'])
+  assert.deepEqual(await start.waitForExit(15_000), { code: 0, signal: null }, start.stderr)
+  await waitForEditorText(session(), (text) => text.includes('line with'), 'the file with a code block')
+  // the marker the component puts at the end of a highlighted code block is laid out within that block, not within
+  // the whole editing area
+  const holder = await waitFor(
+    () => session().executeScript(`
+      const marker = document.querySelector('#vditor .vditor-wysiwyg__preview > code + span');
+      return marker && marker.offsetParent?.dataset.type;`),
+    { ...LONG_WAIT, what: 'the code block to be highlighted' },
+  )
+  assert.equal(holder, 'code-block')
+
+  // each key re-renders the paragraph with the reference definitions and puts the caret back: the closing "*" turns
+  // the text into emphasis, and the keys after it land at the caret, in order (the engine goes on typing inside the
+  // emphasis)
+  await session().executeScript(`
+    const line = Array.from(document.querySelectorAll('#vditor .vditor-wysiwyg p')).find((p) => p.textContent.startsWith('line'));
+    line.closest('[contenteditable]').focus();
+    const range = document.createRange();
+    range.selectNodeContents(line);
+    range.collapse(false);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);`)
+  await typeAtCaret(' *b* c', sandbox.env)
+  const marks = await rowNamed('marks.md')
+  const draft = await waitFor(async () => {
+    const text = await storedDraft(session(), marks.FileID)
+    return text?.includes(' c') && text
+  }, { ...LONG_WAIT, what: 'the typed text to be reported' })
+  assert.match(draft, /^line with a \[link\]\[ref\] \*b c\*$/m)
+  assert.equal(draft.split(definition).length, 2, draft)
 })

@@ -81,7 +81,9 @@ describe('snapshots of the text of the component', () => {
 
   test.each([
     ['its preview rendered (highlighted) after the fill', (block) => {
-      block.querySelector('.vditor-wysiwyg__preview code').innerHTML = '<span class="hljs-keyword">const</span> a'
+      const preview = block.querySelector('.vditor-wysiwyg__preview')
+      preview.querySelector('code').innerHTML = '<span class="hljs-keyword">const</span> a'
+      preview.setAttribute('data-render', '1')
     }, true],
     ['its source edited', (block) => block.querySelector('.vditor-wysiwyg__pre code').append('x'), false],
   ])('a code block with %s', (_, change, same) => {

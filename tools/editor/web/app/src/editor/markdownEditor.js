@@ -3,43 +3,99 @@ import 'vditor/dist/index.css'
 import { outOfLayout } from './outOfLayout.js'
 import { editingArea } from './textSnapshot.js'
 import { markdownChunks } from './markdownChunks.js'
+import { previewRendering } from './previewRendering.js'
+import { converterSetup, parallelConversion } from './parallelConversion.js'
+
+// what a user does to change the text: the component's previews are all rendered first
+const EDITING_EVENTS = ['keydown', 'beforeinput', 'paste', 'drop']
 
 /**
  * Creates the Markdown component on the element with id "vditor". It is ready once its `after` has run.
  *
  * A whole document put into it (`setValue`) is rendered while its editing area is out of the layout: the
- * component highlights code blocks one by one right after it fills the area, and reads each one back through
- * the layout, which with the area shown costs one layout of the whole document per code block.
+ * component renders the code blocks' previews right after it fills the area, and reads each one back through
+ * the layout, which with the area shown costs one layout of the whole document per code block. Only the first
+ * blocks' previews are rendered then; the rest follow after the document is shown (see previewRendering).
  *
- * A fill that starts a new undo history starts it again once the code blocks are highlighted: the component
- * takes the history's first state before that, so its first undo step after the fill would compare the whole
- * document with its unhighlighted self (about a second on 100 KB with many code blocks) and could bring the
- * unhighlighted blocks back.
+ * A fill that starts a new undo history starts it once the code blocks are rendered: the history's first state
+ * is the document as it stays, so the first undo step after the fill compares only what the user changed (not the
+ * whole document with its unrendered self, about a second on 100 KB with many code blocks) and never brings
+ * unrendered blocks back. A change the user starts before that renders the rest and starts the history first.
  */
 export function createVditor(options) {
+  const previews = previewRendering()
   const instance = new Vditor('vditor', {
     ...options,
+    renderPreviews: previews.render,
     after: () => {
-      convertInPieces(instance.vditor.lute)
+      convertInPieces(instance, options.cdn ?? '')
+      for (const type of EDITING_EVENTS) instance.vditor.element.addEventListener(type, finishFill, true)
+      instance.vditor.toolbar?.element?.addEventListener('mousedown', finishFill, true)
       options.after?.()
     },
   })
   loadHighlighter(options.preview?.hljs ?? {}, options.cdn ?? '')
-  const setValue = instance.setValue.bind(instance)
+
   let fills = 0
+  let historyWaits = false
+  function startHistory() {
+    if (!historyWaits) return
+    historyWaits = false
+    instance.clearStack()
+  }
+  function finishFill() {
+    previews.finishNow()
+    startHistory()
+  }
+
+  const setValue = instance.setValue.bind(instance)
   instance.setValue = (markdown, clearStack) => {
     const fill = ++fills
-    // queued before the area is put back, so it runs while the area is still out of the layout
-    if (clearStack) setTimeout(() => fill === fills && instance.clearStack(), 0)
-    return outOfLayout(editingArea(instance), () => setValue(markdown, clearStack))
+    historyWaits = false
+    // the history starts below, once: the previous row's states go now
+    if (clearStack) instance.vditor.undo.resetStack()
+    const result = outOfLayout(editingArea(instance), () => setValue(markdown, false))
+    if (clearStack) {
+      historyWaits = true
+      previews.whenRendered(() => setTimeout(() => fill === fills && startHistory(), 0))
+    }
+    return result
+  }
+  for (const name of ['insertValue', 'updateValue']) {
+    const change = instance[name].bind(instance)
+    instance[name] = (...args) => {
+      finishFill()
+      return change(...args)
+    }
   }
   return instance
 }
 
-/** The converter of Markdown to the component's markup takes a large document in pieces (see markdownChunks). */
-function convertInPieces(lute) {
+/**
+ * The converter of Markdown to the component's markup takes a large document in pieces (see markdownChunks).
+ * A document about to be put into the component can be converted beforehand, its pieces side by side in worker
+ * threads (`prepareValue`, see parallelConversion): the fill of that same text then uses that markup.
+ */
+function convertInPieces(instance, cdn) {
+  const { lute } = instance.vditor
   const convert = lute.Md2VditorDOM.bind(lute)
+  const parallel = parallelConversion({
+    scriptUrl: new URL(`${cdn}/dist/js/lute/lute.min.js`, globalThis.location.href).href,
+    setup: converterSetup(instance.vditor.options),
+    convertHere: convert,
+  })
+  let prepared = null
+  instance.prepareValue = async (markdown) => {
+    prepared = null
+    const pieces = markdownChunks(markdown)
+    if (pieces.length < 2) return
+    const markup = await parallel.convert(pieces)
+    if (markup) prepared = { markdown, markup: markup.join('') }
+  }
   lute.Md2VditorDOM = (markdown) => {
+    const ready = prepared
+    prepared = null // for the next conversion only
+    if (ready?.markdown === markdown) return ready.markup
     const pieces = markdownChunks(markdown)
     return pieces.length === 1 ? convert(markdown) : pieces.map(convert).join('')
   }

@@ -3,8 +3,8 @@
  * source mode, as characters). The component converts exactly this into its text, so two equal snapshots stand
  * for the same text; taking one costs a serialisation of the area, far less than that conversion.
  *
- * The rendered previews of code, math and diagram blocks are left empty: the text is converted from each block's
- * source, and the component renders (highlights) the previews after a fill has returned, so that a snapshot
+ * The rendered previews of code, math and diagram blocks are left empty and unmarked: the text is converted from
+ * each block's source, and the previews are rendered (highlighted) after a fill has returned, so that a snapshot
  * taken right after the fill still stands for the text once the previews are done.
  *
  * @param {object} component the component once it is ready
@@ -20,7 +20,11 @@ export function textSnapshot(component) {
 function markupWithoutPreviews(area, previews) {
   if (!area.querySelector(previews)) return area.innerHTML
   const copy = area.cloneNode(true)
-  for (const preview of copy.querySelectorAll(previews)) preview.replaceChildren()
+  for (const preview of copy.querySelectorAll(previews)) {
+    preview.replaceChildren()
+    // whether a preview is rendered yet ("1") or waits ("2")
+    preview.removeAttribute('data-render')
+  }
   return copy.innerHTML
 }
 

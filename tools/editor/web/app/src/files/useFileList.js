@@ -294,7 +294,9 @@ export function useFileList({
       }
       const fromDraft = text !== null
       if (!fromDraft) text = await native.readFileText(live.FilePath)
-      const hash = fromDraft ? null : await digest(text)
+      if (superseded()) return
+      // a large text is converted for the component side by side while its hash is taken
+      const [hash] = await Promise.all([fromDraft ? null : digest(text), editor.prepareValue?.(text)])
       if (superseded() || !rowById(id)) return
       // a row of its own: the undo history starts afresh, so Undo never brings another file's text into it
       editor.setValue(text, true)

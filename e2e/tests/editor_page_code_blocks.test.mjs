@@ -1,0 +1,61 @@
+// Documents with many code blocks on the Editor page: the blocks out of view are highlighted after the document
+// shows, and a user who types at once neither meets unhighlighted blocks nor loses the undo of the first edit.
+import { after, before, test } from 'node:test'
+import assert from 'node:assert/strict'
+import fs from 'node:fs/promises'
+import path from 'node:path'
+import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
+import { pressKeysInWindow, startWindowManager } from '../lib/x11.mjs'
+import { sleep, waitFor } from '../lib/wait.mjs'
+import { EDITOR_TITLE, LONG_WAIT, editorText, typeAtEnd, waitForEditorText } from '../lib/editor_page.mjs'
+
+const binary = process.env.LARKSPUR_EDITOR_BINARY
+const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
+const BLOCKS = 300
+
+let sandbox
+let driven
+let stopWindowManager
+
+before(async () => {
+  if (skip) return
+  sandbox = await makeSandbox('editor-page-code-blocks', { binary })
+  const blocks = Array.from({ length: BLOCKS }, (_, index) => `## Part ${index}\n\n\`\`\`js\nconst value${index} = ${index}\n\`\`\`\n`)
+  await fs.writeFile(path.join(sandbox.folders.launcher, 'code.md'), `${blocks.join('\n')}\nlast line\n`)
+  stopWindowManager = await startWindowManager(sandbox.env)
+  driven = await startDriven(sandbox, { args: ['code.md'] })
+})
+
+after(async () => {
+  if (skip) return
+  await stopDriven(driven)
+  await stopWindowManager()
+  await sandbox.remove()
+})
+
+// How many code blocks the editing area has, and how many of them show highlighted code with line numbers and a
+// copy button (`copyText`: holding the block's code; an undo of the component puts its markup back without it).
+function codeBlocks(session, { copyText = true } = {}) {
+  return session.executeScript(`
+    const area = Array.from(document.querySelectorAll('#vditor .vditor-reset')).find((e) => e.offsetParent !== null);
+    const previews = Array.from(area.querySelectorAll('.vditor-wysiwyg__preview'));
+    return {
+      count: previews.length,
+      rendered: previews.filter((p) => p.getAttribute('data-render') === '1' && p.querySelector('code.hljs .vditor-linenumber__rows')
+        && (!arguments[0] || p.querySelector('.vditor-copy textarea')?.value.startsWith('const value'))).length,
+    };`, [copyText])
+}
+
+test('every code block is highlighted once the document shows; an edit made at once is undone whole', { skip }, async () => {
+  const session = driven.session
+  await waitForEditorText(session, (text) => text.includes('last line'), 'the document')
+  // typed as soon as the document shows: the blocks not yet highlighted are done before the key changes the text
+  await typeAtEnd(session, 'x', sandbox.env)
+  await waitFor(async () => (await codeBlocks(session)).rendered === BLOCKS, { ...LONG_WAIT, what: 'every block to be highlighted' })
+  assert.match(await editorText(session), /last linex/)
+  await sleep(1500) // the component records an edit in its undo history 800 ms after it
+
+  await pressKeysInWindow(EDITOR_TITLE, 'ctrl+z', sandbox.env)
+  await waitFor(async () => /last line$/.test((await editorText(session)).trimEnd()), { ...LONG_WAIT, what: 'the edit to be undone' })
+  assert.deepEqual(await codeBlocks(session, { copyText: false }), { count: BLOCKS, rendered: BLOCKS })
+})

@@ -1,0 +1,76 @@
+/**
+ * Renders the previews of a fill's code blocks (highlighting, copy button, line numbers): the first ones at once,
+ * the rest in later tasks, a slice of about `sliceMs` each, so a document with many code blocks shows before all
+ * of them are done. A document opens at its top, so the first blocks are the ones in view; the others are done
+ * within moments, before a user reaches them.
+ *
+ * Whatever is still waiting is done at once when the user is about to change the text (`finishNow`), so an edit
+ * never meets a half-rendered document. A newer fill drops what an older one left waiting: its blocks are gone.
+ * A block that is no longer in the document, or that was rendered meanwhile (the component renders a block the
+ * user edits), is skipped.
+ *
+ * @param {object} [options]
+ * @param {number} [options.first] how many blocks render at once
+ * @param {number} [options.sliceMs] how long a later task renders before it leaves the rest to the next one
+ * @param {(task: () => void) => void} [options.start] queues a fill's first later task (after the next frame)
+ * @param {(task: () => void) => void} [options.later] queues a task
+ * @param {() => number} [options.now] a clock in milliseconds
+ */
+export function previewRendering({
+  first = 16,
+  sliceMs = 50,
+  start = (task) => requestAnimationFrame(() => setTimeout(task, 0)),
+  later = (task) => setTimeout(task, 0),
+  now = () => performance.now(),
+} = {}) {
+  let waiting = []
+  let renderOne = null
+  let whenDone = null
+  let fill = 0
+
+  function renderWaiting(until) {
+    // at least one block a task, however busy the machine
+    do {
+      const preview = waiting.shift()
+      if (preview.isConnected && preview.getAttribute('data-render') === '2') renderOne(preview)
+    } while (waiting.length > 0 && now() < until)
+    if (waiting.length > 0) return false
+    const done = whenDone
+    whenDone = null
+    done?.()
+    return true
+  }
+
+  function nextSlice(ofFill, queue) {
+    queue(() => {
+      // a newer fill, or a change of the text that rendered everything
+      if (ofFill !== fill || waiting.length === 0) return
+      if (!renderWaiting(now() + sliceMs)) nextSlice(ofFill, later)
+    })
+  }
+
+  return {
+    /** The component's hook: renders `previews` of a fill with `render`, the first at once. */
+    render(previews, render) {
+      fill++
+      renderOne = render
+      whenDone = null
+      previews.slice(0, first).forEach(render)
+      waiting = previews.slice(first)
+      if (waiting.length > 0) nextSlice(fill, start)
+    },
+    /** Runs `done` once the latest fill's previews are all rendered: at once when they are, else in the task that ends them. */
+    whenRendered(done) {
+      if (waiting.length === 0) done()
+      else whenDone = done
+    },
+    /** Renders at once whatever is still waiting. */
+    finishNow() {
+      if (waiting.length > 0) renderWaiting(Infinity)
+    },
+    /** Whether blocks of the latest fill are still waiting. */
+    get waiting() {
+      return waiting.length > 0
+    },
+  }
+}

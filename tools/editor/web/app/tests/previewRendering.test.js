@@ -1,0 +1,75 @@
+// @vitest-environment jsdom
+import { describe, expect, test } from 'vitest'
+import { previewRendering } from '../src/editor/previewRendering.js'
+
+/** Previews waiting to be rendered, in the document, and a scheduler whose tasks and clock the test drives. */
+function setUp({ count = 5, first = 2, sliceMs = 10, costMs = 4 } = {}) {
+  let clock = 0
+  const tasks = []
+  const rendered = []
+  const previews = Array.from({ length: count }, (_, index) => {
+    const preview = document.createElement('div')
+    preview.setAttribute('data-render', '2')
+    preview.dataset.index = String(index)
+    document.body.append(preview)
+    return preview
+  })
+  const render = (preview) => {
+    clock += costMs
+    rendered.push(Number(preview.dataset.index))
+    preview.setAttribute('data-render', '1')
+  }
+  const queue = (task) => tasks.push(task)
+  const scheduler = previewRendering({ first, sliceMs, start: queue, later: queue, now: () => clock })
+  const runTask = () => tasks.shift()()
+  return { scheduler, previews, render, rendered, tasks, runTask }
+}
+
+describe('rendering the previews of a fill', () => {
+  test('the first at once, the rest in later tasks of about a slice each, then the fill is done', () => {
+    const { scheduler, previews, render, rendered, tasks, runTask } = setUp({ count: 7 })
+    const done = []
+    scheduler.render(previews, render)
+    scheduler.whenRendered(() => done.push(rendered.length))
+    expect(rendered).toEqual([0, 1])
+    runTask() // 4 + 4 + 4 ms: the third block ends the 10 ms slice
+    expect(rendered).toEqual([0, 1, 2, 3, 4])
+    expect(done).toEqual([])
+    runTask()
+    expect(rendered).toEqual([0, 1, 2, 3, 4, 5, 6])
+    expect(done).toEqual([7])
+    expect(tasks).toEqual([])
+  })
+
+  test('a slice renders one block even when it starts late, and a fill without waiting blocks is done at once', () => {
+    const { scheduler, previews, render, rendered, runTask } = setUp({ count: 4, sliceMs: 0 })
+    scheduler.render(previews, render)
+    runTask()
+    expect(rendered).toEqual([0, 1, 2])
+    const done = []
+    scheduler.render(previews.slice(0, 1), render)
+    scheduler.whenRendered(() => done.push('done'))
+    expect(done).toEqual(['done'])
+  })
+
+  test('a change of the text renders what waits at once; a newer fill drops what an older one left', () => {
+    const { scheduler, previews, render, rendered, tasks, runTask } = setUp({ count: 6 })
+    scheduler.render(previews.slice(0, 4), render)
+    const done = []
+    scheduler.whenRendered(() => done.push('older'))
+    scheduler.render(previews.slice(4), render)
+    expect(rendered).toEqual([0, 1, 4, 5])
+    runTask() // the older fill's task: nothing left for it
+    expect(rendered).toEqual([0, 1, 4, 5])
+    expect(done).toEqual([])
+
+    scheduler.render(previews.slice(0, 4).reverse(), render) // previews 3 and 2 render, 1 and 0 wait
+    previews[1].remove() // gone from the document
+    previews[0].setAttribute('data-render', '1') // rendered meanwhile by the component
+    scheduler.finishNow()
+    expect(rendered).toEqual([0, 1, 4, 5, 3, 2])
+    expect(scheduler.waiting).toBe(false)
+    tasks.splice(0).forEach((task) => task()) // the fill's queued task finds nothing left
+    expect(rendered).toEqual([0, 1, 4, 5, 3, 2])
+  })
+})
