@@ -3,7 +3,8 @@
 //     node bench/editor/open.mjs build/tools/editor/native/larkspur_editor [repeats] [mixed|prose] [bytes]
 // Times, as page.mjs does, the click on the row to the first frame after the component shows the file's last
 // line, alternating with a small file; then the time until the document settled (no layout-changing work left:
-// the frame after two quiet animation frames with no change to the editing area's markup). Prints medians.
+// the frame after two quiet animation frames with no change to the editing area's markup), and the time to leave
+// it (the small file's open after it, until shown). Prints medians.
 // BENCH_PAGE_SCRIPT=<file>: script run in the page before the opens (probes of one's own); what it leaves in
 // window.__benchReport (an object of numbers, refilled per open) is printed per open.
 import fs from 'node:fs/promises'
@@ -34,8 +35,11 @@ try {
   if (process.env.BENCH_PAGE_SCRIPT) await session.executeScript(await fs.readFile(process.env.BENCH_PAGE_SCRIPT, 'utf8'))
   const shown = []
   const settled = []
+  const left = []
   for (let round = 0; round < repeats; round++) {
-    await timeOpen(session, ids[small.name], small.marker, LIMIT_MS)
+    const leaving = await timeOpen(session, ids[small.name], small.marker, LIMIT_MS)
+    // the small file's open takes the large document out of the component, except the first time
+    if (round > 0) left.push(leaving)
     await session.executeScript('window.__benchReport = {}')
     shown.push(await timeOpen(session, ids[large.name], large.marker, LIMIT_MS))
     settled.push(await timeSettled(session))
@@ -44,6 +48,8 @@ try {
     console.log(`open ${round + 1}: shown ${shown.at(-1).toFixed(0)} ms, settled ${settled.at(-1).toFixed(0)} ms later${probes ? `; ${probes}` : ''}`)
   }
   console.log(`open ${kind} ${large.name}: shown ${summary(shown)}; settled later ${summary(settled)}`)
+  left.push(await timeOpen(session, ids[small.name], small.marker, LIMIT_MS))
+  console.log(`leave ${kind} ${large.name} (the small file's open after it): ${summary(left)}`)
   console.log(`median shown ${median(shown).toFixed(0)} ms`)
 } finally {
   await stopDriven(driven).catch(() => {})

@@ -4,7 +4,9 @@
 //   (the file read through the native side, the component filled and laid out), for 100 KB and 1 MB files;
 // - key: in the 100 KB document, from a real key press (sent to the X server) to the frame after the component
 //   took the character (keys 300 ms apart), right after the open and once the document settled. Prints the
-//   median and the spread. The keys go through bench_key_sender (bench/editor, built with the rest; another
+//   median and the spread;
+// - leave: after each timed open, from the click on the small file's row to the frame that shows it (the large
+//   document taken out of the component). The keys go through bench_key_sender (bench/editor, built with the rest; another
 //   place: BENCH_KEY_SENDER=<path>), one process for the run, which answers the moment the server took each key.
 // With "keys" last, only the keys are timed (no open timings, no 1 MB file); with "pause" last, only the key typed
 // after a pause: a key, a pause longer than the component's 800 ms before it reports the edit, then the key timed
@@ -73,11 +75,14 @@ try {
   const [small, medium, large] = files
   async function measureOpen(file, rounds) {
     const times = []
+    const leaves = []
+    await timeOpen(session, listed[small.name], small.marker, OPEN_LIMIT_MS)
     for (let round = 0; round < rounds; round++) {
-      await timeOpen(session, listed[small.name], small.marker, OPEN_LIMIT_MS)
       times.push(await timeOpen(session, listed[file.name], file.marker, OPEN_LIMIT_MS))
+      leaves.push(await timeOpen(session, listed[small.name], small.marker, OPEN_LIMIT_MS))
     }
     console.log(`open ${file.name.padEnd(12)} ${summary(times)}`)
+    console.log(`leave ${file.name.padEnd(11)} ${summary(leaves)}`)
   }
 
   await list(small)

@@ -102,6 +102,31 @@ test('the outline panel lists the headings once opened; an empty editing area sh
   assert.notEqual(placeholder[1], '"shown while empty"')
 })
 
+test('headings and code blocks show their labels beside them without floats, which made leaving long documents slow', { skip }, async () => {
+  await waitForEditorText(session(), (text) => text.includes('saved text'), 'the document in the component')
+  // a second editing area beside the component's own, with a paragraph, a heading and a code block
+  const shown = await session().executeScript(`
+    const area = document.createElement('pre');
+    area.className = 'vditor-reset';
+    area.innerHTML = '<p>paragraph</p><h2>heading</h2><div class="vditor-wysiwyg__block" data-type="code-block">' +
+      '<pre class="vditor-wysiwyg__preview"><code class="hljs">code</code></pre></div>';
+    document.querySelector('#vditor .vditor-wysiwyg').appendChild(area);
+    const [p, h2, block] = area.children;
+    const label = (element) => getComputedStyle(element, '::before');
+    const result = {
+      contents: [label(h2).content, label(block).content],
+      floats: [label(h2).float, label(block).float],
+      codeBoxAtParagraph: block.querySelector('code').getBoundingClientRect().left === p.getBoundingClientRect().left,
+    };
+    area.remove();
+    return result;`)
+  assert.deepEqual(shown, {
+    contents: ['"H2"', '"</>"'],
+    floats: ['none', 'none'],
+    codeBoxAtParagraph: true,
+  })
+})
+
 test('a dropped Markdown file becomes a row; a dropped picture is embedded into the open text', { skip }, async () => {
   const dropped = path.join(outside, 'dropped.md')
   await dropFiles([dropped], async () => (await storedList(session())).some((row) => row.FilePath === dropped), 'the dropped file to be listed')
