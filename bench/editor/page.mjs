@@ -12,6 +12,7 @@
 // after a pause: a key, a pause longer than the component's 800 ms before it reports the edit, then the key timed
 // (it lands while the page handles that report), and the longest the page's main thread did not run a timer from
 // the first key until the second key's own report is over.
+// BENCH_KEYS_ALL=1 also prints each key's time in the order typed (a long first key shows as a falling row).
 import { spawn } from 'node:child_process'
 import readline from 'node:readline'
 import fs from 'node:fs/promises'
@@ -122,6 +123,7 @@ try {
       return values.length >= keys.length && values
     }, { timeoutMs: 60_000, what: 'the key presses to be measured' })
     console.log(`key  in doc-100k.md  ${label.padEnd(16)} ${summary(sent.map((at, index) => painted[index] - at))}`)
+    if (process.env.BENCH_KEYS_ALL) console.log(`  each key, in order: ${sent.map((at, index) => (painted[index] - at).toFixed(0)).join(" ")} ms`)
   }
   // A key, a pause, the timed key; the longest gap between the page's timer ticks over the round.
   async function measurePause(rounds) {
