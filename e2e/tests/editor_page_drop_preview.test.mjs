@@ -127,38 +127,6 @@ test('headings and code blocks show their labels beside them without floats, whi
   })
 })
 
-test('a table wider than the editing area scrolls by itself; narrow tables are no scroll boxes, which made long documents slow', { skip }, async () => {
-  await waitForEditorText(session(), (text) => text.includes('saved text'), 'the document in the component')
-  // two tables put into the component's own editing area, then a cell of each changed as an edit does
-  const shown = await session().executeAsyncScript(`
-    const done = arguments[0];
-    const area = Array.from(document.querySelectorAll('#vditor .vditor-reset')).find((e) => e.offsetParent !== null);
-    const table = (cell) => {
-      const element = document.createElement('table');
-      element.innerHTML = '<thead><tr><th>a</th><th>b</th></tr></thead><tbody><tr><td>' + cell + '</td><td>2</td></tr></tbody>';
-      return area.appendChild(element);
-    };
-    const wide = table('a long cell '.repeat(40));
-    const narrow = table('1');
-    const state = (element) => getComputedStyle(element).overflowX + (element.scrollWidth > element.clientWidth ? ' wider' : '');
-    const afterFrames = (next) => requestAnimationFrame(() => requestAnimationFrame(next));
-    afterFrames(() => {
-      const first = [state(wide), state(narrow)];
-      wide.querySelector('td').textContent = '1';
-      narrow.querySelector('td').textContent = 'a long cell '.repeat(40);
-      afterFrames(() => {
-        const edited = [state(wide), state(narrow), wide.hasAttribute('class')];
-        wide.remove();
-        narrow.remove();
-        done({ first, edited });
-      });
-    });`)
-  assert.deepEqual(shown, {
-    first: ['auto wider', 'visible'],
-    edited: ['visible', 'auto wider', false],
-  })
-})
-
 test('a dropped Markdown file becomes a row; a dropped picture is embedded into the open text', { skip }, async () => {
   const dropped = path.join(outside, 'dropped.md')
   await dropFiles([dropped], async () => (await storedList(session())).some((row) => row.FilePath === dropped), 'the dropped file to be listed')

@@ -96,23 +96,6 @@ describe('snapshots of the text of the component', () => {
     expect(sameSnapshot(before, textSnapshot(parts.component))).toBe(same)
   })
 
-  test.each([
-    ['marked wide by the page', (table) => table.classList.add('wideTable'), true],
-    ['with a cell edited', (table) => table.querySelector('td').append('x'), false],
-  ])('a table %s', (_, change, same) => {
-    const parts = domComponent()
-    parts.area.innerHTML = '<table data-block="0"><tbody><tr><td>1</td></tr></tbody></table>'
-    const before = textSnapshot(parts.component)
-    change(parts.area.firstChild)
-    expect(sameSnapshot(before, textSnapshot(parts.component))).toBe(same)
-  })
-
-  test('a wide table keeps a class of its own in the snapshot, without the page\'s', () => {
-    const parts = domComponent()
-    parts.area.innerHTML = '<table class="own wideTable"><tbody><tr><td>1</td></tr></tbody></table>'
-    expect(textSnapshot(parts.component).content).toBe('<table class="own"><tbody><tr><td>1</td></tr></tbody></table>')
-  })
-
   test('a component without an editing area has none, and none is the same as nothing', () => {
     expect(textSnapshot({ vditor: { currentMode: 'wysiwyg', wysiwyg: {} } })).toBe(null)
     expect(textSnapshot({})).toBe(null)

@@ -4,7 +4,6 @@ import { outOfLayout } from './outOfLayout.js'
 import { editingArea } from './textSnapshot.js'
 import { markdownChunks } from './markdownChunks.js'
 import { previewRendering } from './previewRendering.js'
-import { tableScrolling } from './tableScrolling.js'
 import { converterSetup, parallelConversion } from './parallelConversion.js'
 
 // what a user does to change the text: the component's previews are all rendered first
@@ -30,7 +29,6 @@ export function createVditor(options) {
     renderPreviews: previews.render,
     after: () => {
       convertInPieces(instance, options.cdn ?? '')
-      tableScrolling(instance.vditor.wysiwyg.element)
       for (const type of EDITING_EVENTS) instance.vditor.element.addEventListener(type, finishFill, true)
       instance.vditor.toolbar?.element?.addEventListener('mousedown', finishFill, true)
       options.after?.()

@@ -1,5 +1,3 @@
-import { WIDE_TABLE } from './tableScrolling.js'
-
 /**
  * What the Markdown component's text is read from: the editing area of its current mode, as markup (or, in the
  * source mode, as characters). The component converts exactly this into its text, so two equal snapshots stand
@@ -8,7 +6,7 @@ import { WIDE_TABLE } from './tableScrolling.js'
  * The rendered previews of code, math and diagram blocks are left out: the text is converted from each block's
  * source, and the previews are rendered (highlighted) after a fill has returned, so that a snapshot taken right
  * after the fill still stands for the text once the previews are done. (A preview left in place but emptied makes
- * the converter fail.) So is the page's own class on wide tables (see tableScrolling): it says nothing of the text.
+ * the converter fail.)
  *
  * @param {object} component the component once it is ready
  * @returns {{ mode: string, content: string } | null} null when the component has no editing area yet
@@ -21,14 +19,9 @@ export function textSnapshot(component) {
 }
 
 function markupWithoutPreviews(area, previews) {
-  const wideTables = `table.${WIDE_TABLE}`
-  if (!area.querySelector(`${previews}, ${wideTables}`)) return area.innerHTML
+  if (!area.querySelector(previews)) return area.innerHTML
   const copy = area.cloneNode(true)
   for (const preview of copy.querySelectorAll(previews)) preview.remove()
-  for (const table of copy.querySelectorAll(wideTables)) {
-    table.classList.remove(WIDE_TABLE)
-    if (table.classList.length === 0) table.removeAttribute('class')
-  }
   return copy.innerHTML
 }
 
