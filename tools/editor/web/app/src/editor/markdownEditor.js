@@ -6,6 +6,9 @@ import { markdownChunks } from './markdownChunks.js'
 import { previewRendering } from './previewRendering.js'
 import { converterSetup, parallelConversion } from './parallelConversion.js'
 
+// the length of the pieces the workers convert: small ones keep every worker busy until the last piece
+const WORKER_PIECE_SIZE = 8_000
+
 // what a user does to change the text: the component's previews are all rendered first
 const EDITING_EVENTS = ['keydown', 'beforeinput', 'paste', 'drop']
 
@@ -93,7 +96,7 @@ function convertInPieces(instance, cdn) {
   let prepared = null
   instance.prepareValue = async (markdown) => {
     prepared = null
-    const pieces = markdownChunks(markdown)
+    const pieces = markdownChunks(markdown, WORKER_PIECE_SIZE)
     if (pieces.length < 2) return
     const markup = await parallel.convert(pieces)
     if (markup) prepared = { markdown, markup: markup.join('') }
