@@ -5,6 +5,7 @@ import { editingArea } from './textSnapshot.js'
 import { markdownChunks } from './markdownChunks.js'
 import { previewRendering } from './previewRendering.js'
 import { converterSetup, parallelConversion } from './parallelConversion.js'
+import { recentConversions } from './recentConversions.js'
 
 // the length of the pieces the workers convert: small ones keep every worker busy until the last piece
 const WORKER_PIECE_SIZE = 8_000
@@ -77,7 +78,8 @@ export function createVditor(options) {
 /**
  * The converter of Markdown to the component's markup takes a large document in pieces (see markdownChunks).
  * A document about to be put into the component can be converted beforehand, its pieces side by side in worker
- * threads (`prepareValue`, see parallelConversion): the fill of that same text then uses that markup.
+ * threads (`prepareValue`, see parallelConversion): the fill of that same text then uses that markup. The markup
+ * of the documents prepared last is kept: a document prepared again unchanged is not converted again.
  *
  * A snapshot of the editing area (see textSnapshot) can be converted to its text in a worker thread too
  * (`snapshotMarkdown`): null when it cannot, and the page converts it by itself.
@@ -94,12 +96,21 @@ function convertInPieces(instance, cdn) {
   instance.snapshotMarkdown = async (snapshot) =>
     snapshot.mode === 'wysiwyg' ? parallel.toMarkdown(snapshot.content) : null
   let prepared = null
+  const recent = recentConversions()
   instance.prepareValue = async (markdown) => {
     prepared = null
     const pieces = markdownChunks(markdown, WORKER_PIECE_SIZE)
     if (pieces.length < 2) return
+    const settings = parallel.settings()
+    const known = recent.get(markdown, settings)
+    if (known !== null) {
+      prepared = { markdown, markup: known }
+      return
+    }
     const markup = await parallel.convert(pieces)
-    if (markup) prepared = { markdown, markup: markup.join('') }
+    if (!markup) return
+    prepared = { markdown, markup: markup.join('') }
+    recent.put(markdown, settings, prepared.markup)
   }
   lute.Md2VditorDOM = (markdown) => {
     const ready = prepared

@@ -152,6 +152,11 @@ export function parallelConversion({
       return withinTime(characters, (giveUp) => convertShared(team, pieces, giveUp))
     },
 
+    /** What the page's converter makes of a sample with its settings now: equal answers, equal settings. */
+    settings() {
+      return convertHere(SAMPLE)
+    },
+
     /** The Markdown of the editing area's markup; null when the page has to convert it itself. */
     async toMarkdown(markup) {
       if (workers.length === 0 || sampleText === null || markdownHere(sampleMarkup) !== sampleText) return null
