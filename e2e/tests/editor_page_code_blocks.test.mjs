@@ -20,7 +20,9 @@ let stopWindowManager
 before(async () => {
   if (skip) return
   sandbox = await makeSandbox('editor-page-code-blocks', { binary })
-  const blocks = Array.from({ length: BLOCKS }, (_, index) => `## Part ${index}\n\n\`\`\`js\nconst value${index} = ${index}\n\`\`\`\n`)
+  // one to three lines of code a block, one line number each
+  const code = (index) => Array.from({ length: (index % 3) + 1 }, (_, line) => `const value${index}_${line} = ${index}`).join('\n')
+  const blocks = Array.from({ length: BLOCKS }, (_, index) => `## Part ${index}\n\n\`\`\`js\n${code(index)}\n\`\`\`\n`)
   await fs.writeFile(path.join(sandbox.folders.launcher, 'code.md'), `${blocks.join('\n')}\nlast line\n`)
   stopWindowManager = await startWindowManager(sandbox.env)
   driven = await startDriven(sandbox, { args: ['code.md'] })
@@ -33,15 +35,17 @@ after(async () => {
   await sandbox.remove()
 })
 
-// How many code blocks the editing area has, and how many of them show highlighted code with line numbers and a
-// copy button (`copyText`: holding the block's code; an undo of the component puts its markup back without it).
+// How many code blocks the editing area has, and how many of them show highlighted code with a line number for each
+// of its lines and a copy button (`copyText`: holding the block's code; an undo of the component puts its markup back
+// without it).
 function codeBlocks(session, { copyText = true } = {}) {
   return session.executeScript(`
     const area = Array.from(document.querySelectorAll('#vditor .vditor-reset')).find((e) => e.offsetParent !== null);
     const previews = Array.from(area.querySelectorAll('.vditor-wysiwyg__preview'));
     return {
       count: previews.length,
-      rendered: previews.filter((p) => p.getAttribute('data-render') === '1' && p.querySelector('code.hljs .vditor-linenumber__rows')
+      rendered: previews.filter((p) => p.getAttribute('data-render') === '1'
+        && p.querySelector('code.hljs .vditor-linenumber__rows')?.children.length === p.querySelector('code').textContent.split('const').length - 1
         && (!arguments[0] || p.querySelector('.vditor-copy textarea')?.value.startsWith('const value'))).length,
     };`, [copyText])
 }

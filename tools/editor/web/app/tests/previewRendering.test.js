@@ -52,6 +52,29 @@ describe('rendering the previews of a fill', () => {
     expect(done).toEqual(['done'])
   })
 
+  test('the blocks of each task are rendered together, and the fill is done once they are', () => {
+    const { scheduler, previews, render, rendered, runTask } = setUp({ count: 7 })
+    const tasks = [] // the blocks rendered within each call of `together`
+    let inside = null
+    const together = (work) => {
+      inside = []
+      work()
+      tasks.push(inside)
+      inside = null
+    }
+    const renderInside = (preview) => {
+      render(preview)
+      inside?.push(rendered.at(-1))
+    }
+    const done = []
+    scheduler.render(previews, renderInside, together)
+    scheduler.whenRendered(() => done.push(inside))
+    runTask()
+    scheduler.finishNow()
+    expect(tasks).toEqual([[0, 1], [2, 3, 4], [5, 6]])
+    expect(done).toEqual([null])
+  })
+
   test('a change of the text renders what waits at once; a newer fill drops what an older one left', () => {
     const { scheduler, previews, render, rendered, tasks, runTask } = setUp({ count: 6 })
     scheduler.render(previews.slice(0, 4), render)

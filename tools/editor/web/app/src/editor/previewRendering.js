@@ -9,6 +9,9 @@
  * A block that is no longer in the document, or that was rendered meanwhile (the component renders a block the
  * user edits), is skipped.
  *
+ * The blocks of one task are rendered within the component's `together`: what each block reads back through the
+ * style is then read for all of them at once, not once per block.
+ *
  * @param {object} [options]
  * @param {number} [options.first] how many blocks render at once
  * @param {number} [options.sliceMs] how long a later task renders before it leaves the rest to the next one
@@ -25,15 +28,18 @@ export function previewRendering({
 } = {}) {
   let waiting = []
   let renderOne = null
+  let together = (work) => work()
   let whenDone = null
   let fill = 0
 
   function renderWaiting(until) {
-    // at least one block a task, however busy the machine
-    do {
-      const preview = waiting.shift()
-      if (preview.isConnected && preview.getAttribute('data-render') === '2') renderOne(preview)
-    } while (waiting.length > 0 && now() < until)
+    together(() => {
+      // at least one block a task, however busy the machine
+      do {
+        const preview = waiting.shift()
+        if (preview.isConnected && preview.getAttribute('data-render') === '2') renderOne(preview)
+      } while (waiting.length > 0 && now() < until)
+    })
     if (waiting.length > 0) return false
     const done = whenDone
     whenDone = null
@@ -50,12 +56,16 @@ export function previewRendering({
   }
 
   return {
-    /** The component's hook: renders `previews` of a fill with `render`, the first at once. */
-    render(previews, render) {
+    /**
+     * The component's hook: renders `previews` of a fill with `render`, the first at once; `renderTogether(work)`
+     * runs work that renders several of them.
+     */
+    render(previews, render, renderTogether = (work) => work()) {
       fill++
       renderOne = render
+      together = renderTogether
       whenDone = null
-      previews.slice(0, first).forEach(render)
+      together(() => previews.slice(0, first).forEach(render))
       waiting = previews.slice(first)
       if (waiting.length > 0) nextSlice(fill, start)
     },
