@@ -21,6 +21,8 @@ const PATCHES = [
   { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-report.patch' },
   // the same component: code blocks highlighted together read the style once for their line numbers
   { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-highlight.patch' },
+  // the same component: typing repaints only the changed lines, not the whole window
+  { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-caret.patch' },
 ]
 
 function runPatch(folder, patchFile, extra) {

@@ -7,6 +7,8 @@
 // it (the small file's open after it, until shown). Prints medians.
 // BENCH_PAGE_SCRIPT=<file>: script run in the page before the opens (probes of one's own); what it leaves in
 // window.__benchReport (an object of numbers, refilled per open) is printed per open.
+// BENCH_CHANGED=1: the document's first line changes before each open, so that every open converts a text the
+// page has not seen (without it, the opens after the first are of a document the page opened before).
 import fs from 'node:fs/promises'
 import path from 'node:path'
 import { makeSandbox, startDriven, stopDriven } from '../../e2e/lib/program.mjs'
@@ -40,6 +42,7 @@ try {
     const leaving = await timeOpen(session, ids[small.name], small.marker, LIMIT_MS)
     // the small file's open takes the large document out of the component, except the first time
     if (round > 0) left.push(leaving)
+    if (process.env.BENCH_CHANGED === '1') await fs.writeFile(path.join(downloads, large.name), `# Open ${round}\n\n${large.content}`)
     await session.executeScript('window.__benchReport = {}')
     shown.push(await timeOpen(session, ids[large.name], large.marker, LIMIT_MS))
     settled.push(await timeSettled(session))

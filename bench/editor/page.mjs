@@ -13,9 +13,12 @@
 // (it lands while the page handles that report), and the longest the page's main thread did not run a timer from
 // the first key until the second key's own report is over.
 // BENCH_KEYS_ALL=1 also prints each key's time in the order typed (a long first key shows as a falling row).
+// With the keys, the CPU time the page's main thread and the whole web process used per key (read from /proc):
+// steadier than the latency when the machine is shared, for comparing two builds.
 import { spawn } from 'node:child_process'
 import readline from 'node:readline'
 import fs from 'node:fs/promises'
+import { readdirSync, readFileSync } from 'node:fs'
 import path from 'node:path'
 import { makeSandbox, startDriven, stopDriven } from '../../e2e/lib/program.mjs'
 import { focusWindowTitled, startWindowManager } from '../../e2e/lib/x11.mjs'
@@ -52,6 +55,22 @@ function startKeySender(env) {
       child.stdin.write(name + '\n')
     }),
     stop: () => child.stdin.end(),
+  }
+}
+
+// CPU time the program's web process has used so far, in ms: its main thread (the page's) and all its threads.
+// Less moved by the machine's load than the latency. Null where /proc does not tell.
+let webProcessId = null
+function webProcessCpu() {
+  const threadMs = (pid, tid) => Number(readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8').split(' ')[0]) / 1e6
+  try {
+    webProcessId ??= readFileSync(`/proc/${driven.program.child.pid}/task/${driven.program.child.pid}/children`, 'utf8')
+      .trim().split(' ').find((pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces'))
+    if (!webProcessId) return null
+    const threads = readdirSync(`/proc/${webProcessId}/task`)
+    return { main: threadMs(webProcessId, webProcessId), all: threads.reduce((sum, tid) => sum + threadMs(webProcessId, tid), 0) }
+  } catch {
+    return null
   }
 }
 
@@ -110,6 +129,7 @@ try {
     await session.executeScript('window.__keyPainted = []')
     const sent = []
     const sender = startKeySender(sandbox.env)
+    const cpuBefore = webProcessCpu()
     try {
       for (const key of keys) {
         sent.push(await sender.press(key))
@@ -118,11 +138,16 @@ try {
     } finally {
       sender.stop()
     }
+    const cpuAfter = webProcessCpu()
     const painted = await waitFor(async () => {
       const values = await session.executeScript('return window.__keyPainted')
       return values.length >= keys.length && values
     }, { timeoutMs: 60_000, what: 'the key presses to be measured' })
     console.log(`key  in doc-100k.md  ${label.padEnd(16)} ${summary(sent.map((at, index) => painted[index] - at))}`)
+    if (cpuBefore && cpuAfter) {
+      const perKey = (field) => ((cpuAfter[field] - cpuBefore[field]) / keys.length).toFixed(0)
+      console.log(`  CPU per key: the page's main thread ${perKey('main')} ms, the web process ${perKey('all')} ms`)
+    }
     if (process.env.BENCH_KEYS_ALL) console.log(`  each key, in order: ${sent.map((at, index) => (painted[index] - at).toFixed(0)).join(" ")} ms`)
   }
   // A key, a pause, the timed key; the longest gap between the page's timer ticks over the round.

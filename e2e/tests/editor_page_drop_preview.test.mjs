@@ -127,6 +127,22 @@ test('headings and code blocks show their labels beside them without floats, whi
   })
 })
 
+test('the editing area fills the pane below the toolbar while its layout is kept to itself', { skip }, async () => {
+  await waitForEditorText(session(), (text) => text.includes('saved text'), 'the document in the component')
+  // the WYSIWYG box takes no size from its text: a box sized by its content would collapse to nothing here
+  const boxes = await session().executeScript(`
+    const height = (selector) => Math.round(document.querySelector(selector).getBoundingClientRect().height);
+    const bottom = (selector) => Math.round(document.querySelector(selector).getBoundingClientRect().bottom);
+    return {
+      contained: getComputedStyle(document.querySelector('#vditor .vditor-wysiwyg')).contain,
+      areaFillsBox: height('#vditor .vditor-wysiwyg > .vditor-reset') === height('#vditor .vditor-wysiwyg'),
+      boxFillsPane: bottom('#vditor .vditor-wysiwyg') === bottom('#vditor .vditor-content'),
+      boxBelowToolbar: Math.round(document.querySelector('#vditor .vditor-wysiwyg').getBoundingClientRect().top) === bottom('#vditor .vditor-toolbar'),
+      tall: height('#vditor .vditor-wysiwyg') > 300,
+    };`)
+  assert.deepEqual(boxes, { contained: 'size layout', areaFillsBox: true, boxFillsPane: true, boxBelowToolbar: true, tall: true })
+})
+
 test('a dropped Markdown file becomes a row; a dropped picture is embedded into the open text', { skip }, async () => {
   const dropped = path.join(outside, 'dropped.md')
   await dropFiles([dropped], async () => (await storedList(session())).some((row) => row.FilePath === dropped), 'the dropped file to be listed')

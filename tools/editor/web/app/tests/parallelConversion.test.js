@@ -14,9 +14,10 @@ function converterBack(settings) {
 /**
  * Workers that run the converter they are set up with, answering in a later task; `sampleSettings` gives a
  * worker other settings for its sample (a worker whose markup is not the page's), `sampleBackSettings` for its
- * sample's way back only. `crash` makes a worker fail.
+ * sample's way back only. `crash` makes a worker fail. `hold(input)` keeps the answer for that input until the
+ * worker's `release()`.
  */
-function fakeWorkers({ sampleSettings = null, sampleBackSettings = null, crash = false } = {}) {
+function fakeWorkers({ sampleSettings = null, sampleBackSettings = null, crash = false, hold = () => false } = {}) {
   const made = []
   const createWorker = () => {
     const worker = {
@@ -39,9 +40,15 @@ function fakeWorkers({ sampleSettings = null, sampleBackSettings = null, crash =
             worker.onerror(new Event('error'))
           } else {
             worker.converted.push(data.input)
-            worker.onmessage({ data: { id: data.id, output: worker[data.direction](data.input) } })
+            const answer = () => worker.onmessage({ data: { id: data.id, output: worker[data.direction](data.input) } })
+            if (hold(data.input)) worker.held.push(answer)
+            else answer()
           }
         }, 0)
+      },
+      held: [],
+      release() {
+        for (const answer of worker.held.splice(0)) answer()
       },
     }
     made.push(worker)
@@ -112,5 +119,66 @@ describe('converting the editing area back to Markdown in a worker', () => {
     await ready()
     if (settingsLater) back = converterBack(settingsLater)
     expect(await parallel.toMarkdown('<p>a</p>')).toBe(null)
+  })
+})
+
+describe('workers that do not answer in time', () => {
+  const settings = ['SetSanitize', 'SetVditorWYSIWYG']
+  const until = (check) =>
+    new Promise((resolve) => {
+      const poll = () => (check() ? resolve() : setTimeout(poll, 1))
+      poll()
+    })
+
+  test('the page converts by itself, the late answers are dropped, and new work goes to the idle workers', async () => {
+    const { made, createWorker } = fakeWorkers({ hold: (input) => input.startsWith('large') })
+    const markdownHere = converterBack(settings)
+    const given = []
+    const parallel = parallelConversion({
+      scriptUrl: 'x',
+      setup,
+      convertHere: converter(settings),
+      markdownHere,
+      count: 3,
+      createWorker,
+      answerWithinMs: (characters) => {
+        given.push(characters)
+        return 20
+      },
+    })
+    await ready()
+    // one worker stuck on a large document: the pieces given to it are given up on
+    expect(await parallel.toMarkdown('large document')).toBe(null)
+    expect(await parallel.convert(['large piece', 'b'])).toBe(null)
+    expect(given).toEqual(['large document'.length, 'large piece'.length + 1])
+    const stuck = made.filter((worker) => worker.held.length > 0)
+    expect(stuck).toHaveLength(2)
+    // the stuck workers answer at last: nothing waits for those answers any more
+    for (const worker of stuck) worker.release()
+    // while they are busy no more, the next pieces go to all of them again, and each answers its own request
+    const pieces = ['one', 'two', 'three']
+    expect(await parallel.convert(pieces)).toEqual(pieces.map(converter(settings)))
+    expect(await parallel.toMarkdown('<p>a</p>')).toBe(markdownHere('<p>a</p>'))
+  })
+
+  test('a worker still busy gets no new work while another is idle', async () => {
+    const { made, createWorker } = fakeWorkers({ hold: (input) => input === 'large document' })
+    const parallel = parallelConversion({
+      scriptUrl: 'x',
+      setup,
+      convertHere: converter(settings),
+      markdownHere: converterBack(settings),
+      count: 2,
+      createWorker,
+      answerWithinMs: () => 10_000,
+    })
+    await ready()
+    const slow = parallel.toMarkdown('large document')
+    await until(() => made.some((worker) => worker.held.length > 0))
+    const [busy, idle] = made[0].held.length > 0 ? made : [...made].reverse()
+    expect(await parallel.convert(['a', 'b'])).toEqual(['a', 'b'].map(converter(settings)))
+    expect(idle.converted).toEqual(['a', 'b'])
+    busy.release()
+    expect(await slow).toBe(converterBack(settings)('large document'))
   })
 })

@@ -5,6 +5,13 @@ import { editingArea } from './textSnapshot.js'
 import { markdownChunks } from './markdownChunks.js'
 import { previewRendering } from './previewRendering.js'
 import { converterSetup, parallelConversion } from './parallelConversion.js'
+import { recentConversions } from './recentConversions.js'
+
+// the length of the pieces the workers convert: small ones keep every worker busy until the last piece
+const WORKER_PIECE_SIZE = 8_000
+
+// the converter threads start once the first document is shown, or this long after the page is ready
+const WORKERS_START_MS = 3_000
 
 // what a user does to change the text: the component's previews are all rendered first
 const EDITING_EVENTS = ['keydown', 'beforeinput', 'paste', 'drop']
@@ -28,7 +35,8 @@ export function createVditor(options) {
     ...options,
     renderPreviews: previews.render,
     after: () => {
-      convertInPieces(instance, options.cdn ?? '')
+      startWorkers = convertInPieces(instance, options.cdn ?? '')
+      setTimeout(() => startWorkers(), WORKERS_START_MS)
       for (const type of EDITING_EVENTS) instance.vditor.element.addEventListener(type, finishFill, true)
       instance.vditor.toolbar?.element?.addEventListener('mousedown', finishFill, true)
       options.after?.()
@@ -36,6 +44,7 @@ export function createVditor(options) {
   })
   loadHighlighter(options.preview?.hljs ?? {}, options.cdn ?? '')
 
+  let startWorkers = () => {}
   let fills = 0
   let historyWaits = false
   function startHistory() {
@@ -55,10 +64,14 @@ export function createVditor(options) {
     // the history starts below, once: the previous row's states go now
     if (clearStack) instance.vditor.undo.resetStack()
     const result = outOfLayout(editingArea(instance), () => setValue(markdown, false))
-    if (clearStack) {
-      historyWaits = true
-      previews.whenRendered(() => setTimeout(() => fill === fills && startHistory(), 0))
-    }
+    if (clearStack) historyWaits = true
+    previews.whenRendered(() =>
+      setTimeout(() => {
+        if (clearStack && fill === fills) startHistory()
+        // once the first document is shown: the converter threads do not compete with the page's start and open
+        if (markdown) startWorkers()
+      }, 0),
+    )
     return result
   }
   for (const name of ['insertValue', 'updateValue']) {
@@ -74,7 +87,8 @@ export function createVditor(options) {
 /**
  * The converter of Markdown to the component's markup takes a large document in pieces (see markdownChunks).
  * A document about to be put into the component can be converted beforehand, its pieces side by side in worker
- * threads (`prepareValue`, see parallelConversion): the fill of that same text then uses that markup.
+ * threads (`prepareValue`, see parallelConversion): the fill of that same text then uses that markup. The markup
+ * of the documents prepared last is kept: a document prepared again unchanged is not converted again.
  *
  * A snapshot of the editing area (see textSnapshot) can be converted to its text in a worker thread too
  * (`snapshotMarkdown`): null when it cannot, and the page converts it by itself.
@@ -82,21 +96,34 @@ export function createVditor(options) {
 function convertInPieces(instance, cdn) {
   const { lute } = instance.vditor
   const convert = lute.Md2VditorDOM.bind(lute)
-  const parallel = parallelConversion({
-    scriptUrl: new URL(`${cdn}/dist/js/lute/lute.min.js`, globalThis.location.href).href,
-    setup: converterSetup(instance.vditor.options),
-    convertHere: convert,
-    markdownHere: lute.VditorDOM2Md.bind(lute),
-  })
+  let parallel = null
+  const setup = converterSetup(instance.vditor.options)
+  const startWorkers = () => {
+    parallel ??= parallelConversion({
+      scriptUrl: new URL(`${cdn}/dist/js/lute/lute.min.js`, globalThis.location.href).href,
+      setup,
+      convertHere: convert,
+      markdownHere: lute.VditorDOM2Md.bind(lute),
+    })
+  }
   instance.snapshotMarkdown = async (snapshot) =>
-    snapshot.mode === 'wysiwyg' ? parallel.toMarkdown(snapshot.content) : null
+    snapshot.mode === 'wysiwyg' && parallel ? parallel.toMarkdown(snapshot.content) : null
   let prepared = null
+  const recent = recentConversions()
   instance.prepareValue = async (markdown) => {
     prepared = null
-    const pieces = markdownChunks(markdown)
-    if (pieces.length < 2) return
+    const pieces = markdownChunks(markdown, WORKER_PIECE_SIZE)
+    if (pieces.length < 2 || !parallel) return
+    const settings = parallel.settings()
+    const known = recent.get(markdown, settings)
+    if (known !== null) {
+      prepared = { markdown, markup: known }
+      return
+    }
     const markup = await parallel.convert(pieces)
-    if (markup) prepared = { markdown, markup: markup.join('') }
+    if (!markup) return
+    prepared = { markdown, markup: markup.join('') }
+    recent.put(markdown, settings, prepared.markup)
   }
   lute.Md2VditorDOM = (markdown) => {
     const ready = prepared
@@ -105,6 +132,7 @@ function convertInPieces(instance, cdn) {
     const pieces = markdownChunks(markdown)
     return pieces.length === 1 ? convert(markdown) : pieces.map(convert).join('')
   }
+  return startWorkers
 }
 
 /**

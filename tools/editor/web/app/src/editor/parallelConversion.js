@@ -9,6 +9,10 @@
  * its converter's settings in some of its actions). Otherwise, or when the workers are not ready or fail, the
  * answer is null and the page converts by itself.
  *
+ * The workers answer within a bounded time or not at all: a conversion that takes longer than `answerWithinMs`
+ * of its input (a worker still busy with a very large document, or one that hangs) answers null, the page
+ * converts by itself, and the worker's late answer is dropped. Work goes to the workers with the least of it.
+ *
  * @param {object} options
  * @param {string} options.scriptUrl the converter's script
  * @param {Array<[string, ...unknown[]]>} options.setup the converter's setting calls, in order
@@ -17,6 +21,10 @@
  *   it, nothing is converted back in the workers)
  * @param {number} [options.count] how many workers
  * @param {(source: string) => { postMessage: Function, terminate: Function }} [options.createWorker]
+ * @param {(characters: number) => number} [options.answerWithinMs] how long the workers may take for a conversion
+ *   of that many characters
+ * @param {(task: () => void, ms: number) => unknown} [options.setTimer]
+ * @param {(timer: unknown) => void} [options.clearTimer]
  */
 export function parallelConversion({
   scriptUrl,
@@ -25,8 +33,13 @@ export function parallelConversion({
   markdownHere = null,
   count = 3,
   createWorker = workerFromSource,
+  answerWithinMs = answerTimeMs,
+  setTimer = (task, ms) => setTimeout(task, ms),
+  clearTimer = (timer) => clearTimeout(timer),
 }) {
   const workers = []
+  // the requests each worker has not answered yet, those given up on included: it works through them in order
+  const unanswered = new Map()
   let sampleMarkup = null
   // the sample's markup converted back, when the workers' answer is the page's
   let sampleText = null
@@ -39,13 +52,15 @@ export function parallelConversion({
         sampleMarkup = data.sample
         if (markdownHere && data.sampleText === markdownHere(data.sample)) sampleText = data.sampleText
         workers.push(worker)
+        unanswered.set(worker, new Set())
       } else {
         worker.terminate()
       }
       return
     }
+    unanswered.get(worker)?.delete(data.id)
     const request = waiting.get(data.id)
-    if (!request) return
+    if (!request) return // given up on: the page converted by itself
     waiting.delete(data.id)
     if (data.error !== undefined) request.reject(new Error(data.error))
     else request.resolve(data.output)
@@ -54,6 +69,7 @@ export function parallelConversion({
   function failed(worker) {
     const index = workers.indexOf(worker)
     if (index !== -1) workers.splice(index, 1)
+    unanswered.delete(worker)
     worker.terminate()
     for (const request of waiting.values()) request.reject(new Error('a converter worker failed'))
     waiting.clear()
@@ -71,39 +87,95 @@ export function parallelConversion({
     worker.postMessage({ scriptUrl, setup, sample: SAMPLE })
   }
 
-  function convertIn(worker, direction, input) {
+  /** The workers, those with the least work waiting first. */
+  function leastBusy() {
+    return [...workers].sort((a, b) => unanswered.get(a).size - unanswered.get(b).size)
+  }
+
+  function convertIn(worker, direction, input, giveUp) {
     const id = ++requests
+    unanswered.get(worker).add(id)
     return new Promise((resolve, reject) => {
       waiting.set(id, { resolve, reject })
+      giveUp.then(() => {
+        if (waiting.delete(id)) reject(new Error('a converter worker did not answer in time'))
+      })
       worker.postMessage({ id, direction, input })
     })
+  }
+
+  /**
+   * The markup of each piece, in order: each worker of `team` takes the next piece as soon as it answered one
+   * (with one more waiting in its queue, so it never idles for the way back), so a worker that is slower for a
+   * while (its pieces, or the machine) takes fewer of them.
+   */
+  function convertShared(team, pieces, giveUp) {
+    return new Promise((resolve, reject) => {
+      const markup = new Array(pieces.length)
+      let next = 0
+      let answered = 0
+      const give = (worker) => {
+        if (next === pieces.length) return
+        const index = next++
+        convertIn(worker, TO_MARKUP, pieces[index], giveUp).then((output) => {
+          markup[index] = output
+          if (++answered === pieces.length) resolve(markup)
+          else give(worker)
+        }, reject)
+      }
+      for (let queued = 0; queued < QUEUED_PER_WORKER; queued++) team.forEach(give)
+    })
+  }
+
+  /** Runs `convert(giveUp)`, whose requests are given up on once `characters` took longer than they may. */
+  async function withinTime(characters, convert) {
+    let timer
+    const giveUp = new Promise((resolve) => (timer = setTimer(resolve, answerWithinMs(characters))))
+    try {
+      return await convert(giveUp)
+    } catch {
+      return null
+    } finally {
+      clearTimer(timer)
+    }
   }
 
   return {
     /** The markup of each piece, in order; null when the page has to convert them itself. */
     async convert(pieces) {
       if (workers.length === 0 || pieces.length < 2 || convertHere(SAMPLE) !== sampleMarkup) return null
-      const team = [...workers]
-      try {
-        return await Promise.all(pieces.map((piece, index) => convertIn(team[index % team.length], TO_MARKUP, piece)))
-      } catch {
-        return null
-      }
+      // the idle workers share the pieces; when none is idle, all of them
+      const byWork = leastBusy()
+      const idle = byWork.filter((worker) => unanswered.get(worker).size === 0)
+      const team = idle.length > 0 ? idle : byWork
+      const characters = pieces.reduce((sum, piece) => sum + piece.length, 0)
+      return withinTime(characters, (giveUp) => convertShared(team, pieces, giveUp))
+    },
+
+    /** What the page's converter makes of a sample with its settings now: equal answers, equal settings. */
+    settings() {
+      return convertHere(SAMPLE)
     },
 
     /** The Markdown of the editing area's markup; null when the page has to convert it itself. */
     async toMarkdown(markup) {
       if (workers.length === 0 || sampleText === null || markdownHere(sampleMarkup) !== sampleText) return null
-      try {
-        return await convertIn(workers[requests % workers.length], TO_MARKDOWN, markup)
-      } catch {
-        return null
-      }
+      return withinTime(markup.length, (giveUp) => convertIn(leastBusy()[0], TO_MARKDOWN, markup, giveUp))
     },
   }
 }
 
+/**
+ * How long the workers may take to convert that many characters before the page converts them by itself: far
+ * longer than they take even on a busy machine (100 KB: 0.2 s on a quiet one, 1-3 s with every core taken), so
+ * that only a worker that hangs or is still busy with a very large document is given up on.
+ */
+export function answerTimeMs(characters) {
+  return 5_000 + characters / 100
+}
+
 const TO_MARKUP = 'Md2VditorDOM'
+const QUEUED_PER_WORKER = 2
 const TO_MARKDOWN = 'VditorDOM2Md'
 
 /**
@@ -185,18 +257,27 @@ const SAMPLE = [
   '',
 ].join('\n')
 
+// A worker tells the page it is ready once it converted the sample; it then runs its converter a while longer on
+// that sample, a step per task so that the page's requests are taken between steps: a converter that ran a while
+// converts several times faster than a fresh one.
 const WORKER_SOURCE = `
 let converter = null
+const WARM_UP_STEPS = 25
+function warmUp(text, steps) {
+  if (steps === 0) return
+  setTimeout(() => {
+    converter.VditorDOM2Md(converter.Md2VditorDOM(text))
+    warmUp(text, steps - 1)
+  }, 0)
+}
 onmessage = ({ data }) => {
   if (data.setup) {
     importScripts(data.scriptUrl)
     converter = Lute.New()
     for (const [name, ...args] of data.setup) converter[name](...args)
-    // a converter that ran a while converts several times faster than a fresh one
-    const warmUp = data.sample.repeat(20)
-    for (let round = 0; round < 5; round++) converter.VditorDOM2Md(converter.Md2VditorDOM(warmUp))
     const sample = converter.Md2VditorDOM(data.sample)
     postMessage({ ready: true, sample, sampleText: converter.VditorDOM2Md(sample) })
+    warmUp(data.sample.repeat(4), WARM_UP_STEPS)
     return
   }
   try {

@@ -285,7 +285,11 @@ export function useFileList({
     try {
       showForeignText(editor, '')
       currentRow.value = indexOfId(id)
-      const exists = await native.existsOnDisk(row.FilePath)
+      // a row without a draft shows its file: it is read while its existence is checked
+      const path = row.FilePath
+      const reading = row.NeedSave === true ? null : native.readFileText(path)
+      reading?.catch(() => {}) // not looked at when the file turns out missing
+      const exists = await native.existsOnDisk(path)
       if (superseded()) return
       const live = rowById(id)
       if (!live) return
@@ -306,7 +310,7 @@ export function useFileList({
         }
       }
       const fromDraft = text !== null
-      if (!fromDraft) text = await native.readFileText(live.FilePath)
+      if (!fromDraft) text = await (reading !== null && live.FilePath === path ? reading : native.readFileText(live.FilePath))
       if (superseded()) return
       // a large text is converted for the component side by side while its hash is taken
       const [hash] = await Promise.all([fromDraft ? null : digest(text), editor.prepareValue?.(text)])
