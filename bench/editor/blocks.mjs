@@ -11,12 +11,12 @@
 // (from /proc), so a loaded machine moves them less than the clock would; the split between style and layout is the
 // clock's. Prints the lowest of the repeats and each repeat's time, in milliseconds.
 import fs from 'node:fs'
-import { execFileSync } from 'node:child_process'
 import path from 'node:path'
 import { makeSandbox, startDriven, stopDriven } from '../../e2e/lib/program.mjs'
 import { startWindowManager } from '../../e2e/lib/x11.mjs'
 import { waitFor } from '../../e2e/lib/wait.mjs'
 import { listFile, markdown } from './page_documents.mjs'
+import { pageProcess, threadCpuMs as cpuMs } from './web_process.mjs'
 
 const binary = path.resolve(process.argv[2] ?? 'build/tools/editor/native/larkspur_editor')
 const counts = (process.argv[3] ?? '1000,4000').split(',').map(Number)
@@ -87,7 +87,7 @@ try {
   const { session } = driven
   await session.setScriptTimeout(LIMIT_MS)
   await listFile(sandbox, session, { ...sample, path: path.join(downloads, sample.name) }, LIMIT_MS)
-  const page = await pageThread(driven.program.child.pid)
+  const page = pageProcess(driven.program.child.pid)
   // the sample's code blocks rendered, for a rendered one to copy
   await waitFor(() => session.executeScript(`return !document.querySelector('#vditor .vditor-wysiwyg__preview[data-render="2"]')`), {
     timeoutMs: 30_000,
@@ -120,15 +120,4 @@ try {
   await stopDriven(driven).catch(() => {})
   await stopWindowManager()
   await sandbox.remove()
-}
-
-// The web process that holds the page: of the program's web processes, the one that ran longest so far.
-async function pageThread(programPid) {
-  const children = execFileSync('pgrep', ['-P', String(programPid), '-f', 'WebKitWebProcess']).toString().trim().split('\n')
-  return children.map((pid) => [pid, cpuMs(pid)]).sort((a, b) => b[1] - a[1])[0][0]
-}
-
-// Milliseconds the process's main thread spent on a processor.
-function cpuMs(pid) {
-  return Number(fs.readFileSync(`/proc/${pid}/task/${pid}/schedstat`, 'utf8').split(' ')[0]) / 1e6
 }

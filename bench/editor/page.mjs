@@ -18,13 +18,13 @@
 import { spawn } from 'node:child_process'
 import readline from 'node:readline'
 import fs from 'node:fs/promises'
-import { readdirSync, readFileSync } from 'node:fs'
 import path from 'node:path'
 import { makeSandbox, startDriven, stopDriven } from '../../e2e/lib/program.mjs'
 import { focusWindowTitled, startWindowManager } from '../../e2e/lib/x11.mjs'
 import { waitFor } from '../../e2e/lib/wait.mjs'
 import { EDITOR_TITLE, typeAtEnd } from '../../e2e/lib/editor_page.mjs'
 import { listFile, markdown, summary, timeOpen } from './page_documents.mjs'
+import { pageProcess, processCpuMs } from './web_process.mjs'
 
 const binary = path.resolve(process.argv[2] ?? 'build/tools/editor/native/larkspur_editor')
 const repeats = Number(process.argv[3] ?? 5)
@@ -62,13 +62,9 @@ function startKeySender(env) {
 // Less moved by the machine's load than the latency. Null where /proc does not tell.
 let webProcessId = null
 function webProcessCpu() {
-  const threadMs = (pid, tid) => Number(readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8').split(' ')[0]) / 1e6
   try {
-    webProcessId ??= readFileSync(`/proc/${driven.program.child.pid}/task/${driven.program.child.pid}/children`, 'utf8')
-      .trim().split(' ').find((pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces'))
-    if (!webProcessId) return null
-    const threads = readdirSync(`/proc/${webProcessId}/task`)
-    return { main: threadMs(webProcessId, webProcessId), all: threads.reduce((sum, tid) => sum + threadMs(webProcessId, tid), 0) }
+    webProcessId ??= pageProcess(driven.program.child.pid)
+    return webProcessId ? processCpuMs(webProcessId) : null
   } catch {
     return null
   }
