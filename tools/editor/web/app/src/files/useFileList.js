@@ -160,12 +160,8 @@ export function useFileList({
 
   /** The text the page last saw, converted from its snapshot the first time it is needed (null: cannot be). */
   function seenText(editor) {
-    if (lastSeenText !== null) return lastSeenText
-    try {
-      lastSeenText = snapshotText(editor, seenAt)
-    } catch {
-      return null // unknown: whatever the component holds counts as changed
-    }
+    // null when it cannot be converted: whatever the component holds then counts as changed
+    lastSeenText ??= convertedSnapshot(editor, seenAt)
     return lastSeenText
   }
 
@@ -372,6 +368,7 @@ export function useFileList({
     await recordReport(editor, id, text, reportedAt, order, { readNewer: false })
   }
 
+  /** The text of `snapshot`, converted on the page; null when it cannot be. */
   function convertedSnapshot(editor, snapshot) {
     try {
       return snapshotText(editor, snapshot)
