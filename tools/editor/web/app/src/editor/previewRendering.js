@@ -28,7 +28,7 @@ export function previewRendering({
 } = {}) {
   let waiting = []
   let renderOne = null
-  let together = (work) => work()
+  let together = runNow
   let whenDone = null
   let fill = 0
 
@@ -60,7 +60,7 @@ export function previewRendering({
      * The component's hook: renders `previews` of a fill with `render`, the first at once; `renderTogether(work)`
      * runs work that renders several of them.
      */
-    render(previews, render, renderTogether = (work) => work()) {
+    render(previews, render, renderTogether = runNow) {
       fill++
       renderOne = render
       together = renderTogether
@@ -83,4 +83,8 @@ export function previewRendering({
       return waiting.length > 0
     },
   }
+}
+
+function runNow(work) {
+  return work()
 }
