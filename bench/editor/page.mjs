@@ -15,6 +15,8 @@
 // BENCH_KEYS_ALL=1 also prints each key's time in the order typed (a long first key shows as a falling row).
 // With the keys, the CPU time the page's main thread and the whole web process used per key (read from /proc):
 // steadier than the latency when the machine is shared, for comparing two builds.
+// BENCH_PAGE_SCRIPT=<file>: script run in the page before the keys (probes of one's own); what it leaves in
+// window.__benchReport (an object of numbers) is printed after each round of keys.
 import { spawn } from 'node:child_process'
 import readline from 'node:readline'
 import fs from 'node:fs/promises'
@@ -110,6 +112,7 @@ try {
   // the open (the component still converts the opened document in the background), once after the document had
   // a few seconds to settle, as when a user reads before typing. The event's own time stamp is not used: under
   // this X server it runs on another clock.
+  if (process.env.BENCH_PAGE_SCRIPT) await session.executeScript(await fs.readFile(process.env.BENCH_PAGE_SCRIPT, 'utf8'))
   await session.executeScript(`
     window.__keyPainted = [];
     document.addEventListener('keydown', () => {
@@ -144,6 +147,8 @@ try {
       const perKey = (field) => ((cpuAfter[field] - cpuBefore[field]) / keys.length).toFixed(0)
       console.log(`  CPU per key: the page's main thread ${perKey('main')} ms, the web process ${perKey('all')} ms`)
     }
+    const report = await session.executeScript('const report = window.__benchReport; window.__benchReport = undefined; return report')
+    if (report) console.log(`  probe: ${JSON.stringify(report)}`)
     if (process.env.BENCH_KEYS_ALL) console.log(`  each key, in order: ${sent.map((at, index) => (painted[index] - at).toFixed(0)).join(" ")} ms`)
   }
   // A key, a pause, the timed key; the longest gap between the page's timer ticks over the round.
