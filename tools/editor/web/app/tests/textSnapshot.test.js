@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { sameSnapshot, textSnapshot } from '../src/editor/textSnapshot.js'
+import { onceTaken } from '../src/editor/onceTaken.js'
 import { deferred, makePage, row, settle } from './harness.js'
 
 /**
@@ -49,6 +50,29 @@ function domComponent() {
     },
   }
   return { component, root, toolbar, area, sourceArea }
+}
+
+/**
+ * The same component, taking a fill's snapshot later as the Markdown component does (see markdownEditor): at the
+ * latest right before the next change of its text (here: `type`).
+ */
+function laterSnapshotComponent() {
+  const parts = domComponent()
+  const { component } = parts
+  const fill = component.setValue
+  let takeFillSnapshot = () => {}
+  component.setValue = vi.fn((text) => {
+    takeFillSnapshot()
+    fill(text)
+    const take = onceTaken(() => textSnapshot(component))
+    takeFillSnapshot = take
+    component.fillSnapshot = () => take
+  })
+  component.type = (text) => {
+    takeFillSnapshot()
+    parts.area.textContent = text
+  }
+  return parts
 }
 
 beforeEach(() => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] }))
@@ -233,6 +257,39 @@ async function pageWithWorker() {
   page.answers = answers
   return page
 }
+
+describe('a fill whose snapshot the component takes later', () => {
+  async function laterPage() {
+    const { component } = laterSnapshotComponent()
+    const page = makePage({
+      files: { [A]: '* item of a\n', [B]: 'text of b\n' },
+      stored: [row('a', A), row('b', B)],
+      editor: component,
+    })
+    page.list.loadStoredList()
+    await settle()
+    return page
+  }
+
+  test('leaving a row untouched records and reads nothing', async () => {
+    const page = await laterPage()
+    await page.list.openFileEntry('b')
+    expect(page.editor.reads).toBe(0)
+    expect(page.list.fileList.value[0].NeedSave).toBeUndefined()
+    expect(page.storage.getItem('a')).toBe(null)
+  })
+
+  test.each([
+    ['another row opens', (page) => page.list.openFileEntry('b')],
+    ['Ctrl+S', (page) => page.list.saveCurrentFile()],
+  ])('an edit typed before the snapshot is taken counts as an edit when %s', async (_, act) => {
+    const page = await laterPage()
+    page.editor.type('typed into a at once')
+    await act(page)
+    const saved = page.native.table.get(A) === 'typed into a at once'
+    expect(saved || page.storage.getItem('a') === 'typed into a at once').toBe(true)
+  })
+})
 
 describe('a report whose text is converted in a worker', () => {
   test('records the snapshot\'s text without converting on the page; typing after the report waits for its own', async () => {

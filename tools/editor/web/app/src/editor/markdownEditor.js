@@ -1,7 +1,8 @@
 import Vditor from 'vditor'
 import 'vditor/dist/index.css'
 import { outOfLayout } from './outOfLayout.js'
-import { editingArea } from './textSnapshot.js'
+import { editingArea, textSnapshot } from './textSnapshot.js'
+import { onceTaken } from './onceTaken.js'
 import { markdownChunks } from './markdownChunks.js'
 import { previewRendering } from './previewRendering.js'
 import { converterSetup, parallelConversion } from './parallelConversion.js'
@@ -15,6 +16,8 @@ const WORKERS_START_MS = 3_000
 
 // what a user does to change the text: the component's previews are all rendered first
 const EDITING_EVENTS = ['keydown', 'beforeinput', 'paste', 'drop']
+// what else starts a change of the text: a fill's snapshot is taken before it too
+const OTHER_CHANGE_EVENTS = ['compositionstart', 'cut']
 
 /**
  * Creates the Markdown component on the element with id "vditor". It is ready once its `after` has run.
@@ -24,10 +27,16 @@ const EDITING_EVENTS = ['keydown', 'beforeinput', 'paste', 'drop']
  * the layout, which with the area shown costs one layout of the whole document per code block. Only the first
  * blocks' previews are rendered then; the rest follow after the document is shown (see previewRendering).
  *
- * A fill that starts a new undo history starts it once the code blocks are rendered: the history's first state
- * is the document as it stays, so the first undo step after the fill compares only what the user changed (not the
- * whole document with its unrendered self, about a second on 100 KB with many code blocks) and never brings
- * unrendered blocks back. A change the user starts before that renders the rest and starts the history first.
+ * A fill that starts a new undo history starts it once the code blocks are rendered, after the document's first
+ * frame: the history's first state is the document as it stays, so the first undo step after the fill compares
+ * only what the user changed (not the whole document with its unrendered self, about a second on 100 KB with many
+ * code blocks) and never brings unrendered blocks back. A change the user starts before that renders the rest and
+ * starts the history first.
+ *
+ * The snapshot of what a fill put in (see textSnapshot; `fillSnapshot`) is taken at the same time, off the way to
+ * the document's first frame, or earlier when anything is about to change the text: right before an editing
+ * event reaches the component, a value is inserted or updated, the toolbar is used or the next fill starts. Until
+ * then the text is the fill's, so the snapshot stands for it whenever it is taken.
  */
 export function createVditor(options) {
   const previews = previewRendering()
@@ -37,6 +46,7 @@ export function createVditor(options) {
     after: () => {
       startWorkers = convertInPieces(instance, options.cdn ?? '')
       setTimeout(() => startWorkers(), WORKERS_START_MS)
+      for (const type of OTHER_CHANGE_EVENTS) instance.vditor.element.addEventListener(type, () => takeFillSnapshot(), true)
       for (const type of EDITING_EVENTS) instance.vditor.element.addEventListener(type, finishFill, true)
       instance.vditor.toolbar?.element?.addEventListener('mousedown', finishFill, true)
       options.after?.()
@@ -52,25 +62,33 @@ export function createVditor(options) {
     historyWaits = false
     instance.clearStack()
   }
+  // takes the latest fill's snapshot if it is not taken yet
+  let takeFillSnapshot = () => {}
   function finishFill() {
+    takeFillSnapshot()
     previews.finishNow()
     startHistory()
   }
 
   const setValue = instance.setValue.bind(instance)
   instance.setValue = (markdown, clearStack) => {
+    takeFillSnapshot()
     const fill = ++fills
     historyWaits = false
     // the history starts below, once: the previous row's states go now
     if (clearStack) instance.vditor.undo.resetStack()
     const result = outOfLayout(editingArea(instance), () => setValue(markdown, false))
     if (clearStack) historyWaits = true
+    const snapshot = onceTaken(() => textSnapshot(instance))
+    takeFillSnapshot = snapshot
+    instance.fillSnapshot = () => snapshot
     previews.whenRendered(() =>
-      setTimeout(() => {
+      afterFrame(() => {
+        snapshot()
         if (clearStack && fill === fills) startHistory()
         // once the first document is shown: the converter threads do not compete with the page's start and open
         if (markdown) startWorkers()
-      }, 0),
+      }),
     )
     return result
   }
@@ -82,6 +100,11 @@ export function createVditor(options) {
     }
   }
   return instance
+}
+
+/** Runs `task` in a task after the next frame. */
+function afterFrame(task) {
+  requestAnimationFrame(() => setTimeout(task, 0))
 }
 
 /**
@@ -114,13 +137,17 @@ function convertInPieces(instance, cdn) {
     prepared = null
     const pieces = markdownChunks(markdown, WORKER_PIECE_SIZE)
     if (pieces.length < 2 || !parallel) return
-    const settings = parallel.settings()
-    const known = recent.get(markdown, settings)
-    if (known !== null) {
-      prepared = { markdown, markup: known }
-      return
+    if (recent.has(markdown)) {
+      const known = recent.get(markdown, parallel.settings())
+      if (known !== null) {
+        prepared = { markdown, markup: known }
+        return
+      }
     }
-    const markup = await parallel.convert(pieces)
+    // the page's settings are read while the workers convert
+    const converting = parallel.convert(pieces)
+    const settings = parallel.settings()
+    const markup = await converting
     if (!markup) return
     prepared = { markdown, markup: markup.join('') }
     recent.put(markdown, settings, prepared.markup)

@@ -141,15 +141,20 @@ export function parallelConversion({
   }
 
   return {
-    /** The markup of each piece, in order; null when the page has to convert them itself. */
+    /**
+     * The markup of each piece, in order; null when the page has to convert them itself. The workers start at
+     * once: whether the page's converter still makes their markup is checked while they convert.
+     */
     async convert(pieces) {
-      if (workers.length === 0 || pieces.length < 2 || convertHere(SAMPLE) !== sampleMarkup) return null
+      if (workers.length === 0 || pieces.length < 2) return null
       // the idle workers share the pieces; when none is idle, all of them
       const byWork = leastBusy()
       const idle = byWork.filter((worker) => unanswered.get(worker).size === 0)
       const team = idle.length > 0 ? idle : byWork
       const characters = pieces.reduce((sum, piece) => sum + piece.length, 0)
-      return withinTime(characters, (giveUp) => convertShared(team, pieces, giveUp))
+      const converting = withinTime(characters, (giveUp) => convertShared(team, pieces, giveUp))
+      if (convertHere(SAMPLE) !== sampleMarkup) return null
+      return converting
     },
 
     /** What the page's converter makes of a sample with its settings now: equal answers, equal settings. */

@@ -21,6 +21,10 @@ export function recentConversions({ count = 3, characters = 12_000_000 } = {}) {
   }
 
   return {
+    /** Whether markup of `markdown` is kept (under whatever settings). */
+    has(markdown) {
+      return kept.has(markdown)
+    },
     /** The markup `markdown` converted to under the converter's `settings`, or null. */
     get(markdown, settings) {
       const entry = kept.get(markdown)
