@@ -16,8 +16,9 @@ const WORKERS_START_MS = 3_000
 
 // what a user does to change the text: the component's previews are all rendered first
 const EDITING_EVENTS = ['keydown', 'beforeinput', 'paste', 'drop']
-// what else starts a change of the text: a fill's snapshot is taken before it too
-const OTHER_CHANGE_EVENTS = ['compositionstart', 'cut']
+// what else may start a change of the text (a click in a popover of the component changes it without a key): a
+// fill's snapshot is taken before it too
+const OTHER_CHANGE_EVENTS = ['pointerdown', 'mousedown', 'compositionstart', 'cut']
 
 /**
  * Creates the Markdown component on the element with id "vditor". It is ready once its `after` has run.
@@ -34,9 +35,10 @@ const OTHER_CHANGE_EVENTS = ['compositionstart', 'cut']
  * starts the history first.
  *
  * The snapshot of what a fill put in (see textSnapshot; `fillSnapshot`) is taken at the same time, off the way to
- * the document's first frame, or earlier when anything is about to change the text: right before an editing
- * event reaches the component, a value is inserted or updated, the toolbar is used or the next fill starts. Until
- * then the text is the fill's, so the snapshot stands for it whenever it is taken.
+ * the document's first frame, or earlier when anything may be about to change the text: right before a key, an
+ * input, a paste, a drop, a cut, a composition or a click reaches the component, a value is inserted or updated,
+ * the toolbar is used or the next fill starts. Until then the text is the fill's, so the snapshot stands for it
+ * whenever it is taken.
  */
 export function createVditor(options) {
   const previews = previewRendering()
@@ -82,12 +84,15 @@ export function createVditor(options) {
     const snapshot = onceTaken(() => textSnapshot(instance))
     takeFillSnapshot = snapshot
     instance.fillSnapshot = () => snapshot
+    // with previews waiting, they are rendered after the first frame already
+    const afterFill = previews.waiting ? (task) => setTimeout(task, 0) : afterFrame
     previews.whenRendered(() =>
-      afterFrame(() => {
-        snapshot()
+      afterFill(() => {
         if (clearStack && fill === fills) startHistory()
         // once the first document is shown: the converter threads do not compete with the page's start and open
         if (markdown) startWorkers()
+        // the text is still the fill's (the history's caret mark is taken out again): a change took it first
+        snapshot()
       }),
     )
     return result
