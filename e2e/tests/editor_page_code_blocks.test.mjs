@@ -1,13 +1,15 @@
 // Documents with many code blocks on the Editor page: the blocks out of view are highlighted after the document
-// shows, and a user who types at once neither meets unhighlighted blocks nor loses the undo of the first edit.
+// shows, and a user who types at once neither meets unhighlighted blocks nor loses the undo of the first edit,
+// nor the edit itself when another row opens right after it.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
+import { makeSandbox, startDriven, startPlain, stopDriven } from '../lib/program.mjs'
+import { clickElementWithText } from '../lib/elements.mjs'
 import { pressKeysInWindow, startWindowManager } from '../lib/x11.mjs'
 import { sleep, waitFor } from '../lib/wait.mjs'
-import { EDITOR_TITLE, LONG_WAIT, editorText, typeAtEnd, waitForEditorText } from '../lib/editor_page.mjs'
+import { EDITOR_TITLE, LONG_WAIT, editorText, storedDraft, storedList, typeAtEnd, waitForEditorText } from '../lib/editor_page.mjs'
 
 const binary = process.env.LARKSPUR_EDITOR_BINARY
 const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
@@ -62,4 +64,21 @@ test('every code block is highlighted once the document shows; an edit made at o
   await pressKeysInWindow(EDITOR_TITLE, 'ctrl+z', sandbox.env)
   await waitFor(async () => /last line$/.test((await editorText(session)).trimEnd()), { ...LONG_WAIT, what: 'the edit to be undone' })
   assert.deepEqual(await codeBlocks(session, { copyText: false }), { count: BLOCKS, rendered: BLOCKS })
+})
+
+test('a key typed as soon as the document shows, then another row at once: the edit is kept as the draft', { skip }, async () => {
+  const session = driven.session
+  const other = path.join(sandbox.folders.launcher, 'other.md')
+  await fs.writeFile(other, 'the other file\n')
+  await startPlain(sandbox, [other]).waitForExit(30_000)
+  await waitForEditorText(session, (text) => text.includes('the other file'), 'the other file')
+  await clickElementWithText(session, '.fileName', 'code.md')
+  await waitForEditorText(session, (text) => text.includes('last line'), 'the document')
+  // before its code blocks are all highlighted, and well before the component reports the edit (800 ms after it)
+  await typeAtEnd(session, 'y', sandbox.env)
+  await clickElementWithText(session, '.fileName', 'other.md')
+  await waitForEditorText(session, (text) => text.includes('the other file'), 'the other row')
+  const code = (await storedList(session)).find((row) => row.FileName === 'code.md')
+  assert.equal(code.NeedSave, true)
+  assert.ok((await storedDraft(session, code.FileID))?.includes('last liney'), 'the draft holds the key typed at once')
 })
