@@ -1,7 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
-import { sameSnapshot, textSnapshot } from '../src/editor/textSnapshot.js'
-import { onceTaken } from '../src/editor/onceTaken.js'
+import { laterSnapshot, sameSnapshot, textSnapshot } from '../src/editor/textSnapshot.js'
 import { deferred, makePage, row, settle } from './harness.js'
 
 /**
@@ -52,29 +51,6 @@ function domComponent() {
   return { component, root, toolbar, area, sourceArea }
 }
 
-/**
- * The same component, taking a fill's snapshot later as the Markdown component does (see markdownEditor): at the
- * latest right before the next change of its text (here: `type`).
- */
-function laterSnapshotComponent() {
-  const parts = domComponent()
-  const { component } = parts
-  const fill = component.setValue
-  let takeFillSnapshot = () => {}
-  component.setValue = vi.fn((text) => {
-    takeFillSnapshot()
-    fill(text)
-    const take = onceTaken(() => textSnapshot(component))
-    takeFillSnapshot = take
-    component.fillSnapshot = () => take
-  })
-  component.type = (text) => {
-    takeFillSnapshot()
-    parts.area.textContent = text
-  }
-  return parts
-}
-
 beforeEach(() => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] }))
 afterEach(() => vi.useRealTimers())
 
@@ -118,6 +94,32 @@ describe('snapshots of the text of the component', () => {
     const before = textSnapshot(parts.component)
     change(parts.area.firstChild)
     expect(sameSnapshot(before, textSnapshot(parts.component))).toBe(same)
+  })
+
+  test('the markup without previews is the area\'s own serialisation with the previews taken out', () => {
+    const block = (source) =>
+      `<div class="vditor-wysiwyg__block" data-type="code-block"><pre class="vditor-wysiwyg__pre" style="display:none">` +
+      `<code>${source}</code></pre><pre class="vditor-wysiwyg__preview" data-render="2"><code>${source}</code></pre></div>`
+    const parts = domComponent()
+    parts.area.innerHTML =
+      `<p data-block="0">a &amp; b &lt;c&gt;\u00a0d</p>${block('x &lt; 1')}\n<!-- a note -->text &amp; more` +
+      `<ul><li>${block('nested')}</li></ul><pre class="vditor-wysiwyg__preview"><code>alone</code></pre>${block('')}`
+    const copy = parts.area.cloneNode(true)
+    for (const preview of copy.querySelectorAll('.vditor-wysiwyg__preview')) preview.remove()
+    expect(textSnapshot(parts.component).content).toBe(copy.innerHTML)
+    expect(parts.area.querySelectorAll('.vditor-wysiwyg__preview')).toHaveLength(4) // the area itself keeps them
+  })
+
+  test('a later snapshot holds the area as it is when taken or first read, and then keeps it', () => {
+    const parts = domComponent()
+    parts.area.innerHTML = '<p>filled</p>'
+    const later = laterSnapshot(parts.component)
+    parts.area.firstChild.append(' and shown')
+    later.take()
+    parts.area.firstChild.append(', then typed')
+    expect(later.content).toBe('<p>filled and shown</p>')
+    expect(sameSnapshot(later, textSnapshot(parts.component))).toBe(false)
+    expect(laterSnapshot({ vditor: { currentMode: 'wysiwyg', wysiwyg: {} } })).toBe(null)
   })
 
   test('a component without an editing area has none, and none is the same as nothing', () => {
@@ -257,39 +259,6 @@ async function pageWithWorker() {
   page.answers = answers
   return page
 }
-
-describe('a fill whose snapshot the component takes later', () => {
-  async function laterPage() {
-    const { component } = laterSnapshotComponent()
-    const page = makePage({
-      files: { [A]: '* item of a\n', [B]: 'text of b\n' },
-      stored: [row('a', A), row('b', B)],
-      editor: component,
-    })
-    page.list.loadStoredList()
-    await settle()
-    return page
-  }
-
-  test('leaving a row untouched records and reads nothing', async () => {
-    const page = await laterPage()
-    await page.list.openFileEntry('b')
-    expect(page.editor.reads).toBe(0)
-    expect(page.list.fileList.value[0].NeedSave).toBeUndefined()
-    expect(page.storage.getItem('a')).toBe(null)
-  })
-
-  test.each([
-    ['another row opens', (page) => page.list.openFileEntry('b')],
-    ['Ctrl+S', (page) => page.list.saveCurrentFile()],
-  ])('an edit typed before the snapshot is taken counts as an edit when %s', async (_, act) => {
-    const page = await laterPage()
-    page.editor.type('typed into a at once')
-    await act(page)
-    const saved = page.native.table.get(A) === 'typed into a at once'
-    expect(saved || page.storage.getItem('a') === 'typed into a at once').toBe(true)
-  })
-})
 
 describe('a report whose text is converted in a worker', () => {
   test('records the snapshot\'s text without converting on the page; typing after the report waits for its own', async () => {

@@ -1,8 +1,7 @@
 import Vditor from 'vditor'
 import 'vditor/dist/index.css'
 import { outOfLayout } from './outOfLayout.js'
-import { editingArea, textSnapshot } from './textSnapshot.js'
-import { onceTaken } from './onceTaken.js'
+import { editingArea, laterSnapshot } from './textSnapshot.js'
 import { markdownChunks } from './markdownChunks.js'
 import { previewRendering } from './previewRendering.js'
 import { converterSetup, parallelConversion } from './parallelConversion.js'
@@ -16,9 +15,10 @@ const WORKERS_START_MS = 3_000
 
 // what a user does to change the text: the component's previews are all rendered first
 const EDITING_EVENTS = ['keydown', 'beforeinput', 'paste', 'drop']
-// what else may start a change of the text (a click in a popover of the component changes it without a key): a
-// fill's snapshot is taken before it too
-const OTHER_CHANGE_EVENTS = ['pointerdown', 'mousedown', 'compositionstart', 'cut']
+
+// what comes before any other change of the text by the user (a click on a task's box, a popover's button): the
+// snapshot of the fill is taken first
+const POINTING_EVENTS = ['pointerdown', 'mousedown', 'click', 'compositionstart']
 
 /**
  * Creates the Markdown component on the element with id "vditor". It is ready once its `after` has run.
@@ -28,17 +28,14 @@ const OTHER_CHANGE_EVENTS = ['pointerdown', 'mousedown', 'compositionstart', 'cu
  * the layout, which with the area shown costs one layout of the whole document per code block. Only the first
  * blocks' previews are rendered then; the rest follow after the document is shown (see previewRendering).
  *
- * A fill that starts a new undo history starts it once the code blocks are rendered, after the document's first
- * frame: the history's first state is the document as it stays, so the first undo step after the fill compares
- * only what the user changed (not the whole document with its unrendered self, about a second on 100 KB with many
- * code blocks) and never brings unrendered blocks back. A change the user starts before that renders the rest and
- * starts the history first.
+ * The snapshot of a fill (`filledSnapshot`) is serialised once its previews are all rendered, or before anything
+ * the user does that can change the text, whichever comes first: serialising a large document costs a good part
+ * of a second, which the document's first frame no longer waits for.
  *
- * The snapshot of what a fill put in (see textSnapshot; `fillSnapshot`) is taken at the same time, off the way to
- * the document's first frame, or earlier when anything may be about to change the text: right before a key, an
- * input, a paste, a drop, a cut, a composition or a click reaches the component, a value is inserted or updated,
- * the toolbar is used or the next fill starts. Until then the text is the fill's, so the snapshot stands for it
- * whenever it is taken.
+ * A fill that starts a new undo history starts it once the code blocks are rendered: the history's first state
+ * is the document as it stays, so the first undo step after the fill compares only what the user changed (not the
+ * whole document with its unrendered self, about a second on 100 KB with many code blocks) and never brings
+ * unrendered blocks back. A change the user starts before that renders the rest and starts the history first.
  */
 export function createVditor(options) {
   const previews = previewRendering()
@@ -48,8 +45,8 @@ export function createVditor(options) {
     after: () => {
       startWorkers = convertInPieces(instance, options.cdn ?? '')
       setTimeout(() => startWorkers(), WORKERS_START_MS)
-      for (const type of OTHER_CHANGE_EVENTS) instance.vditor.element.addEventListener(type, () => takeFillSnapshot(), true)
       for (const type of EDITING_EVENTS) instance.vditor.element.addEventListener(type, finishFill, true)
+      for (const type of POINTING_EVENTS) instance.vditor.element.addEventListener(type, takeFilled, true)
       instance.vditor.toolbar?.element?.addEventListener('mousedown', finishFill, true)
       options.after?.()
     },
@@ -64,39 +61,43 @@ export function createVditor(options) {
     historyWaits = false
     instance.clearStack()
   }
-  // takes the latest fill's snapshot if it is not taken yet
-  let takeFillSnapshot = () => {}
+  // the latest fill's snapshot, and whether it still waits to be taken
+  let filled = null
+  let filledWaits = false
+  function takeFilled() {
+    if (filledWaits) filled?.take()
+    filledWaits = false
+  }
   function finishFill() {
-    takeFillSnapshot()
+    takeFilled()
     previews.finishNow()
     startHistory()
   }
 
   const setValue = instance.setValue.bind(instance)
   instance.setValue = (markdown, clearStack) => {
-    takeFillSnapshot()
+    takeFilled()
     const fill = ++fills
     historyWaits = false
     // the history starts below, once: the previous row's states go now
     if (clearStack) instance.vditor.undo.resetStack()
     const result = outOfLayout(editingArea(instance), () => setValue(markdown, false))
+    // taken once the previews are all rendered (below), unless a change of the text or a read takes it first
+    filled = laterSnapshot(instance)
+    filledWaits = true
     if (clearStack) historyWaits = true
-    const snapshot = onceTaken(() => textSnapshot(instance))
-    takeFillSnapshot = snapshot
-    instance.fillSnapshot = () => snapshot
-    // with previews waiting, they are rendered after the first frame already
-    const afterFill = previews.waiting ? (task) => setTimeout(task, 0) : afterFrame
     previews.whenRendered(() =>
-      afterFill(() => {
+      setTimeout(() => {
+        if (fill === fills) takeFilled()
         if (clearStack && fill === fills) startHistory()
         // once the first document is shown: the converter threads do not compete with the page's start and open
         if (markdown) startWorkers()
-        // the text is still the fill's (the history's caret mark is taken out again): a change took it first
-        snapshot()
-      }),
+      }, 0),
     )
     return result
   }
+  /** The snapshot of the text as the latest fill left it (see textSnapshot): null before the first fill. */
+  instance.filledSnapshot = () => filled
   for (const name of ['insertValue', 'updateValue']) {
     const change = instance[name].bind(instance)
     instance[name] = (...args) => {
@@ -105,11 +106,6 @@ export function createVditor(options) {
     }
   }
   return instance
-}
-
-/** Runs `task` in a task after the next frame. */
-function afterFrame(task) {
-  requestAnimationFrame(() => setTimeout(task, 0))
 }
 
 /**

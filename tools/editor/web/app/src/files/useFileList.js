@@ -87,9 +87,6 @@ export function useFileList({
   let lastSeenText = ''
   // The component's snapshot at which lastSeenText was its text; null: not known to be its text.
   let seenAt = null
-  // A fill's snapshot that the component takes later (before anything can change its text), with the filled text
-  // for a component without an editing area: seenAt once taken.
-  let seenAtLater = null
   // The order of the snapshots the page took to record, and the order of the one recorded last.
   let snapshotsTaken = 0
   let seenOrder = 0
@@ -159,40 +156,12 @@ export function useFileList({
     lastSeenText = text
     seenAt = mark
     seenOrder = order
-    seenAtLater = null
-  }
-
-  /**
-   * Remembers the fill of `text` whose snapshot the component takes later (`take`, see markdownEditor), or now
-   * when it cannot. Either way the snapshot stands for the component's text right after the fill.
-   */
-  function rememberFill(editor, text) {
-    const take = editor.fillSnapshot?.()
-    if (!take) {
-      const mark = textSnapshot(editor)
-      remember(mark === null ? text : null, mark)
-      return
-    }
-    remember(null, null)
-    seenAtLater = { take, text }
-  }
-
-  /** The snapshot at which the page last saw the component's text (see seenAt). */
-  function seenMark() {
-    if (seenAtLater !== null) {
-      const { take, text } = seenAtLater
-      seenAtLater = null
-      seenAt = take()
-      if (seenAt === null) lastSeenText = text
-    }
-    return seenAt
   }
 
   /** The text the page last saw, converted from its snapshot the first time it is needed (null: cannot be). */
   function seenText(editor) {
-    const mark = seenMark()
     // null when it cannot be converted: whatever the component holds then counts as changed
-    lastSeenText ??= convertedSnapshot(editor, mark)
+    lastSeenText ??= convertedSnapshot(editor, seenAt)
     return lastSeenText
   }
 
@@ -201,7 +170,7 @@ export function useFileList({
    * the component.
    */
   function currentText(editor, now) {
-    if (sameSnapshot(seenMark(), now)) return seenText(editor)
+    if (sameSnapshot(seenAt, now)) return seenText(editor)
     return componentText(editor)
   }
 
@@ -213,7 +182,7 @@ export function useFileList({
   function flushPendingEdit() {
     const editor = getEditor()
     if (!editor || shownId === null) return
-    const { now, changed } = snapshotSince(editor, seenMark())
+    const { now, changed } = snapshotSince(editor, seenAt)
     if (!changed) return
     const text = componentText(editor)
     if (text === null || text === '') return
@@ -347,8 +316,10 @@ export function useFileList({
       savedHash = hash
       shownId = id
       // the component normalises what it is given, so its text, not `text`, is what an untouched row holds;
-      // reading it back would convert the whole document while the user waits, so only its snapshot is kept
-      rememberFill(editor, text)
+      // reading it back would convert the whole document while the user waits, so only its snapshot is kept (the
+      // component's snapshot of the fill: serialised once the document is shown)
+      const mark = editor.filledSnapshot?.() ?? textSnapshot(editor)
+      remember(mark === null ? text : null, mark)
     } catch (error) {
       if (superseded()) return
       notify.error({ title: LOAD_FAILED_NOTICE, content: failureText(error), duration: NOTICE_MS.loadFailed })
