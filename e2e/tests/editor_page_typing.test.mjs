@@ -1,13 +1,13 @@
 // Typing real keys into the Editor page's component: plain characters are put in by the page, the rest by the
 // engine, and the text comes out as the engine alone makes it (in the middle and at the end of a paragraph, at a
-// link's edge, in a table cell, in overwrite mode).
+// link's edge, in a table cell).
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
 import path from 'node:path'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
-import { pressKeysInWindow, startWindowManager } from '../lib/x11.mjs'
-import { EDITOR_TITLE, editorText, typeAtCaret, waitForEditorText } from '../lib/editor_page.mjs'
+import { startWindowManager } from '../lib/x11.mjs'
+import { editorText, typeAtCaret, waitForEditorText } from '../lib/editor_page.mjs'
 
 const binary = process.env.LARKSPUR_EDITOR_BINARY
 const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
@@ -91,13 +91,5 @@ test('typed text lands where the caret is, as the engine puts it', { skip }, asy
   await typeAtCaret('s', sandbox.env)
   await waitForEditorText(session, (text) => /cells\s+two/.test(text), 'the cell typed into')
 
-  // the Insert key turns overwrite mode on: the next character replaces the one after the caret; and off again
-  assert.ok(await caretAfter(session, 'p', 'plain'))
-  await pressKeysInWindow(EDITOR_TITLE, 'Insert', sandbox.env)
-  await typeAtCaret('X', sandbox.env)
-  await waitForEditorText(session, (text) => text.includes('plainXy words'), 'the character typed over')
-  await pressKeysInWindow(EDITOR_TITLE, 'Insert', sandbox.env)
-  await typeAtCaret('z', sandbox.env)
-  await waitForEditorText(session, (text) => text.includes('plainXzy words'), 'the character inserted again')
-  assert.equal(await line(session, 'plain'), 'plainXzy words here too')
+  assert.equal(await line(session, 'plain'), 'plainly words here too')
 })

@@ -5,7 +5,7 @@ const typed = (data, more = {}) => ({ inputType: 'insertText', isComposing: fals
 const caret = (text, offset, more = {}) => ({
   text,
   offset,
-  hasNextSibling: false,
+  followedBy: 'nothing',
   editable: true,
   rendered: true,
   insideLink: false,
@@ -19,6 +19,7 @@ test.each([
   ['a letter inside the text', typed('x'), caret('abc', 1)],
   ['a space where the text keeps spaces', typed(' '), caret('abc', 3)],
   ['a letter before a line break of a code block', typed('x'), caret('ab\ncd\n', 2)],
+  ['a letter at the end of a node that more text follows', typed('x'), caret('abc', 3, { followedBy: 'text' })],
   ['a character of an input method committed at once', typed('，'), caret('中文', 2)],
   ['a letter between letters where the text collapses spaces', typed('x'), caret('ab', 1, { preservesWhitespace: false })],
 ])('the page types %s', (_, event, where) => {
@@ -35,7 +36,7 @@ test.each([
   ['a selection or a caret outside text', typed('x'), null, plainEngine],
   ['a caret at the start of a node', typed('x'), caret('abc', 0), plainEngine],
   ['a caret at the start of a line', typed('x'), caret('ab\n', 3), plainEngine],
-  ['a caret at the end of a node that other nodes follow', typed('x'), caret('abc', 3, { hasNextSibling: true }), plainEngine],
+  ['a caret at the end of a node that an element follows', typed('x'), caret('abc', 3, { followedBy: 'other' }), plainEngine],
   ['a caret in a link', typed('x'), caret('abc', 3, { insideLink: true }), plainEngine],
   ['a caret in text that is not editable', typed('x'), caret('abc', 3, { editable: false }), plainEngine],
   ['a caret in text that is not shown', typed('x'), caret('abc', 3, { rendered: false }), plainEngine],

@@ -11,7 +11,8 @@
  *
  * The engine's command does more than that only in cases left to it here: a selection to replace, a caret outside
  * a text node or at its start (the character may go into the node before), a caret at the start of a line
- * (line-break placeholders), at the end of a node that other nodes follow (unrendered text removed), inside a link (a character typed at a link's edge goes outside it),
+ * (line-break placeholders), at the end of a node that something other than text follows (unrendered text
+ * removed), inside a link (a character typed at a link's edge goes outside it),
  * whitespace where the text collapses it (spaces become no-break spaces), a tab or a line break, an input method's
  * composition, overwrite mode (the Insert key), and a typing style: the style a deletion, a format command on a
  * caret or a new paragraph may leave for the next character. Such a style lasts until the engine types a
@@ -26,8 +27,8 @@ const CONTROL = /[\t\n\r]/
 /**
  * Whether a typed character (`data` of a beforeinput event) can go straight into the caret's text node. `caret`
  * describes the caret: `null` when it is not one collapsed caret in a text node, else { offset, text (the node's
- * text), hasNextSibling, editable, rendered, insideLink, preservesWhitespace }. `engineState` says whether the
- * engine may type differently: { overwrite, typingStyle }.
+ * text), followedBy (see followingNode), editable, rendered, insideLink, preservesWhitespace }. `engineState`
+ * says whether the engine may type differently: { overwrite, typingStyle }.
  */
 export function canInsertTypedText(event, caret, engineState) {
   if (event.inputType !== 'insertText' || event.isComposing || !event.cancelable) return false
@@ -40,8 +41,8 @@ export function canInsertTypedText(event, caret, engineState) {
   const before = text[offset - 1]
   const after = offset < text.length ? text[offset] : null
   if (LINE_BREAK.test(before)) return false
-  // at the end of the node the engine may tidy up the nodes that follow (unrendered text): only a last node
-  if (after === null && caret.hasNextSibling) return false
+  // at the end of the node the engine may tidy up unrendered nodes that follow: none where text follows at once
+  if (after === null && caret.followedBy === 'other') return false
   if (!caret.preservesWhitespace) {
     if (WHITESPACE.test(data) || WHITESPACE.test(before) || after === null || WHITESPACE.test(after)) return false
   }
@@ -58,12 +59,19 @@ export function caretInText(area, selection) {
   return {
     offset: selection.anchorOffset,
     text: node.data,
-    hasNextSibling: node.nextSibling !== null,
+    followedBy: followingNode(node),
     editable: parent.isContentEditable,
     rendered: parent.checkVisibility({ visibilityProperty: true }),
     insideLink: parent.closest('a') !== null,
     preservesWhitespace: style.whiteSpaceCollapse === 'preserve' || style.whiteSpaceCollapse === 'break-spaces',
   }
+}
+
+// what follows a text node in its parent: 'nothing', 'text' (a text node with text) or 'other'
+function followingNode(node) {
+  const next = node.nextSibling
+  if (next === null) return 'nothing'
+  return next.nodeType === Node.TEXT_NODE && next.data.length > 0 ? 'text' : 'other'
 }
 
 /**
@@ -101,7 +109,8 @@ export function insertTypedText(area) {
     const offset = selection.anchorOffset
     node.insertData(offset, event.data)
     selection.collapse(node, offset + event.data.length)
-    area.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: event.data, bubbles: true, composed: true }))
+    const input = { inputType: 'insertText', data: event.data, bubbles: true, composed: true }
+    area.dispatchEvent(new InputEvent('input', input))
   }
   function onInput(event) {
     // the engine typed a character: it applied and dropped any typing style
