@@ -210,3 +210,30 @@ test('typed emphasis renders in place and the keys after it follow the caret; a 
   assert.match(draft, /^line with a \[link\]\[ref\] \*b c\*$/m)
   assert.equal(draft.split(definition).length, 2, draft)
 })
+
+test('a task ticked right after the open, before code blocks are highlighted, and left at once stays a draft', { skip }, async () => {
+  const blocks = Array.from({ length: 200 }, (_, index) => `\`\`\`js\nconst block${index} = ${index}\n\`\`\`\n`).join('\n')
+  await fs.writeFile(path.join(sandbox.folders.launcher, 'tasks.md'), `- [ ] task\n\n${blocks}`)
+  // the box is ticked in the first moment the filled document can be reached, and another row opened before the
+  // component reports the change: leaving the row must record the tick
+  await session().executeScript(`
+    const [otherRow] = arguments;
+    const area = document.querySelector('#vditor .vditor-wysiwyg pre.vditor-reset');
+    const observer = new MutationObserver(() => {
+      const box = area.querySelector('li input[type="checkbox"]');
+      if (!box || !area.textContent.includes('block199')) return;
+      observer.disconnect();
+      window.__ticked = { waiting: area.querySelectorAll('.vditor-wysiwyg__preview[data-render="2"]').length };
+      box.click();
+      document.querySelector(otherRow).click();
+    });
+    observer.observe(area, { childList: true, subtree: true });`, [await rowSelector('notes.md')])
+  const start = startPlain(sandbox, ['tasks.md'])
+  assert.deepEqual(await start.waitForExit(15_000), { code: 0, signal: null }, start.stderr)
+  const ticked = await waitFor(() => session().executeScript('return window.__ticked'), { ...LONG_WAIT, what: 'the box to be ticked' })
+  assert.ok(ticked.waiting > 0, 'code blocks still waited for their highlighting')
+  await waitFor(async () => (await currentRowName(session())) === 'notes.md', { ...LONG_WAIT, what: 'the other row to open' })
+  const tasks = await rowNamed('tasks.md')
+  assert.equal(tasks.NeedSave, true)
+  assert.match((await storedDraft(session(), tasks.FileID)).split('\n')[0], /^[-*] \[[xX]\] task$/)
+})

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
-import { sameSnapshot, textSnapshot } from '../src/editor/textSnapshot.js'
+import { laterSnapshot, sameSnapshot, textSnapshot } from '../src/editor/textSnapshot.js'
 import { deferred, makePage, row, settle } from './harness.js'
 
 /**
@@ -94,6 +94,32 @@ describe('snapshots of the text of the component', () => {
     const before = textSnapshot(parts.component)
     change(parts.area.firstChild)
     expect(sameSnapshot(before, textSnapshot(parts.component))).toBe(same)
+  })
+
+  test('the markup without previews is the area\'s own serialisation with the previews taken out', () => {
+    const block = (source) =>
+      `<div class="vditor-wysiwyg__block" data-type="code-block"><pre class="vditor-wysiwyg__pre" style="display:none">` +
+      `<code>${source}</code></pre><pre class="vditor-wysiwyg__preview" data-render="2"><code>${source}</code></pre></div>`
+    const parts = domComponent()
+    parts.area.innerHTML =
+      `<p data-block="0">a &amp; b &lt;c&gt;\u00a0d</p>${block('x &lt; 1')}\n<!-- a note -->text &amp; more` +
+      `<ul><li>${block('nested')}</li></ul><pre class="vditor-wysiwyg__preview"><code>alone</code></pre>${block('')}`
+    const copy = parts.area.cloneNode(true)
+    for (const preview of copy.querySelectorAll('.vditor-wysiwyg__preview')) preview.remove()
+    expect(textSnapshot(parts.component).content).toBe(copy.innerHTML)
+    expect(parts.area.querySelectorAll('.vditor-wysiwyg__preview')).toHaveLength(4) // the area itself keeps them
+  })
+
+  test('a later snapshot holds the area as it is when taken or first read, and then keeps it', () => {
+    const parts = domComponent()
+    parts.area.innerHTML = '<p>filled</p>'
+    const later = laterSnapshot(parts.component)
+    parts.area.firstChild.append(' and shown')
+    later.take()
+    parts.area.firstChild.append(', then typed')
+    expect(later.content).toBe('<p>filled and shown</p>')
+    expect(sameSnapshot(later, textSnapshot(parts.component))).toBe(false)
+    expect(laterSnapshot({ vditor: { currentMode: 'wysiwyg', wysiwyg: {} } })).toBe(null)
   })
 
   test('a component without an editing area has none, and none is the same as nothing', () => {

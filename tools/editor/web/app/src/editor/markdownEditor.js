@@ -1,7 +1,7 @@
 import Vditor from 'vditor'
 import 'vditor/dist/index.css'
 import { outOfLayout } from './outOfLayout.js'
-import { editingArea } from './textSnapshot.js'
+import { editingArea, laterSnapshot } from './textSnapshot.js'
 import { markdownChunks } from './markdownChunks.js'
 import { previewRendering } from './previewRendering.js'
 import { converterSetup, parallelConversion } from './parallelConversion.js'
@@ -17,6 +17,10 @@ const WORKERS_START_MS = 3_000
 // what a user does to change the text: the component's previews are all rendered first
 const EDITING_EVENTS = ['keydown', 'beforeinput', 'paste', 'drop']
 
+// what comes before any other change of the text by the user (a click on a task's box, a popover's button): the
+// snapshot of the fill is taken first
+const POINTING_EVENTS = ['pointerdown', 'mousedown', 'click', 'compositionstart']
+
 /**
  * Creates the Markdown component on the element with id "vditor". It is ready once its `after` has run.
  *
@@ -24,6 +28,10 @@ const EDITING_EVENTS = ['keydown', 'beforeinput', 'paste', 'drop']
  * component renders the code blocks' previews right after it fills the area, and reads each one back through
  * the layout, which with the area shown costs one layout of the whole document per code block. Only the first
  * blocks' previews are rendered then; the rest follow after the document is shown (see previewRendering).
+ *
+ * The snapshot of a fill (`filledSnapshot`) is serialised once its previews are all rendered, or before anything
+ * the user does that can change the text, whichever comes first: serialising a large document costs a good part
+ * of a second, which the document's first frame no longer waits for.
  *
  * A fill that starts a new undo history starts it once the code blocks are rendered: the history's first state
  * is the document as it stays, so the first undo step after the fill compares only what the user changed (not the
@@ -39,6 +47,7 @@ export function createVditor(options) {
       startWorkers = convertInPieces(instance, options.cdn ?? '')
       setTimeout(() => startWorkers(), WORKERS_START_MS)
       for (const type of EDITING_EVENTS) instance.vditor.element.addEventListener(type, finishFill, true)
+      for (const type of POINTING_EVENTS) instance.vditor.element.addEventListener(type, takeFilled, true)
       insertTypedText(instance.vditor.wysiwyg.element)
       instance.vditor.toolbar?.element?.addEventListener('mousedown', finishFill, true)
       options.after?.()
@@ -54,21 +63,34 @@ export function createVditor(options) {
     historyWaits = false
     instance.clearStack()
   }
+  // the latest fill's snapshot, and whether it still waits to be taken
+  let filled = null
+  let filledWaits = false
+  function takeFilled() {
+    if (filledWaits) filled?.take()
+    filledWaits = false
+  }
   function finishFill() {
+    takeFilled()
     previews.finishNow()
     startHistory()
   }
 
   const setValue = instance.setValue.bind(instance)
   instance.setValue = (markdown, clearStack) => {
+    takeFilled()
     const fill = ++fills
     historyWaits = false
     // the history starts below, once: the previous row's states go now
     if (clearStack) instance.vditor.undo.resetStack()
     const result = outOfLayout(editingArea(instance), () => setValue(markdown, false))
+    // taken once the previews are all rendered (below), unless a change of the text or a read takes it first
+    filled = laterSnapshot(instance)
+    filledWaits = true
     if (clearStack) historyWaits = true
     previews.whenRendered(() =>
       setTimeout(() => {
+        if (fill === fills) takeFilled()
         if (clearStack && fill === fills) startHistory()
         // once the first document is shown: the converter threads do not compete with the page's start and open
         if (markdown) startWorkers()
@@ -76,6 +98,8 @@ export function createVditor(options) {
     )
     return result
   }
+  /** The snapshot of the text as the latest fill left it (see textSnapshot): null before the first fill. */
+  instance.filledSnapshot = () => filled
   for (const name of ['insertValue', 'updateValue']) {
     const change = instance[name].bind(instance)
     instance[name] = (...args) => {

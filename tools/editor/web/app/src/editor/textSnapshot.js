@@ -15,14 +15,63 @@ export function textSnapshot(component) {
   const area = editingArea(component)
   if (!area) return null
   const mode = component.vditor.currentMode
-  return { mode, content: mode === 'sv' ? area.textContent : markupWithoutPreviews(area, `.vditor-${mode}__preview`) }
+  return { mode, content: contentOf(area, mode) }
 }
 
+function contentOf(area, mode) {
+  return mode === 'sv' ? area.textContent : markupWithoutPreviews(area, `.vditor-${mode}__preview`)
+}
+
+/**
+ * A snapshot of the component as it is now, whose markup is serialised only when first read (or `take()`n): for
+ * a snapshot of a fill, taken after the document is shown rather than before. Whoever holds it must take it
+ * before anything can change the area; null when the component has no editing area.
+ *
+ * @param {object} component the component once it is ready
+ * @returns {{ mode: string, readonly content: string, take: () => void } | null}
+ */
+export function laterSnapshot(component) {
+  const area = editingArea(component)
+  if (!area) return null
+  const mode = component.vditor.currentMode
+  let content = null
+  const snapshot = {
+    mode,
+    get content() {
+      content ??= contentOf(area, mode)
+      return content
+    },
+    take() {
+      void snapshot.content
+    },
+  }
+  return snapshot
+}
+
+/**
+ * The area's markup as `innerHTML` serialises it, without its previews. Only the blocks that hold a preview are
+ * copied to take it out: a copy of the whole area costs as much as its serialisation again.
+ */
 function markupWithoutPreviews(area, previews) {
   if (!area.querySelector(previews)) return area.innerHTML
-  const copy = area.cloneNode(true)
-  for (const preview of copy.querySelectorAll(previews)) preview.remove()
-  return copy.innerHTML
+  // a node other than an element is serialised within an empty copy of the area, as the area would
+  const holder = area.cloneNode(false)
+  const parts = []
+  for (const node of area.childNodes) {
+    if (node.nodeType !== 1) {
+      holder.replaceChildren(node.cloneNode(false))
+      parts.push(holder.innerHTML)
+    } else if (node.matches(previews)) {
+      continue
+    } else if (node.querySelector(previews)) {
+      const copy = node.cloneNode(true)
+      for (const preview of copy.querySelectorAll(previews)) preview.remove()
+      parts.push(copy.outerHTML)
+    } else {
+      parts.push(node.outerHTML)
+    }
+  }
+  return parts.join('')
 }
 
 /** The editing area of the component's current mode; null before it has one. */

@@ -316,8 +316,9 @@ export function useFileList({
       savedHash = hash
       shownId = id
       // the component normalises what it is given, so its text, not `text`, is what an untouched row holds;
-      // reading it back would convert the whole document while the user waits, so only its snapshot is kept
-      const mark = textSnapshot(editor)
+      // reading it back would convert the whole document while the user waits, so only its snapshot is kept (the
+      // component's snapshot of the fill: serialised once the document is shown)
+      const mark = editor.filledSnapshot?.() ?? textSnapshot(editor)
       remember(mark === null ? text : null, mark)
     } catch (error) {
       if (superseded()) return
