@@ -6,6 +6,7 @@ import { markdownChunks } from './markdownChunks.js'
 import { previewRendering } from './previewRendering.js'
 import { converterSetup, parallelConversion } from './parallelConversion.js'
 import { recentConversions } from './recentConversions.js'
+import { insertTypedText } from './typedText.js'
 
 // the length of the pieces the workers convert: small ones keep every worker busy until the last piece
 const WORKER_PIECE_SIZE = 8_000
@@ -47,6 +48,7 @@ export function createVditor(options) {
       setTimeout(() => startWorkers(), WORKERS_START_MS)
       for (const type of EDITING_EVENTS) instance.vditor.element.addEventListener(type, finishFill, true)
       for (const type of POINTING_EVENTS) instance.vditor.element.addEventListener(type, takeFilled, true)
+      insertTypedText(instance.vditor.wysiwyg.element)
       instance.vditor.toolbar?.element?.addEventListener('mousedown', finishFill, true)
       options.after?.()
     },
