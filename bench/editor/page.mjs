@@ -198,6 +198,8 @@ try {
     }
     console.log(`key  in doc-100k.md  after ${PAUSE_MS} ms pause ${summary(delays)}`)
     console.log(`longest main-thread stall per round ${summary(stalls)}`)
+    const report = await session.executeScript('const report = window.__benchReport; window.__benchReport = undefined; return report')
+    if (report) console.log(`  probe: ${JSON.stringify(report)}`)
   }
   if (pauseOnly) {
     await measurePause(repeats)
