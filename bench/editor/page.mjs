@@ -118,6 +118,11 @@ try {
     document.addEventListener('keydown', () => {
       requestAnimationFrame(() => setTimeout(() => window.__keyPainted.push(performance.timeOrigin + performance.now())));
     }, true);`)
+  // what a probe script of one's own left in window.__benchReport, once per round
+  async function printProbeReport() {
+    const report = await session.executeScript('const report = window.__benchReport; window.__benchReport = undefined; return report')
+    if (report) console.log(`  probe: ${JSON.stringify(report)}`)
+  }
   const keys = 'abcdefghijklmnopqrst'.slice(0, Math.max(10, repeats * 4))
   async function measureKeys(label, settleMs) {
     await timeOpen(session, listed[small.name], small.marker, OPEN_LIMIT_MS)
@@ -147,8 +152,7 @@ try {
       const perKey = (field) => ((cpuAfter[field] - cpuBefore[field]) / keys.length).toFixed(0)
       console.log(`  CPU per key: the page's main thread ${perKey('main')} ms, the web process ${perKey('all')} ms`)
     }
-    const report = await session.executeScript('const report = window.__benchReport; window.__benchReport = undefined; return report')
-    if (report) console.log(`  probe: ${JSON.stringify(report)}`)
+    await printProbeReport()
     if (process.env.BENCH_KEYS_ALL) console.log(`  each key, in order: ${sent.map((at, index) => (painted[index] - at).toFixed(0)).join(" ")} ms`)
   }
   // A key, a pause, the timed key; the longest gap between the page's timer ticks over the round.
@@ -198,8 +202,7 @@ try {
     }
     console.log(`key  in doc-100k.md  after ${PAUSE_MS} ms pause ${summary(delays)}`)
     console.log(`longest main-thread stall per round ${summary(stalls)}`)
-    const report = await session.executeScript('const report = window.__benchReport; window.__benchReport = undefined; return report')
-    if (report) console.log(`  probe: ${JSON.stringify(report)}`)
+    await printProbeReport()
   }
   if (pauseOnly) {
     await measurePause(repeats)
