@@ -23,6 +23,8 @@ const PATCHES = [
   { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-highlight.patch' },
   // the same component: typing repaints only the changed lines, not the whole window
   { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-caret.patch' },
+  // the same component: the character count after a pause no longer copies the whole document
+  { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-counter.patch' },
 ]
 
 function runPatch(folder, patchFile, extra) {

@@ -60,6 +60,13 @@ test('every code block is highlighted once the document shows; an edit made at o
   await waitFor(async () => (await codeBlocks(session)).rendered === BLOCKS, { ...LONG_WAIT, what: 'every block to be highlighted' })
   assert.match(await editorText(session), /last linex/)
   await sleep(1500) // the component records an edit in its undo history 800 ms after it
+  // and counts the characters then: the text without the code blocks' highlighted copies
+  const count = await session.executeScript(`
+    const area = Array.from(document.querySelectorAll('#vditor .vditor-reset')).find((e) => e.offsetParent !== null);
+    const copy = area.cloneNode(true);
+    copy.querySelectorAll('.vditor-wysiwyg__preview').forEach((preview) => preview.remove());
+    return { shown: document.querySelector('#vditor .vditor-counter')?.textContent, expected: String(copy.textContent.length) };`)
+  assert.equal(count.shown, count.expected)
 
   await pressKeysInWindow(EDITOR_TITLE, 'ctrl+z', sandbox.env)
   await waitFor(async () => /last line$/.test((await editorText(session)).trimEnd()), { ...LONG_WAIT, what: 'the edit to be undone' })
