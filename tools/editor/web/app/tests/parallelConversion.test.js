@@ -70,6 +70,8 @@ describe('converting the pieces of a document in workers', () => {
     const pieces = ['one', 'two', 'three']
     expect(await parallel.convert(pieces)).toEqual(pieces.map(here))
     expect(made.map((worker) => worker.converted)).toEqual([['one', 'three'], ['two']])
+    // the markup is kept under the settings it was checked against, without converting the sample again
+    expect(parallel.workerSettings()).toBe(parallel.settings())
     expect(await parallel.convert(['only one'])).toBe(null) // nothing to share
   })
 

@@ -147,13 +147,10 @@ function convertInPieces(instance, cdn) {
         return
       }
     }
-    // the page's settings are read while the workers convert
-    const converting = parallel.convert(pieces)
-    const settings = parallel.settings()
-    const markup = await converting
+    const markup = await parallel.convert(pieces)
     if (!markup) return
     prepared = { markdown, markup: markup.join('') }
-    recent.put(markdown, settings, prepared.markup)
+    recent.put(markdown, parallel.workerSettings(), prepared.markup)
   }
   lute.Md2VditorDOM = (markdown) => {
     const ready = prepared

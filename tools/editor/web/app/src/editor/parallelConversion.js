@@ -162,6 +162,14 @@ export function parallelConversion({
       return convertHere(SAMPLE)
     },
 
+    /**
+     * What the workers' converter makes of that sample: the page's `settings()` at the time whenever `convert`
+     * answered markup (it checked them), so that markup is kept under them without converting the sample again.
+     */
+    workerSettings() {
+      return sampleMarkup
+    },
+
     /** The Markdown of the editing area's markup; null when the page has to convert it itself. */
     async toMarkdown(markup) {
       if (workers.length === 0 || sampleText === null || markdownHere(sampleMarkup) !== sampleText) return null
