@@ -15,6 +15,7 @@ import path from 'node:path'
 import { makeSandbox, startDriven, stopDriven } from '../../e2e/lib/program.mjs'
 import { startWindowManager } from '../../e2e/lib/x11.mjs'
 import { waitFor } from '../../e2e/lib/wait.mjs'
+import { SHOWN_AREA } from '../../e2e/lib/editor_page.mjs'
 import { listFile, markdown } from './page_documents.mjs'
 import { pageProcess, threadCpuMs as cpuMs } from './web_process.mjs'
 
@@ -29,7 +30,7 @@ const LIMIT_MS = 120_000
 // does, and the steps of one measurement.
 const SETUP = `
 const source = arguments[0];
-const area = Array.from(document.querySelectorAll('#vditor .vditor-reset')).find((e) => e.offsetParent !== null);
+const area = ${SHOWN_AREA};
 const converter = Lute.New();
 for (const [name, ...args] of [['SetVditorWYSIWYG', true], ['SetVditorIR', false], ['SetVditorSV', false],
   ['SetHeadingAnchor', false], ['SetVditorCodeBlockPreview', true], ['SetSanitize', true]]) converter[name](...args);

@@ -13,6 +13,7 @@ import fs from 'node:fs/promises'
 import path from 'node:path'
 import { makeSandbox, startDriven, stopDriven } from '../../e2e/lib/program.mjs'
 import { startWindowManager } from '../../e2e/lib/x11.mjs'
+import { SHOWN_AREA } from '../../e2e/lib/editor_page.mjs'
 import { listFile, markdown, median, summary, timeOpen } from './page_documents.mjs'
 
 const binary = path.resolve(process.argv[2] ?? 'build/tools/editor/native/larkspur_editor')
@@ -64,7 +65,7 @@ try {
 function timeSettled(session) {
   return session.executeAsyncScript(
     `const done = arguments[0];
-     const area = Array.from(document.querySelectorAll('#vditor .vditor-reset')).find((e) => e.offsetParent !== null);
+     const area = ${SHOWN_AREA};
      const started = performance.now();
      let changed = performance.now();
      const observer = new MutationObserver(() => { changed = performance.now() });

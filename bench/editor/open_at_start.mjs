@@ -7,7 +7,7 @@ import fs from 'node:fs/promises'
 import path from 'node:path'
 import { makeSandbox, startDriven, stopDriven } from '../../e2e/lib/program.mjs'
 import { startWindowManager } from '../../e2e/lib/x11.mjs'
-import { markdown, summary } from './page_documents.mjs'
+import { WHEN_SHOWN, markdown, summary } from './page_documents.mjs'
 
 const binary = path.resolve(process.argv[2] ?? 'build/tools/editor/native/larkspur_editor')
 const repeats = Number(process.argv[3] ?? 3)
@@ -26,13 +26,8 @@ for (let round = 0; round < repeats; round++) {
   try {
     const at = await driven.session.executeAsyncScript(
       `const [marker, done] = arguments;
-       const lastLine = () => Array.from(document.querySelectorAll('#vditor .vditor-reset'))
-         .filter((e) => e.offsetParent !== null).map((e) => e.lastElementChild?.textContent ?? '').join('');
-       const check = () => {
-         if (lastLine().includes(marker)) requestAnimationFrame(() => setTimeout(() => done(performance.now())));
-         else setTimeout(check, 5);
-       };
-       check();`,
+       ${WHEN_SHOWN}
+       whenShown(marker, () => done(performance.now()));`,
       [MARKER],
       LIMIT_MS,
     )

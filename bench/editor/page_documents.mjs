@@ -39,20 +39,28 @@ export function summary(values) {
   return `median ${median(values).toFixed(0)} ms (min ${Math.min(...values).toFixed(0)}, max ${Math.max(...values).toFixed(0)}, n ${values.length})`
 }
 
+// In a script run in the page: whenShown(marker, then) runs `then` after the first frame in which the component
+// shows `marker` in its last block (the last block only: reading the whole text of a large document would cost
+// more than what is measured).
+export const WHEN_SHOWN = `
+  const whenShown = (marker, then) => {
+    const lastBlock = () => Array.from(document.querySelectorAll('#vditor .vditor-reset'))
+      .filter((e) => e.offsetParent !== null).map((e) => e.lastElementChild?.textContent ?? '').join('');
+    const check = () => {
+      if (lastBlock().includes(marker)) requestAnimationFrame(() => setTimeout(then));
+      else setTimeout(check, 5);
+    };
+    check();
+  };`
+
 // Clicks the row in the page and answers the milliseconds until a frame shows the marker in the component.
 export function timeOpen(session, fileId, marker, limitMs) {
   return session.executeAsyncScript(
     `const [fileId, marker, done] = arguments;
-     // the last block only: reading the whole text of a large document would cost more than what is measured
-     const visibleText = () => Array.from(document.querySelectorAll('#vditor .vditor-reset'))
-       .filter((e) => e.offsetParent !== null).map((e) => e.lastElementChild?.textContent ?? '').join('');
+     ${WHEN_SHOWN}
      const started = performance.now();
      document.querySelector('.fileRow[data-file-id="' + fileId + '"]').click();
-     const check = () => {
-       if (visibleText().includes(marker)) requestAnimationFrame(() => setTimeout(() => done(performance.now() - started)));
-       else setTimeout(check, 5);
-     };
-     setTimeout(check, 0);`,
+     setTimeout(() => whenShown(marker, () => done(performance.now() - started)), 0);`,
     [fileId, marker],
     limitMs,
   )

@@ -10,6 +10,9 @@ const run = promisify(execFile)
 export const EDITOR_TITLE = 'LarkspurEditor'
 const LIST_KEY = 'Larkspur_Editor_FileList'
 
+// In a script run in the page: the component's editing area that is shown (its current mode's).
+export const SHOWN_AREA = "Array.from(document.querySelectorAll('#vditor .vditor-reset')).find((e) => e.offsetParent !== null)"
+
 // Generous: the machine running the tests is shared and loaded.
 export const LONG_WAIT = { timeoutMs: 30_000 }
 
@@ -50,7 +53,7 @@ export async function currentRowName(session) {
 // Puts the caret at the end of the component's text and types through the X server, as a user does.
 export async function typeAtEnd(session, text, env) {
   await session.executeScript(`
-    const area = Array.from(document.querySelectorAll('#vditor .vditor-reset')).find((e) => e.offsetParent !== null);
+    const area = ${SHOWN_AREA};
     area.focus();
     const range = document.createRange();
     range.selectNodeContents(area);

@@ -9,7 +9,7 @@ import { makeSandbox, startDriven, startPlain, stopDriven } from '../lib/program
 import { clickElementWithText } from '../lib/elements.mjs'
 import { pressKeysInWindow, startWindowManager } from '../lib/x11.mjs'
 import { sleep, waitFor } from '../lib/wait.mjs'
-import { EDITOR_TITLE, LONG_WAIT, editorText, storedDraft, storedList, typeAtEnd, waitForEditorText } from '../lib/editor_page.mjs'
+import { EDITOR_TITLE, LONG_WAIT, SHOWN_AREA, editorText, storedDraft, storedList, typeAtEnd, waitForEditorText } from '../lib/editor_page.mjs'
 
 const binary = process.env.LARKSPUR_EDITOR_BINARY
 const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
@@ -42,7 +42,7 @@ after(async () => {
 // without it).
 function codeBlocks(session, { copyText = true } = {}) {
   return session.executeScript(`
-    const area = Array.from(document.querySelectorAll('#vditor .vditor-reset')).find((e) => e.offsetParent !== null);
+    const area = ${SHOWN_AREA};
     const previews = Array.from(area.querySelectorAll('.vditor-wysiwyg__preview'));
     return {
       count: previews.length,
@@ -62,7 +62,7 @@ test('every code block is highlighted once the document shows; an edit made at o
   await sleep(1500) // the component records an edit in its undo history 800 ms after it
   // and counts the characters then: the text without the code blocks' highlighted copies
   const count = await session.executeScript(`
-    const area = Array.from(document.querySelectorAll('#vditor .vditor-reset')).find((e) => e.offsetParent !== null);
+    const area = ${SHOWN_AREA};
     const copy = area.cloneNode(true);
     copy.querySelectorAll('.vditor-wysiwyg__preview').forEach((preview) => preview.remove());
     return { shown: document.querySelector('#vditor .vditor-counter')?.textContent, expected: String(copy.textContent.length) };`)

@@ -7,7 +7,7 @@ import fs from 'node:fs/promises'
 import path from 'node:path'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
 import { startWindowManager } from '../lib/x11.mjs'
-import { editorText, typeAtCaret, waitForEditorText } from '../lib/editor_page.mjs'
+import { SHOWN_AREA, editorText, typeAtCaret, waitForEditorText } from '../lib/editor_page.mjs'
 
 const binary = process.env.LARKSPUR_EDITOR_BINARY
 const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
@@ -49,7 +49,7 @@ after(async () => {
 function caretAfter(session, selector, after) {
   return session.executeScript(
     `const [selector, after] = arguments;
-     const area = Array.from(document.querySelectorAll('#vditor .vditor-reset')).find((e) => e.offsetParent !== null);
+     const area = ${SHOWN_AREA};
      area.focus();
      const walker = document.createTreeWalker(area.querySelector(selector), NodeFilter.SHOW_TEXT);
      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
