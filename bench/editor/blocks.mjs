@@ -17,7 +17,7 @@ import { startWindowManager } from '../../e2e/lib/x11.mjs'
 import { waitFor } from '../../e2e/lib/wait.mjs'
 import { SHOWN_AREA } from '../../e2e/lib/editor_page.mjs'
 import { listFile, markdown } from './page_documents.mjs'
-import { pageProcess, threadCpuMs as cpuMs } from './web_process.mjs'
+import { pageProcess, threadCpuMs as cpuMs } from '../../e2e/lib/web_process.mjs'
 
 const binary = path.resolve(process.argv[2] ?? 'build/tools/editor/native/larkspur_editor')
 const counts = (process.argv[3] ?? '1000,4000').split(',').map(Number)

@@ -26,7 +26,7 @@ import { focusWindowTitled, startWindowManager } from '../../e2e/lib/x11.mjs'
 import { waitFor } from '../../e2e/lib/wait.mjs'
 import { EDITOR_TITLE, typeAtEnd } from '../../e2e/lib/editor_page.mjs'
 import { listFile, markdown, summary, timeOpen } from './page_documents.mjs'
-import { pageProcess, processCpuMs } from './web_process.mjs'
+import { pageProcess, processCpuMs } from '../../e2e/lib/web_process.mjs'
 
 const binary = path.resolve(process.argv[2] ?? 'build/tools/editor/native/larkspur_editor')
 const repeats = Number(process.argv[3] ?? 5)

@@ -1,5 +1,6 @@
 #include "application.hpp"
 #include "scheme_body_stream.hpp"
+#include "web_process_module.hpp"
 #include "window_host.hpp"
 #include <cstdio>
 #include <filesystem>
@@ -192,6 +193,7 @@ WebKitWebContext* create_web_context(App::Impl& impl) {
         "base-data-directory", data_folder.c_str(), "base-cache-directory", cache_folder.c_str(), nullptr);
     auto* context = webkit_web_context_new_with_website_data_manager(data_manager);
     g_object_unref(data_manager);
+    load_web_process_module(context, std::filesystem::path(data_folder) / "web-process");
 
     webkit_web_context_register_uri_scheme(context, impl.context.scheme.c_str(), serve_embedded_file, &impl,
                                            nullptr);

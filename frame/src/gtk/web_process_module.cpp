@@ -1,0 +1,39 @@
+#include "web_process_module.hpp"
+#include <fstream>
+#include <frame/atomic_write.hpp>
+#include <frame/trace.hpp>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+// The built module's bytes, generated at build time.
+std::string_view frame_web_process_module();
+
+namespace frame {
+namespace {
+
+bool holds_bytes(const std::filesystem::path& path, std::string_view bytes) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return content == bytes;
+}
+
+} // namespace
+
+void load_web_process_module(WebKitWebContext* context, const std::filesystem::path& folder) {
+    const std::string_view bytes = frame_web_process_module();
+    const std::filesystem::path path = folder / "allocator_tuning.so";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    if (!holds_bytes(path, bytes)) {
+        if (auto written = write_file_atomically(path, bytes, 0600); !written) {
+            trace_phase("web process module not written: " + written.error());
+            return;
+        }
+    }
+    webkit_web_context_set_web_extensions_directory(context, folder.c_str());
+}
+
+} // namespace frame
