@@ -9,6 +9,8 @@
 // window.__benchReport (an object of numbers, refilled per open) is printed per open.
 // BENCH_CHANGED=1: the document's first line changes before each open, so that every open converts a text the
 // page has not seen (without it, the opens after the first are of a document the page opened before).
+// BENCH_IDLE_MS=<ms>: the page rests this long before each open of the document, as a user who reads a while
+// before opening the next file (memory the last open freed has gone back to the system by then).
 import fs from 'node:fs/promises'
 import path from 'node:path'
 import { makeSandbox, startDriven, stopDriven } from '../../e2e/lib/program.mjs'
@@ -44,6 +46,7 @@ try {
     // the small file's open takes the large document out of the component, except the first time
     if (round > 0) left.push(leaving)
     if (process.env.BENCH_CHANGED === '1') await fs.writeFile(path.join(downloads, large.name), `# Open ${round}\n\n${large.content}`)
+    if (process.env.BENCH_IDLE_MS) await new Promise((resolve) => setTimeout(resolve, Number(process.env.BENCH_IDLE_MS)))
     await session.executeScript('window.__benchReport = {}')
     shown.push(await timeOpen(session, ids[large.name], large.marker, LIMIT_MS))
     settled.push(await timeSettled(session))
