@@ -4,8 +4,8 @@
 // document frees and takes again hundreds of megabytes within seconds, so its background thread kept a core busy
 // handing pages back, each time stopping every thread of the process to drop the pages from their address
 // translation, and the page's thread then faulted the same pages in again: a third of the page's time went to
-// the kernel, and the converter threads ran at half speed. Memory free for less than a few seconds is now kept;
-// what stays free longer is handed back as before.
+// the kernel, and the converter threads ran at half speed. Memory now goes back once it has been free for 10 s,
+// as common allocators do; what is freed and taken again within that time stays with the process.
 //
 // Nothing else of the engine is touched. An engine without this setting loads the module and runs as it did.
 #include <cstdint>
@@ -14,7 +14,7 @@
 namespace {
 
 // How long freed memory is kept before it goes back to the system, in the allocator's unit (nanoseconds).
-constexpr std::uint64_t kept_free_ns = 5ull * 1000 * 1000 * 1000;
+constexpr std::uint64_t kept_free_ns = 10ull * 1000 * 1000 * 1000;
 
 } // namespace
 
