@@ -49,11 +49,14 @@ test('the page\'s web process loads the module written into the data folder, and
   await pageAnswers()
   await stopDriven(driven)
 
-  // a damaged module (here: cut short) would fail to load; the next start puts the whole one back
+  // a damaged module (here: cut short) would fail to load; the next start puts the whole one back. Any other
+  // module in the folder (one an older version left) would be loaded too: it goes
   await fs.writeFile(module, written.subarray(0, 100))
+  await fs.writeFile(path.join(moduleFolder(), 'older.so'), written)
   driven = await startDriven(sandbox)
   assert.deepEqual(await mappedModules(), [module])
   assert.deepEqual(await fs.readFile(module), written)
+  assert.deepEqual(await fs.readdir(moduleFolder()), ['allocator_tuning.so'])
   await pageAnswers()
 })
 

@@ -20,6 +20,15 @@ bool holds_bytes(const std::filesystem::path& path, std::string_view bytes) {
     return content == bytes;
 }
 
+// The engine loads every module of the folder: only the frame's own stays (one left by an older version goes).
+void remove_other_modules(const std::filesystem::path& folder, const std::filesystem::path& kept) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().extension() == ".so" && entry.path() != kept)
+            std::filesystem::remove(entry.path(), error);
+    }
+}
+
 } // namespace
 
 void load_web_process_module(WebKitWebContext* context, const std::filesystem::path& folder) {
@@ -33,6 +42,7 @@ void load_web_process_module(WebKitWebContext* context, const std::filesystem::p
             return;
         }
     }
+    remove_other_modules(folder, path);
     webkit_web_context_set_web_extensions_directory(context, folder.c_str());
 }
 
