@@ -23,9 +23,12 @@ bool holds_bytes(const std::filesystem::path& path, std::string_view bytes) {
 // The engine loads every module of the folder: only the frame's own stays (one left by an older version goes).
 void remove_other_modules(const std::filesystem::path& folder, const std::filesystem::path& kept) {
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (entry.path().extension() == ".so" && entry.path() != kept)
-            std::filesystem::remove(entry.path(), error);
+    std::filesystem::directory_iterator entry(folder, error);
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        if (entry->path().extension() == ".so" && entry->path() != kept) {
+            std::error_code ignored;
+            std::filesystem::remove(entry->path(), ignored);
+        }
     }
 }
 
