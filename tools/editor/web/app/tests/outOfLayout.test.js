@@ -28,3 +28,23 @@ test('a fill that throws still brings the area back', () => {
   vi.runAllTimers()
   expect(area.style.display).toBe('')
 })
+
+test('work waiting for the show runs in the task that brings the area back, after it is back; at once when none is out', async () => {
+  vi.useFakeTimers()
+  const { whenShown } = await import('../src/editor/outOfLayout.js')
+  const area = document.createElement('pre')
+  area.style.display = 'block'
+  const seen = []
+  whenShown(() => seen.push('nothing out'))
+  outOfLayout(area, () => {
+    whenShown(() => seen.push(`first: ${area.style.display}`))
+    whenShown(() => {
+      throw new Error('broken preview')
+    })
+    whenShown(() => seen.push(`third: ${area.style.display}`))
+  })
+  expect(seen).toEqual(['nothing out'])
+  vi.advanceTimersToNextTimer() // the task that brings the area back
+  expect(seen).toEqual(['nothing out', 'first: block', 'third: block'])
+  expect(() => vi.runAllTimers()).toThrow('broken preview') // reported, not swallowed
+})

@@ -3,7 +3,7 @@ import { describe, expect, test } from 'vitest'
 import { previewRendering } from '../src/editor/previewRendering.js'
 
 /** Previews waiting to be rendered, in the document, and a scheduler whose tasks and clock the test drives. */
-function setUp({ count = 5, first = 2, sliceMs = 10, costMs = 4 } = {}) {
+function setUp({ count = 5, first = 2, sliceMs = 10, costMs = 4, whenShown } = {}) {
   let clock = 0
   const tasks = []
   const rendered = []
@@ -20,7 +20,7 @@ function setUp({ count = 5, first = 2, sliceMs = 10, costMs = 4 } = {}) {
     preview.setAttribute('data-render', '1')
   }
   const queue = (task) => tasks.push(task)
-  const scheduler = previewRendering({ first, sliceMs, start: queue, later: queue, now: () => clock })
+  const scheduler = previewRendering({ first, sliceMs, start: queue, later: queue, whenShown, now: () => clock })
   const runTask = () => tasks.shift()()
   return { scheduler, previews, render, rendered, tasks, runTask }
 }
@@ -94,5 +94,36 @@ describe('rendering the previews of a fill', () => {
     expect(scheduler.waiting).toBe(false)
     tasks.splice(0).forEach((task) => task()) // the fill's queued task finds nothing left
     expect(rendered).toEqual([0, 1, 4, 5, 3, 2])
+  })
+
+  test('with the document out of the layout, the first blocks wait for the show; an edit or a newer fill before it takes over', () => {
+    const shows = []
+    const whenShown = (work) => shows.push(work)
+    const { scheduler, previews, render, rendered, tasks, runTask } = setUp({ count: 5, whenShown })
+    const done = []
+    scheduler.render(previews, render)
+    scheduler.whenRendered(() => done.push('done'))
+    expect(rendered).toEqual([])
+    expect(tasks).toEqual([]) // the slices start once the first blocks are in
+    shows.shift()()
+    expect(rendered).toEqual([0, 1])
+    runTask()
+    expect(rendered).toEqual([0, 1, 2, 3, 4])
+    expect(done).toEqual(['done'])
+
+    // an edit before the show renders everything; the show then finds nothing left
+    previews.forEach((preview) => preview.setAttribute('data-render', '2'))
+    scheduler.render(previews.slice(0, 3), render)
+    scheduler.finishNow()
+    shows.shift()()
+    expect(rendered.slice(5)).toEqual([0, 1, 2])
+    expect(tasks).toEqual([])
+
+    // a newer fill before the show: only its own blocks render
+    previews.forEach((preview) => preview.setAttribute('data-render', '2'))
+    scheduler.render(previews.slice(0, 2), render)
+    scheduler.render(previews.slice(3), render)
+    shows.splice(0).forEach((show) => show())
+    expect(rendered.slice(8)).toEqual([3, 4])
   })
 })

@@ -1,6 +1,6 @@
 import Vditor from 'vditor'
 import 'vditor/dist/index.css'
-import { outOfLayout } from './outOfLayout.js'
+import { outOfLayout, whenShown } from './outOfLayout.js'
 import { editingArea, laterSnapshot } from './textSnapshot.js'
 import { markdownChunks } from './markdownChunks.js'
 import { previewRendering } from './previewRendering.js'
@@ -24,10 +24,10 @@ const POINTING_EVENTS = ['pointerdown', 'mousedown', 'click', 'compositionstart'
 /**
  * Creates the Markdown component on the element with id "vditor". It is ready once its `after` has run.
  *
- * A whole document put into it (`setValue`) is rendered while its editing area is out of the layout: the
- * component renders the code blocks' previews right after it fills the area, and reads each one back through
- * the layout, which with the area shown costs one layout of the whole document per code block. Only the first
- * blocks' previews are rendered then; the rest follow after the document is shown (see previewRendering).
+ * A whole document put into it (`setValue`) is rendered while its editing area is out of the layout. The code
+ * blocks' previews read the style back: read while the area is out, that brings the style of the whole document
+ * up to date for nothing. So the first blocks' previews are rendered in the task that puts the area back, before
+ * the first frame, whose style that is; the rest follow after the document is shown (see previewRendering).
  *
  * The snapshot of a fill (`filledSnapshot`) is serialised once its previews are all rendered, or before anything
  * the user does that can change the text, whichever comes first: serialising a large document costs a good part
@@ -39,7 +39,7 @@ const POINTING_EVENTS = ['pointerdown', 'mousedown', 'click', 'compositionstart'
  * unrendered blocks back. A change the user starts before that renders the rest and starts the history first.
  */
 export function createVditor(options) {
-  const previews = previewRendering()
+  const previews = previewRendering({ whenShown })
   const instance = new Vditor('vditor', {
     ...options,
     renderPreviews: previews.render,

@@ -1,5 +1,7 @@
 // Areas out of the layout: the display each had before, and how many fills are still waiting to put it back.
 const hidden = new Map()
+// work waiting for the areas to be back (see whenShown)
+const waitingForShow = []
 
 /**
  * Runs `fill` with the area taken out of the layout until the next task, after the highlighting that the
@@ -18,6 +20,30 @@ export function outOfLayout(area, fill) {
       if (--entry.waiting > 0) return
       hidden.delete(area)
       area.style.display = entry.display
+      if (hidden.size === 0) runShown()
     }, 0)
+  }
+}
+
+/**
+ * Runs `work` in the task that puts the areas back into the layout, once they are back: what reads the style then
+ * reads the style the first frame needs anyway (read while an area is out, it brings the whole document's style
+ * up to date for nothing). At once when no area is out of the layout.
+ */
+export function whenShown(work) {
+  if (hidden.size === 0) return work()
+  waitingForShow.push(work)
+}
+
+function runShown() {
+  for (const work of waitingForShow.splice(0)) {
+    try {
+      work()
+    } catch (error) {
+      // the others still run; the error is reported as an uncaught one
+      setTimeout(() => {
+        throw error
+      }, 0)
+    }
   }
 }
