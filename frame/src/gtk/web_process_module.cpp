@@ -1,13 +1,15 @@
 #include "web_process_module.hpp"
 #include <fstream>
 #include <frame/atomic_write.hpp>
+#include <frame/embedded_files.hpp>
 #include <frame/trace.hpp>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 
-// The built module's bytes, generated at build time.
-std::string_view frame_web_process_module();
+// The built module, embedded at build time: one file, "/allocator_tuning.so".
+std::span<const frame::EmbeddedFile> frame_web_process_module();
 
 namespace frame {
 namespace {
@@ -35,7 +37,10 @@ void remove_other_modules(const std::filesystem::path& folder, const std::filesy
 } // namespace
 
 void load_web_process_module(WebKitWebContext* context, const std::filesystem::path& folder) {
-    const std::string_view bytes = frame_web_process_module();
+    const auto module = EmbeddedFiles(frame_web_process_module()).read("/allocator_tuning.so");
+    if (!module)
+        return;
+    const std::string_view bytes(reinterpret_cast<const char*>(module->data()), module->size());
     const std::filesystem::path path = folder / "allocator_tuning.so";
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
