@@ -63,12 +63,10 @@ export function createVditor(options) {
     historyWaits = false
     instance.clearStack()
   }
-  // the latest fill's snapshot, and whether it still waits to be taken
+  // the latest fill's snapshot (taking it again changes nothing)
   let filled = null
-  let filledWaits = false
   function takeFilled() {
-    if (filledWaits) filled?.take()
-    filledWaits = false
+    filled?.take()
   }
   function finishFill() {
     takeFilled()
@@ -86,7 +84,6 @@ export function createVditor(options) {
     const result = outOfLayout(editingArea(instance), () => setValue(markdown, false))
     // taken once the previews are all rendered (below), unless a change of the text or a read takes it first
     filled = laterSnapshot(instance)
-    filledWaits = true
     if (clearStack) historyWaits = true
     previews.whenRendered(() =>
       setTimeout(() => {
