@@ -1,7 +1,7 @@
 // What the Editor page benchmarks share: the documents they open, the open's timing and the medians they print.
 import { startPlain } from '../../e2e/lib/program.mjs'
 import { waitFor } from '../../e2e/lib/wait.mjs'
-import { storedList } from '../../e2e/lib/editor_page.mjs'
+import { SHOWN_AREA, storedList } from '../../e2e/lib/editor_page.mjs'
 
 // A document repeated to `bytes`, ending in a line with `marker`: "mixed" blocks of a heading, a paragraph, a
 // list, a table and code, or "prose", headings and paragraphs only.
@@ -44,8 +44,7 @@ export function summary(values) {
 // more than what is measured).
 export const WHEN_SHOWN = `
   const whenShown = (marker, then) => {
-    const lastBlock = () => Array.from(document.querySelectorAll('#vditor .vditor-reset'))
-      .filter((e) => e.offsetParent !== null).map((e) => e.lastElementChild?.textContent ?? '').join('');
+    const lastBlock = () => (${SHOWN_AREA})?.lastElementChild?.textContent ?? '';
     const check = () => {
       if (lastBlock().includes(marker)) requestAnimationFrame(() => setTimeout(then));
       else setTimeout(check, 5);
