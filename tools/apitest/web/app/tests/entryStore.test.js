@@ -42,6 +42,36 @@ describe('entry store', () => {
     expect(names(second.page)).toEqual([['演示API', false]])
   })
 
+  const good = (id) => ({ id, name: id, apiUrl: 'http://h/' + id, selectValue: 'GET', isave: true, BodyTableArr: [], HeaderTableArr: [] })
+  it.each([
+    ['null', [good('a'), null]],
+    ['a number', [7, good('a')]],
+    ['an array', [good('a'), [good('b')]]],
+    ['an object without the fields', [{}, good('a')]],
+    ['an entry whose table holds no rows', [good('a'), { ...good('b'), BodyTableArr: [null] }]],
+    ['an entry whose address is no text', [good('a'), { ...good('b'), apiUrl: 5 }]],
+  ])('drops %s from the stored entries with the reset notice, and loads the rest', (_, elements) => {
+    localStorage.setItem(ENTRY_STORAGE_KEY, JSON.stringify(elements))
+    const { page, shown } = makePage()
+    page.reloadEntries()
+    expect(shown).toEqual([['warning', 'API缓存数据异常，已重置', 2500]])
+    expect(names(page)).toEqual([['a', true]])
+    expect(stored()).toEqual([good('a')])
+    const again = makePage()
+    again.page.reloadEntries()
+    expect(again.shown).toEqual([])
+  })
+
+  it('starts with the demo entry when no stored element is an entry', () => {
+    localStorage.setItem(ENTRY_STORAGE_KEY, '[null]')
+    const { page, shown } = makePage()
+    page.reloadEntries()
+    expect(shown).toEqual([['warning', 'API缓存数据异常，已重置', 2500]])
+    expect(names(page)).toEqual([['演示API', false]])
+    page.saveEntry()
+    expect(stored().map((entry) => entry.name)).toEqual(['演示API'])
+  })
+
   it('lists stored entries with the last one current, and makes no demo entry then', () => {
     localStorage.setItem(ENTRY_STORAGE_KEY, JSON.stringify([
       { id: 'a', name: 'A', apiUrl: 'http://h/a', selectValue: 'GET', isave: true, BodyTableArr: [], HeaderTableArr: [] },
@@ -134,15 +164,46 @@ describe('request editor', () => {
     expect(page.currentEntry.value.apiUrl).toBe('https://h/p?a=1&b=x%20y#top')
     page.currentEntry.value.BodyTableArr[1].VALUE = 'x+y'
     page.syncUrlFromBody()
-    expect([page.urlText.value, page.currentEntry.value.apiUrl]).toEqual(['https://h/p?a=1&b=x%2By', 'https://h/p'])
+    expect([page.urlText.value, page.currentEntry.value.apiUrl]).toEqual(['https://h/p?a=1&b=x%2By#top', 'https://h/p#top'])
 
     page.removeBodyRow(0) // the box keeps the pair until the next cell edit
-    expect(page.urlText.value).toBe('https://h/p?a=1&b=x%2By')
+    expect(page.urlText.value).toBe('https://h/p?a=1&b=x%2By#top')
     page.urlText.value = 'h/p'
     page.syncBodyFromUrl()
     expect(page.currentEntry.value.BodyTableArr).toEqual([])
     page.selectEntry(page.currentEntry.value, 0)
     expect(page.currentEntry.value.BodyTableArr).toEqual([{ KEY: '', VALUE: '' }])
+  })
+
+  it('keeps the fragment through both rules: the query goes before it', () => {
+    const { page } = makePage()
+    page.reloadEntries()
+    page.urlText.value = 'http://h/get#top'
+    page.syncBodyFromUrl()
+    page.currentEntry.value.BodyTableArr[0].KEY = 'a'
+    page.currentEntry.value.BodyTableArr[0].VALUE = '1'
+    page.syncUrlFromBody()
+    expect([page.urlText.value, page.currentEntry.value.apiUrl]).toEqual(['http://h/get?a=1#top', 'http://h/get#top'])
+    page.selectEntry(page.currentEntry.value, 0)
+    expect(page.urlText.value).toBe('http://h/get?a=1#top')
+  })
+
+  it('changes only the rows an edit of the box changed, and drops every note', () => {
+    const { page } = makePage()
+    page.reloadEntries()
+    page.urlText.value = 'https://h/p?a=1&b=2&c=3'
+    page.syncBodyFromUrl()
+    const table = page.currentEntry.value.BodyTableArr
+    const [first, second] = table
+    second.NOTE = 'kept until the box changes'
+    page.urlText.value = 'https://h/p?a=1&b=20'
+    page.syncBodyFromUrl()
+    expect(page.currentEntry.value.BodyTableArr).toBe(table)
+    expect(table).toEqual([{ KEY: 'a', VALUE: '1' }, { KEY: 'b', VALUE: '20' }])
+    expect([table[0], table[1]]).toEqual([first, second])
+    page.urlText.value = 'https://h/p?a=1&b=20&d=4&e=5'
+    page.syncBodyFromUrl()
+    expect(table.map((row) => row.KEY)).toEqual(['a', 'b', 'd', 'e'])
   })
 
   it('leaves the table of a WebSocket entry alone', () => {

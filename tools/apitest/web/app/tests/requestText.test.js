@@ -17,7 +17,12 @@ describe('query string of the parameter rows', () => {
   })
 
   it.each([
-    ['http://h/p?a=1#top', rows(['a', '1']), 'http://h/p', 'http://h/p?a=1'],
+    ['http://h/get#top', rows(['a', '1']), 'http://h/get#top', 'http://h/get?a=1#top'],
+    ['http://h/p?a=1#top', rows(['a', '2']), 'http://h/p#top', 'http://h/p?a=2#top'],
+    ['http://h/p#x?y=1', rows(['a', '1']), 'http://h/p#x?y=1', 'http://h/p?a=1#x?y=1'],
+    ['http://h/p#top', rows(['', 'v']), 'http://h/p#top', 'http://h/p#top'],
+    ['#top', rows(['a', '1']), '#top', '?a=1#top'],
+    ['?a=1#top', rows(['b', '2']), '?a=1#top', '?a=1?b=2#top'],
     ['http://h/p', rows(['', 'only value']), 'http://h/p', 'http://h/p'],
     ['?a=1', rows(['b', '2']), '?a=1', '?a=1?b=2'],
     ['', rows(['a', '1']), '', '?a=1'],
@@ -35,6 +40,9 @@ describe('parameter rows of the URL box', () => {
     ['absolute address without a query: one empty row', 'https://h/p', rows(['', ''])],
     ['no scheme: pieces as typed, a piece without "=" dropped', 'h/p?a=1+2&b&c=%20', rows(['a', '1+2'], ['c', '%20'])],
     ['no scheme: a piece with two "=" is dropped', 'h/p?a=b=c', []],
+    ['no scheme: the query ends at the fragment', 'h/p?a=1&b=2#top&c=3', rows(['a', '1'], ['b', '2'])],
+    ['no scheme: a "?" inside the fragment begins no query', 'h/p#top?a=1', []],
+    ['absolute address: a "?" inside the fragment begins no query', 'https://h/p#top?a=1', rows(['', ''])],
     ['no scheme and no "?": no rows at all', 'h/p', []],
   ])('%s', (_, text, expected) => {
     expect(rowsFromUrl(text)).toEqual(expected)

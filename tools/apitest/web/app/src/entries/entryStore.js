@@ -31,9 +31,26 @@ export function makeDemoEntry(apiUrl, makeId = newEntryId) {
   }
 }
 
+const isObject = (value) => typeof value === 'object' && value !== null && !Array.isArray(value)
+const isText = (value) => typeof value === 'string'
+const isTable = (value) => Array.isArray(value) && value.every(isObject)
+
+/** Whether a stored element is an entry the page can show: an object with the entry's fields of their kinds. */
+export function isStoredEntry(value) {
+  return (
+    isObject(value) &&
+    isText(value.id) &&
+    isText(value.name) &&
+    isText(value.apiUrl) &&
+    isText(value.selectValue) &&
+    isTable(value.BodyTableArr) &&
+    isTable(value.HeaderTableArr)
+  )
+}
+
 /**
  * The stored entries. A missing key, or JSON that is no array, gives none (the text stays); text that is no
- * JSON is removed and reported.
+ * JSON is removed and reported; elements that are no entries are dropped, the rest written back, and reported.
  * @param {Storage} storage
  * @param {() => void} onCorrupt shows the reset notice
  */
@@ -48,7 +65,13 @@ export function loadStoredEntries(storage, onCorrupt) {
     onCorrupt()
     return []
   }
-  return Array.isArray(value) ? value : []
+  if (!Array.isArray(value)) return []
+  const entries = value.filter(isStoredEntry)
+  if (entries.length < value.length) {
+    writeStoredEntries(storage, entries)
+    onCorrupt()
+  }
+  return entries
 }
 
 /**

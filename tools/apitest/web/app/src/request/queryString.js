@@ -18,21 +18,28 @@ export function buildQueryString(rows) {
     .join('&')
 }
 
-/** The address without its query (and fragment): the text before the first "?", or the whole text when that is empty. */
-export function addressBase(apiUrl) {
+/**
+ * An address without its query, and its fragment: the fragment begins at the first "#", the query at the first
+ * "?" before it. An address that begins with "?" keeps its query as part of the base.
+ */
+function addressParts(apiUrl) {
   const text = apiUrl ?? ''
-  const base = text.split('?')[0]
-  return base === '' ? text : base
+  const hash = text.indexOf('#')
+  const fragment = hash < 0 ? '' : text.slice(hash)
+  const rest = hash < 0 ? text : text.slice(0, hash)
+  const question = rest.indexOf('?')
+  return { base: question <= 0 ? rest : rest.slice(0, question), fragment }
 }
 
 /**
- * The URL box rebuilt from the table.
- * @returns {{ base: string, url: string }} base is what the entry keeps as its address
+ * The URL box rebuilt from the table: the query goes between the address and its fragment.
+ * @returns {{ base: string, url: string }} base is what the entry keeps as its address (without the query, with
+ *   the fragment)
  */
 export function urlFromRows(apiUrl, rows) {
-  const base = addressBase(apiUrl)
+  const { base, fragment } = addressParts(apiUrl)
   const query = buildQueryString(rows)
-  return { base, url: query === '' ? base : `${base}?${query}` }
+  return { base: base + fragment, url: (query === '' ? base : `${base}?${query}`) + fragment }
 }
 
 function absoluteUrl(text) {
@@ -45,8 +52,8 @@ function absoluteUrl(text) {
 
 /**
  * The parameter rows an address gives. An absolute address is read by the URL standard (decoded, "+" is a space,
- * fragment ignored) and gives at least one row; any other text gives the pieces after its first "?" that split
- * into exactly one name and one value, as typed, and possibly no row at all.
+ * fragment ignored) and gives at least one row; any other text gives the pieces of its query (after its first "?",
+ * up to a "#") that split into exactly one name and one value, as typed, and possibly no row at all.
  * @param {string} text the URL box
  */
 export function rowsFromUrl(text) {
@@ -55,9 +62,10 @@ export function rowsFromUrl(text) {
     const rows = [...url.searchParams].map(([KEY, VALUE]) => ({ KEY, VALUE }))
     return rows.length > 0 ? rows : [emptyRow()]
   }
-  const at = text.indexOf('?')
+  const beforeFragment = text.split('#', 1)[0]
+  const at = beforeFragment.indexOf('?')
   if (at < 0) return []
-  return text
+  return beforeFragment
     .slice(at + 1)
     .split('&')
     .map((piece) => piece.split('='))

@@ -1,4 +1,4 @@
-import { ref, watch } from 'vue'
+import { ref, toRaw, watch } from 'vue'
 import { emptyRow, rowsFromUrl, urlFromRows } from './queryString.js'
 
 export const METHOD_OPTIONS = Object.freeze([
@@ -15,6 +15,26 @@ export const WEBSOCKET = 'WEBSOCKET'
  * card every redraw of the blurred page holds the page for tens of milliseconds, and the answer waits for it.
  */
 export const BUSY_LOOK_DELAY_MS = 150
+
+/**
+ * Makes a table hold the rows' keys and values, changing only the rows that differ, so that a keystroke in an
+ * address with thousands of parameters redraws only what it changed. Notes are removed from every row.
+ * @param {object[]} table the reactive table
+ * @param {{ KEY: string, VALUE: string }[]} rows
+ */
+function replaceRowsInPlace(table, rows) {
+  const raw = toRaw(table)
+  const kept = Math.min(raw.length, rows.length)
+  for (let index = 0; index < kept; index++) {
+    const old = raw[index]
+    const row = rows[index]
+    if (old.KEY !== row.KEY) table[index].KEY = row.KEY
+    if (old.VALUE !== row.VALUE) table[index].VALUE = row.VALUE
+    if ('NOTE' in old) delete table[index].NOTE
+  }
+  if (raw.length > rows.length) table.splice(rows.length)
+  for (let at = kept; at < rows.length; at += 4096) table.push(...rows.slice(at, at + 4096))
+}
 
 /**
  * The request editor of the current entry: the URL box text, the busy flag, and the two tables' row operations.
@@ -43,7 +63,7 @@ export function useRequestEditor(currentEntry) {
     const entry = currentEntry.value
     if (!entry || entry.selectValue === WEBSOCKET) return
     if (!entry.BodyTableArr || entry.BodyTableArr.length === 0) entry.BodyTableArr = [emptyRow()]
-    const { base, url } = urlFromRows(entry.apiUrl, entry.BodyTableArr)
+    const { base, url } = urlFromRows(entry.apiUrl, toRaw(entry.BodyTableArr)) // read only: no need to track
     entry.apiUrl = base
     urlText.value = url
   }
@@ -54,7 +74,9 @@ export function useRequestEditor(currentEntry) {
     if (!entry) return
     entry.apiUrl = urlText.value
     if (entry.selectValue === WEBSOCKET) return
-    entry.BodyTableArr = rowsFromUrl(urlText.value)
+    const rows = rowsFromUrl(urlText.value)
+    if (Array.isArray(entry.BodyTableArr)) replaceRowsInPlace(entry.BodyTableArr, rows)
+    else entry.BodyTableArr = rows
   }
 
   /** Shows an entry that was just selected. */
