@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { collectJsonImages } from '../src/images/imageDiscovery.js'
 import { prepareLargeBody } from '../src/response/largeBody.js'
 import { BUSY_LOOK_DELAY_MS } from '../src/request/useRequestEditor.js'
-import { bodyViewKind, needsLightView } from '../src/response/responseView.js'
+import { bodyViewKind, JSON_EDITOR_LIMIT, needsLightView } from '../src/response/responseView.js'
 import { blobText, facilityResponse, makePage } from './pageHarness.js'
 
 beforeEach(() => localStorage.clear())
@@ -212,6 +212,28 @@ describe('handling the response', () => {
     expect(made.page.bodyLength.value).toBe(body.length)
     expect(needsLightView(bodyViewKind('application/json'), made.page.bodyLength.value)).toBe(true)
     expect(made.page.imageList.value).toHaveLength(200_000)
+  })
+})
+
+describe('a deeply nested JSON body', () => {
+  const deep = '['.repeat(5000) + '"https://h/deep.png"' + ']'.repeat(5000)
+  it('is shown read-only as received, never indented, with its pictures', async () => {
+    const made = pageAnswering({ headers: { 'content-type': 'application/json' }, body: deep })
+    await sendWith(made)
+    const p = made.page
+    await waitUntil(() => p.imageList.value.length === 1)
+    expect([p.responseBody.value, p.lightBody.value, p.preparedBody.value.raw]).toEqual([deep, true, true])
+    expect(p.preparedBody.value.rows.count).toBe(Math.ceil(deep.length / 2000))
+    expect(p.busy.value).toBe(false)
+  })
+
+  it('shows a small value whose indented text is too long for the editor in the read-only view', async () => {
+    const wide = JSON.stringify(Array.from({ length: 3000 }, () => JSON.parse('['.repeat(40) + '0' + ']'.repeat(40))))
+    expect(wide.length).toBeLessThan(JSON_EDITOR_LIMIT)
+    const made = pageAnswering({ headers: { 'content-type': 'application/json' }, body: wide })
+    await sendWith(made)
+    expect(made.page.lightBody.value).toBe(true)
+    expect(needsLightView('json', 1)).toBe(false)
   })
 })
 

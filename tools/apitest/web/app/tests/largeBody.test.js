@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest'
+import { jsonShape } from '../src/response/jsonShape.js'
 import { prepareLargeBody, transferablesOf } from '../src/response/largeBody.js'
-import { JSON_EDITOR_LIMIT } from '../src/response/responseView.js'
-import { rowsOfLines, rowsOfText, textRows } from '../src/response/textRows.js'
+import { INDENT_DEPTH_LIMIT, JSON_EDITOR_LIMIT } from '../src/response/responseView.js'
+import { ROW_CHARS, rowsOfLines, rowsOfText, textRows } from '../src/response/textRows.js'
 
 const shownRows = (rows) => Array.from({ length: rows.count }, (_, row) => [rows.number(row), rows.text(row)])
 
@@ -55,5 +56,35 @@ describe('preparing a large body', () => {
     const text = '{' + json
     expect(prepareLargeBody(text, { json: false })).toMatchObject({ kind: 'unparsed', length: text.length, text })
     expect(transferablesOf({ kind: 'text', text })).toEqual([])
+  })
+})
+
+export const nested = (depth, inner = '1') => '['.repeat(depth) + inner + ']'.repeat(depth)
+
+describe('the shown size of a JSON value', () => {
+  it.each([
+    ['a number', 1e21],
+    ['a string with escapes', 'a"\n\u0001é'],
+    ['empty containers', [[], {}, [{}]]],
+    ['names that need escaping, mixed members', { 'x"y': { b: [true, false, null, -0.5] }, '': 'v' }],
+    ['nesting 300 deep', JSON.parse(nested(300))],
+  ])('counts %s exactly as the indented text is long', (_, value) => {
+    expect(jsonShape(value)).toEqual({ depth: expect.any(Number), length: JSON.stringify(value, null, 2).length, fits: true })
+  })
+
+  it('stops at the first level past the depth limit or once the length passes its limit', () => {
+    expect(jsonShape(JSON.parse(nested(100_000)), { maxDepth: 200 })).toMatchObject({ depth: 201, fits: false })
+    expect(jsonShape(JSON.parse(nested(300)))).toMatchObject({ depth: 300, fits: true })
+    expect(jsonShape(Array(1000).fill('x'), { maxLength: 100 }).fits).toBe(false)
+  })
+
+  it('hands back JSON nested too deep to indent as the text it came as, with its rows and value', () => {
+    const text = nested(5000, '{"logo":"https://h/l.png"}')
+    const prepared = prepareLargeBody(text, { json: true, minLength: 0 })
+    expect(prepared).toMatchObject({ kind: 'json', raw: true, text, length: text.length })
+    expect(prepared.rows.count).toBe(Math.ceil(text.length / ROW_CHARS))
+    expect(prepared.value).toBeTruthy()
+    const shallow = nested(INDENT_DEPTH_LIMIT)
+    expect(prepareLargeBody(shallow, { json: true, minLength: 0 })).toMatchObject({ raw: false, text: JSON.stringify(JSON.parse(shallow), null, 2) })
   })
 })

@@ -1,8 +1,10 @@
 // @vitest-environment jsdom
 // The panel talks to a real WebSocket server on loopback through jsdom's WebSocket client.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import net from 'node:net'
 import { WebSocketServer } from 'ws'
-import { formatSocketData, normalizeSocketUrl } from '../src/socket/socketFormat.js'
+import { BUSY_LOOK_DELAY_MS } from '../src/request/useRequestEditor.js'
+import { formatSocketData, normalizeSocketUrl, SOCKET_SHOWN_CHARS } from '../src/socket/socketFormat.js'
 import { makePage } from './pageHarness.js'
 
 describe('socket address and received data', () => {
@@ -26,8 +28,19 @@ describe('socket address and received data', () => {
     ['an empty text', '', ''],
     ['binary data', new Blob([new Uint8Array(5)]), '[Blob 5 bytes]'],
     ['anything else', 7, '7'],
+    ['JSON nested too deep to indent, as received', '['.repeat(300) + ']'.repeat(300), '['.repeat(300) + ']'.repeat(300)],
   ])('%s', (_, data, text) => {
     expect(formatSocketData(data)).toBe(text)
+  })
+
+  it.each([
+    ['a long text', 'x'.repeat(150_000) + '{"a":1}', 'x'.repeat(SOCKET_SHOWN_CHARS), '150,007'],
+    ['a large JSON message, unformatted', JSON.stringify(Array(50_000).fill(1)), JSON.stringify(Array(50_000).fill(1)).slice(0, SOCKET_SHOWN_CHARS), '100,001'],
+    ['an indented JSON message', JSON.stringify(Array(5_000).fill(1)), JSON.stringify(Array(5_000).fill(1), null, 2).slice(0, SOCKET_SHOWN_CHARS), '10,001'],
+  ])('cuts %s to what the log can draw and names its full size', (_, data, head, size) => {
+    const logged = formatSocketData(data)
+    expect(logged.startsWith(head + '\n…')).toBe(true)
+    expect(logged.slice(head.length)).toBe(`\n…（消息共 ${size} 个字符，此处只显示前 20,000 个）`)
   })
 })
 
@@ -114,6 +127,32 @@ describe('WebSocket panel', () => {
     await new Promise((resolve) => setTimeout(resolve, 50))
     expect(log(page).map(([type]) => type)).toEqual(['system', 'open'])
     expect([page.socketConnected.value, page.socket.value, page.busy.value]).toEqual([false, null, false])
+  })
+
+  it('leaves a connection the server never answers by 断开, without covering the page', async () => {
+    const peers = []
+    let ended = 0
+    const silent = net.createServer((peer) => {
+      peers.push(peer)
+      peer.on('close', () => ended++).resume()
+    })
+    await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve))
+    try {
+      const { page } = socketPage()
+      page.urlText.value = `ws://127.0.0.1:${silent.address().port}/`
+      page.sendOrConnect()
+      await until(() => peers.length === 1)
+      await new Promise((resolve) => setTimeout(resolve, BUSY_LOOK_DELAY_MS + 50))
+      expect([page.socketConnecting.value, page.busy.value, page.busyShown.value, page.inputsLocked.value]).toEqual([true, true, false, true])
+      page.closeSocket()
+      expect(log(page).map(([type, message]) => [type, message.split(' ')[0]])).toEqual([['system', '正在连接'], ['close', '已手动断开连接']])
+      expect([page.socketConnecting.value, page.busy.value, page.socket.value]).toEqual([false, false, null])
+      expect(page.currentStatus.value).toEqual({ status: 'WS', statusText: '已断开' })
+      await until(() => ended === 1)
+    } finally {
+      for (const peer of peers) peer.destroy()
+      silent.close()
+    }
   })
 
   it('keeps a typed line on Shift+Enter, sends nothing for an empty box, and warns when not connected', () => {

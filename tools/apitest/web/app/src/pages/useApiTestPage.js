@@ -1,3 +1,4 @@
+import { computed } from 'vue'
 import { useEntryList } from '../entries/useEntryList.js'
 import { useRequestEditor, WEBSOCKET } from '../request/useRequestEditor.js'
 import { useHttpResponse } from '../response/useHttpResponse.js'
@@ -44,11 +45,17 @@ export function useApiTestPage({ notify, storage, demoUrl, http = {}, sockets = 
     else response.sendHttpRequest(entry)
   }
 
+  // A connection attempt can last as long as the server keeps the connection without answering: it covers nothing
+  // and spins nothing (an animated spinner over the blurred page keeps the web process redrawing), and "断开"
+  // leaves it. The inputs it must not change are locked all the same.
+  const busyShown = computed(() => editor.busyShown.value && !socketPanel.socketConnecting.value)
+  const inputsLocked = computed(() => editor.busyShown.value || socketPanel.socketConnecting.value)
+
   /** What the page releases when it is taken down. */
   function leavePage() {
     socketPanel.closeSocket(false)
     response.clearPreview()
   }
 
-  return { ...entries, ...editor, ...response, ...socketPanel, sendOrConnect, leavePage }
+  return { ...entries, ...editor, ...response, ...socketPanel, busyShown, inputsLocked, sendOrConnect, leavePage }
 }

@@ -3,7 +3,8 @@
 // only receives texts and typed arrays and never holds the parsed value, so no single step of the page takes long.
 
 import { parseJsonLenient } from './lenientJson.js'
-import { JSON_EDITOR_LIMIT } from './responseView.js'
+import { jsonShape } from './jsonShape.js'
+import { INDENT_DEPTH_LIMIT, INDENTED_TEXT_LIMIT, JSON_EDITOR_LIMIT } from './responseView.js'
 import { looksLikeJson } from './textTests.js'
 import { textRows } from './textRows.js'
 
@@ -13,25 +14,30 @@ export const LARGE_BODY_BYTES = JSON_EDITOR_LIMIT
 /**
  * A body made ready, by what it turned out to be:
  * - { kind: 'text', text }: a text the page shows itself (it fits the editors, or it is not read as JSON);
- * - { kind: 'json', length, text, rows, value }: JSON too large for the editor: `length` characters of response,
- *   `text` the value as the view shows it (JSON indented by two spaces, a JSON string as it is), its `rows`, and
- *   the parsed `value` (for the picture search; it stays where it was made);
+ * - { kind: 'json', length, text, rows, raw, value }: JSON too large for the editor: `length` characters of
+ *   response, `text` the value as the view shows it (JSON indented by two spaces, a JSON string as it is; with
+ *   `raw` the response's text as received, for JSON nested too deeply to indent), its `rows`, and the parsed
+ *   `value` (for the picture search; it stays where it was made);
  * - { kind: 'unparsed', length, text, rows }: a text that should be JSON but is none; the text itself and its rows.
  * @param {string} text the decoded body
- * @param {{ json: boolean | null }} how json: true when the content type says JSON, false when only a text that
- *   looks like JSON is read as JSON, null when the text is never read as JSON
+ * @param {{ json: boolean | null, minLength?: number }} how json: true when the content type says JSON, false
+ *   when only a text that looks like JSON is read as JSON, null when the text is never read as JSON; a text of at
+ *   most `minLength` characters (by default the JSON editor's limit) is left to the page
  */
-export function prepareLargeBody(text, { json }) {
+export function prepareLargeBody(text, { json, minLength = JSON_EDITOR_LIMIT }) {
   const readAsJson = json === true || (json === false && looksLikeJson(text))
-  if (text.length <= JSON_EDITOR_LIMIT || !readAsJson) return { kind: 'text', text }
+  if (text.length <= minLength || !readAsJson) return { kind: 'text', text }
   let value
   try {
     value = parseJsonLenient(text)
   } catch {
     return { kind: 'unparsed', length: text.length, text, rows: textRows(text) }
   }
+  if (!jsonShape(value, { maxDepth: INDENT_DEPTH_LIMIT, maxLength: INDENTED_TEXT_LIMIT }).fits) {
+    return { kind: 'json', length: text.length, text, rows: textRows(text), raw: true, value }
+  }
   const shown = typeof value === 'string' ? value : JSON.stringify(value, null, 2)
-  return { kind: 'json', length: text.length, text: shown, rows: textRows(shown), value }
+  return { kind: 'json', length: text.length, text: shown, rows: textRows(shown), raw: false, value }
 }
 
 /** The typed arrays of an answer, handed over rather than copied. */

@@ -43,10 +43,10 @@ function putBack(worker) {
  * found in it, which the worker sends after the body. Answers null, with the bytes untouched, when no worker can
  * run here; the page then does the work itself in slices.
  * @param {ArrayBuffer} bytes handed over to the worker (no longer readable here once the worker has them)
- * @param {{ encoding: string, json: boolean | null }} how
+ * @param {{ encoding: string, json: boolean | null, minLength?: number }} how
  * @returns {Promise<object | null>}
  */
-export async function prepareInWorker(bytes, { encoding, json }) {
+export async function prepareInWorker(bytes, { encoding, json, minLength }) {
   const worker = await takeWorker()
   if (!worker) return null
   return new Promise((resolve) => {
@@ -69,6 +69,6 @@ export async function prepareInWorker(bytes, { encoding, json }) {
       else putBack(worker)
       resolve(data)
     }
-    worker.postMessage({ bytes, encoding, json }, [bytes])
+    worker.postMessage({ bytes, encoding, json, minLength }, [bytes])
   })
 }

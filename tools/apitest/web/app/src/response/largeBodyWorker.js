@@ -1,5 +1,5 @@
 // The worker that makes large bodies ready (see largeBody.js). It says { kind: 'ready' } once it runs, then
-// answers one job { bytes, encoding, json } with the prepared body (or { kind: 'error', message }) and, for JSON,
+// answers one job { bytes, encoding, json, minLength } with the prepared body (or { kind: 'error', message }) and, for JSON,
 // a second message { kind: 'images', images } with the pictures found in it.
 import { collectJsonImages } from '../images/imageDiscovery.js'
 import { prepareLargeBody, transferablesOf } from './largeBody.js'
@@ -11,7 +11,7 @@ function answer(message) {
 self.onmessage = ({ data }) => {
   let value
   try {
-    const prepared = prepareLargeBody(new TextDecoder(data.encoding).decode(data.bytes), { json: data.json })
+    const prepared = prepareLargeBody(new TextDecoder(data.encoding).decode(data.bytes), data)
     value = prepared.value
     delete prepared.value
     answer(prepared)

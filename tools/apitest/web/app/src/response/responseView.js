@@ -1,6 +1,7 @@
 // How the response pane shows a body: which Body view fits the content type, what the 文本 tab shows, and the
-// size limits (characters of the response's text) above which an editor or a text box would make the page
-// unresponsive; above them a read-only view that draws only the rows in sight takes their place.
+// size limits (characters of the text the view shows: for JSON its indented text) above which an editor or a text
+// box would make the page unresponsive; above them a read-only view that draws only the rows in sight takes their
+// place.
 
 /** Above this many characters the Body tab shows a read-only text view instead of the JSON editor. */
 export const JSON_EDITOR_LIMIT = 400_000
@@ -8,6 +9,13 @@ export const JSON_EDITOR_LIMIT = 400_000
 export const CODE_EDITOR_LIMIT = 300_000
 /** Above this many characters the 文本 tab shows the text read-only, drawing only the rows in sight. */
 export const TEXT_BOX_LIMIT = 150_000
+/**
+ * JSON nested deeper than this many levels, or whose indented text would be longer than INDENTED_TEXT_LIMIT
+ * characters, is shown as received (read-only) rather than indented: its indentation alone would grow with the
+ * square of its depth.
+ */
+export const INDENT_DEPTH_LIMIT = 200
+export const INDENTED_TEXT_LIMIT = 64 * 1024 * 1024
 /** Above this many characters an HTML body is shown as received, not indented. */
 export const BEAUTIFY_LIMIT = CODE_EDITOR_LIMIT
 

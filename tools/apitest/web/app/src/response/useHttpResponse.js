@@ -8,7 +8,9 @@ import { LARGE_BODY_BYTES } from './largeBody.js'
 import { prepareInWorker } from './largeBodyRunner.js'
 import { parseJsonLenient } from './lenientJson.js'
 import { injectBaseHref, pagePreviewWindowOptions, PREVIEW_DOCUMENT_TYPE } from './pagePreview.js'
-import { BEAUTIFY_LIMIT, sizeInKB } from './responseView.js'
+import { jsonShape } from './jsonShape.js'
+import { BEAUTIFY_LIMIT, INDENT_DEPTH_LIMIT, INDENTED_TEXT_LIMIT, JSON_EDITOR_LIMIT, sizeInKB } from './responseView.js'
+import { textRows } from './textRows.js'
 import { isHttpUrl, looksLikeHtml, looksLikeJson } from './textTests.js'
 
 const UNKNOWN_FORMAT = Object.freeze({ error: '未知格式' })
@@ -65,6 +67,12 @@ export function useHttpResponse({
   const imageList = shallowRef([])
   /** The length of the shown body text, for choosing a view that stays responsive. */
   const bodyLength = ref(0)
+  /** The body is shown read-only whatever its length: it was made ready elsewhere as a large body. */
+  const lightBody = ref(false)
+  const setBodyLength = (length, light = false) => {
+    bodyLength.value = length
+    lightBody.value = light
+  }
   /** A large body made ready elsewhere: its shown text (the same text as `responseBody`) with its rows. */
   const preparedBody = shallowRef(null)
   // A send takes a new request ticket; a send or a selection takes a new view ticket. An answer shows only while
@@ -117,9 +125,13 @@ export function useHttpResponse({
     responseShown.value = true
   }
 
-  /** Shows a JSON text; busy ends once it is parsed, and the pictures follow without blocking the page. */
+  /**
+   * Shows a JSON text; busy ends once it is parsed, and the pictures follow without blocking the page. A value
+   * whose indented text is too long for the editors (a deeply nested one above all) is made ready away from the
+   * page, as a large body is.
+   */
   async function showJson(text, { warn, ticket }) {
-    bodyLength.value = text.length
+    setBodyLength(text.length)
     let value
     try {
       value = parseJsonLenient(text)
@@ -128,6 +140,14 @@ export function useHttpResponse({
       imageList.value = []
       if (warn) notify.jsonParseFailed()
       return
+    }
+    const shape = jsonShape(value, { maxDepth: INDENT_DEPTH_LIMIT, maxLength: JSON_EDITOR_LIMIT })
+    if (shape.fits) {
+      setBodyLength(shape.length)
+    } else {
+      const prepared = await prepareShown(text, value)
+      if (prepared) return showPrepared(prepared, { warn, ticket })
+      setBodyLength(text.length, true) // indented in slices by the read-only view
     }
     responseBody.value = value
     busy.value = false
@@ -150,10 +170,24 @@ export function useHttpResponse({
     return { kind: 'text', text: await readBodyText(response, type) }
   }
 
+  /**
+   * A parsed JSON text too large to show in the editors, made ready as a large body in a worker. Where none runs:
+   * null when the page can indent the value in slices, else the text as received with its pictures.
+   */
+  async function prepareShown(text, value) {
+    const bytes = new TextEncoder().encode(text).buffer
+    const prepared = await prepareLarge(bytes, { encoding: 'utf-8', json: true, minLength: 0 })
+    if (prepared?.kind === 'error') throw new Error(prepared.message)
+    if (prepared) return prepared
+    if (jsonShape(value, { maxDepth: INDENT_DEPTH_LIMIT, maxLength: INDENTED_TEXT_LIMIT }).fits) return null
+    const images = collectJsonImagesInSlices(value)
+    return { kind: 'json', length: text.length, text, rows: textRows(text), raw: true, images }
+  }
+
   /** Shows a large body made ready elsewhere: JSON as its indented text, or the text that did not parse. */
   async function showPrepared(prepared, { warn, ticket }) {
-    bodyLength.value = prepared.length
-    preparedBody.value = markRaw({ body: prepared.text, rows: prepared.rows })
+    setBodyLength(prepared.length, true)
+    preparedBody.value = markRaw({ body: prepared.text, rows: prepared.rows, raw: prepared.raw === true })
     responseBody.value = prepared.text
     if (prepared.kind === 'unparsed') {
       imageList.value = []
@@ -169,7 +203,7 @@ export function useHttpResponse({
     if (type.startsWith('image/')) {
       const bytes = new Uint8Array(await response.arrayBuffer())
       responseBody.value = new Blob([bytes], { type })
-      bodyLength.value = 0
+      setBodyLength(0)
       busy.value = false
       await new Promise((resolve) => setTimeout(resolve, 0)) // the page is drawn before the picture is encoded
       if (ticket !== viewTicket) return
@@ -186,7 +220,7 @@ export function useHttpResponse({
     }
     if (type.startsWith('text/html') || type.includes('application/xhtml+xml')) {
       const { text } = await readText(response, type, null)
-      bodyLength.value = text.length
+      setBodyLength(text.length)
       setPreview(text, finalUrl)
       responseBody.value = text.length <= BEAUTIFY_LIMIT ? beautifyHtml(text) : text
       imageList.value = collectHtmlImages(text, finalUrl, Parser)
@@ -199,18 +233,18 @@ export function useHttpResponse({
       if (looksLikeJson(text)) {
         await showJson(text, { warn: false, ticket })
       } else if (looksLikeHtml(text)) {
-        bodyLength.value = text.length
+        setBodyLength(text.length)
         responseBody.value = text
         setPreview(text, finalUrl)
         imageList.value = collectHtmlImages(text, finalUrl, Parser)
       } else {
-        bodyLength.value = text.length
+        setBodyLength(text.length)
         responseBody.value = text
         imageList.value = []
       }
       return
     }
-    bodyLength.value = 0
+    setBodyLength(0)
     responseBody.value = UNKNOWN_FORMAT
     imageList.value = []
   }
@@ -225,7 +259,7 @@ export function useHttpResponse({
     } catch (failure) {
       // an analysis that fails unexpectedly (a value too deep to show, a decoder missing) shows why
       responseBody.value = failure?.message ?? String(failure)
-      bodyLength.value = 0
+      setBodyLength(0)
     } finally {
       // the pictures of a large body can still be coming in when the next request has started
       if (request === requestTicket) busy.value = false
@@ -236,7 +270,7 @@ export function useHttpResponse({
     const message = failure?.message
     currentStatus.value = { status: 'ERR', statusText: message || '请求失败' }
     responseBody.value = message || String(failure)
-    bodyLength.value = 0
+    setBodyLength(0)
     contentType.value = null
     sizeKB.value = null
     responseShown.value = true
@@ -299,6 +333,7 @@ export function useHttpResponse({
     previewUrl,
     imageList,
     bodyLength,
+    lightBody,
     preparedBody,
     sendHttpRequest,
     handleResponse,

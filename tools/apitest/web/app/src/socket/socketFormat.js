@@ -1,4 +1,6 @@
+import { jsonShape } from '../response/jsonShape.js'
 import { parseJsonLenient } from '../response/lenientJson.js'
+import { INDENT_DEPTH_LIMIT } from '../response/responseView.js'
 
 /**
  * The WebSocket address of a text: ws and wss addresses as they are (trimmed), http(s) turned into ws(s),
@@ -12,18 +14,42 @@ export function normalizeSocketUrl(value) {
   return ''
 }
 
+/** Text messages up to this many characters are read as JSON and logged indented. */
+export const SOCKET_FORMAT_LIMIT = 100_000
+/** The most characters of one message the log shows; the log names the full size of a longer one. */
+export const SOCKET_SHOWN_CHARS = 20_000
+
 /**
  * How a received message is logged: JSON (also inside other words) indented by two spaces, other text as
- * received, binary data by its size.
+ * received, binary data by its size. A large text is logged as received, and a logged text longer than the log
+ * can draw is cut, with its full length named.
  */
 export function formatSocketData(data) {
   if (typeof data === 'string') {
-    try {
-      return JSON.stringify(parseJsonLenient(data), null, 2)
-    } catch {
-      return data
-    }
+    const logged = data.length <= SOCKET_FORMAT_LIMIT ? (indentedJson(data) ?? data) : data
+    return logged.length <= SOCKET_SHOWN_CHARS ? logged : cutToShow(logged, data.length)
   }
   if (typeof Blob !== 'undefined' && data instanceof Blob) return `[Blob ${data.size} bytes]`
   return String(data)
+}
+
+/** The text indented as JSON, or null when it holds no JSON or its indented text would be too long to log. */
+function indentedJson(text) {
+  let value
+  try {
+    value = parseJsonLenient(text)
+  } catch {
+    return null
+  }
+  const limits = { maxDepth: INDENT_DEPTH_LIMIT, maxLength: 10 * SOCKET_FORMAT_LIMIT }
+  return jsonShape(value, limits).fits ? JSON.stringify(value, null, 2) : null
+}
+
+/** The beginning of a long logged text, and the message's full length. */
+function cutToShow(text, messageLength) {
+  let end = SOCKET_SHOWN_CHARS
+  if (/[\uD800-\uDBFF]/.test(text[end - 1])) end-- // not half a character
+  // a copy of its own, so that the log does not hold on to the whole message
+  const head = [...text.slice(0, end)].join('')
+  return `${head}\n…（消息共 ${messageLength.toLocaleString('en-US')} 个字符，此处只显示前 ${end.toLocaleString('en-US')} 个）`
 }

@@ -28,6 +28,8 @@ export function useSocketPanel({
 }) {
   const socket = shallowRef(null)
   const socketConnected = ref(false)
+  /** A connection attempt runs: the socket is made and has neither opened nor failed. */
+  const socketConnecting = ref(false)
   const socketMessage = ref('')
   const socketLog = ref([])
 
@@ -56,6 +58,7 @@ export function useSocketPanel({
       response.responseShown.value = true
     }
     socketConnected.value = false
+    socketConnecting.value = false
     busy.value = false
   }
 
@@ -86,7 +89,9 @@ export function useSocketPanel({
       return
     }
     socket.value = created
+    socketConnecting.value = true
     created.onopen = () => {
+      socketConnecting.value = false
       socketConnected.value = true
       busy.value = false
       setStatus('已连接')
@@ -94,11 +99,13 @@ export function useSocketPanel({
     }
     created.onmessage = (event) => appendSocketLog('receive', formatSocketData(event.data))
     created.onerror = () => {
+      socketConnecting.value = false
       busy.value = false
       setStatus('连接错误')
       appendSocketLog('error', '连接发生错误')
     }
     created.onclose = (event) => {
+      socketConnecting.value = false
       socketConnected.value = false
       busy.value = false
       setStatus('已断开')
@@ -131,6 +138,7 @@ export function useSocketPanel({
   return {
     socket,
     socketConnected,
+    socketConnecting,
     socketMessage,
     socketLog,
     connectSocket,
