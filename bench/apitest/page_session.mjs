@@ -13,7 +13,7 @@ export const TESTER_BINARY =
 
 export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
 
-// Runs `work({ session, server })` against the tester at `binary`, the server answering `routes`; a failure sets the
+// Runs `work({ session, server, driven })` against the tester at `binary`, the server answering `routes`; a failure sets the
 // exit code.
 export async function runWithTester({ name, binary, routes }, work) {
   const server = await startApiServer(routes)
@@ -22,7 +22,7 @@ export async function runWithTester({ name, binary, routes }, work) {
   try {
     driven = await startTester(sandbox)
     await clickElement(driven.session, '#addApi', PAGE_WAIT)
-    await work({ session: driven.session, server })
+    await work({ session: driven.session, server, driven })
   } catch (error) {
     console.error(error)
     process.exitCode = 1

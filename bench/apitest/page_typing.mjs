@@ -1,0 +1,90 @@
+// Typing in the API tester's request editor with many parameter rows, run by hand (not a test): an address with
+// 1,000 and 3,000 parameters is put into the URL box, then keys are typed at the end of the URL box and into the
+// first VALUE cell of "请求内容"; each key is an input event as the browser sends for a typed character, timed in
+// the page from the event until the frame after it has been drawn (two animation frames), and the processor time
+// of the web process per key is read from /proc. Last, an address with 20,000 parameters is pasted into the box:
+// the time until the frame after it, and the longest the page's main thread did not run a 1 ms timer meanwhile.
+//
+//   WEBKIT_DISABLE_COMPOSITING_MODE=1 xvfb-run -a -s "-screen 0 1280x800x24" node bench/apitest/page_typing.mjs [--rows 1000,3000] [--keys 20] [--binary <path>]
+//
+// Measured on the shared development machine (8 cores, load 20-28, medians of 20 keys), ms per key / CPU ms of
+// the web process per key:
+//   before (every row drawn, the table rebuilt from the box):  see the report of this change
+//   after (rows drawn where visible, rows changed in place):   see the report of this change
+import { parseArgs } from 'node:util'
+import { openRequestTab, PAGE_WAIT } from '../../e2e/lib/apitest_page.mjs'
+import { waitFor } from '../../e2e/lib/wait.mjs'
+import { pageProcess, processCpuMs } from '../../e2e/lib/web_process.mjs'
+import { median, runWithTester, TESTER_BINARY } from './page_session.mjs'
+
+const { values: options } = parseArgs({
+  options: {
+    binary: { type: 'string', default: TESTER_BINARY },
+    rows: { type: 'string', default: '1000,3000' },
+    keys: { type: 'string', default: '20' },
+    paste: { type: 'string', default: '20000' },
+  },
+})
+
+const addressWith = (origin, count) =>
+  `${origin}/get?` + Array.from({ length: count }, (_, i) => `key${i}=value${i}`).join('&')
+
+// In the page: puts a text into a box as a paste does (one input event), waits for the frame after it.
+const PASTE = `
+const [selector, text, done] = arguments;
+let longestGap = 0, last = performance.now(), running = true;
+const tick = () => { const now = performance.now(); longestGap = Math.max(longestGap, now - last); last = now; if (running) setTimeout(tick, 1) };
+setTimeout(tick, 1);
+const box = document.querySelector(selector);
+box.focus();
+const start = performance.now();
+box.value = text;
+box.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertFromPaste' }));
+requestAnimationFrame(() => requestAnimationFrame(() => {
+  const ms = performance.now() - start;
+  setTimeout(() => { running = false; done({ ms, gap: longestGap }) }, 100);
+}));`
+
+// In the page: one typed character at the end of a box, timed until the frame after it.
+const KEY = `
+const [selector, character, done] = arguments;
+const box = document.querySelector(selector);
+box.focus();
+const start = performance.now();
+box.value += character;
+box.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: character }));
+requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));`
+
+async function typeKeys(session, web, selector, count) {
+  const times = []
+  const before = processCpuMs(web).all
+  for (let key = 0; key < count; key++) {
+    times.push(await session.executeAsyncScript(KEY, [selector, String.fromCharCode(97 + (key % 26))], 60_000))
+  }
+  return { ms: median(times), cpu: (processCpuMs(web).all - before) / count, max: Math.max(...times) }
+}
+
+const rowsInTable = (session) => session.executeScript(`return document.querySelector('.requestTables .kvTable')?.querySelectorAll('.kvRow:not(.kvHead)').length ?? 0`)
+
+await runWithTester({ name: 'apitest-page-typing', binary: options.binary, routes: {} }, async ({ session, server, driven }) => {
+  const web = pageProcess(driven.program.child.pid)
+  await openRequestTab(session, '请求内容')
+  const keys = Number(options.keys)
+  for (const count of options.rows.split(',').map(Number)) {
+    const pasted = await session.executeAsyncScript(PASTE, ['.urlBox input', addressWith(server.origin, count)], 600_000)
+    await waitFor(() => session.executeScript(`return document.querySelector('.urlBox input').value.endsWith('value${count - 1}')`), { ...PAGE_WAIT, timeoutMs: 600_000, what: 'the address in the box' })
+    const drawn = await rowsInTable(session)
+    const url = await typeKeys(session, web, '.urlBox input', keys)
+    const cell = await typeKeys(session, web, '.requestTables .kvRow:not(.kvHead) .kvCell:nth-child(2) input', keys)
+    console.log(
+      `${String(count).padStart(6)} rows (${drawn} drawn, paste ${pasted.ms.toFixed(0)} ms): ` +
+        `URL box ${url.ms.toFixed(1)} ms per key (max ${url.max.toFixed(0)}, CPU ${url.cpu.toFixed(0)} ms), ` +
+        `VALUE cell ${cell.ms.toFixed(1)} ms per key (max ${cell.max.toFixed(0)}, CPU ${cell.cpu.toFixed(0)} ms)  (medians of ${keys})`,
+    )
+  }
+  if (Number(options.paste) > 0) {
+    const count = Number(options.paste)
+    const pasted = await session.executeAsyncScript(PASTE, ['.urlBox input', addressWith(server.origin, count)], 600_000)
+    console.log(`${String(count).padStart(6)} parameters pasted: frame after ${pasted.ms.toFixed(0)} ms, longest timer stall ${pasted.gap.toFixed(0)} ms`)
+  }
+})
