@@ -5,7 +5,7 @@
 // of the web process per key is read from /proc. Last, an address with 20,000 parameters is pasted into the box:
 // the time until the frame after it, and the longest the page's main thread did not run a 1 ms timer meanwhile.
 //
-//   WEBKIT_DISABLE_COMPOSITING_MODE=1 xvfb-run -a -s "-screen 0 1280x800x24" node bench/apitest/page_typing.mjs [--rows 1000,3000] [--keys 20] [--binary <path>]
+//   WEBKIT_DISABLE_COMPOSITING_MODE=1 xvfb-run -a -s "-screen 0 1280x800x24" node bench/apitest/page_typing.mjs [--rows 10,1000,3000] [--keys 20] [--binary <path>]
 //
 // Measured on the shared development machine (8 cores, load 20-28, medians of 20 keys), ms per key / CPU ms of
 // the web process per key:
@@ -20,7 +20,7 @@ import { median, runWithTester, TESTER_BINARY } from './page_session.mjs'
 const { values: options } = parseArgs({
   options: {
     binary: { type: 'string', default: TESTER_BINARY },
-    rows: { type: 'string', default: '1000,3000' },
+    rows: { type: 'string', default: '10,1000,3000' },
     keys: { type: 'string', default: '20' },
     paste: { type: 'string', default: '20000' },
   },
@@ -67,6 +67,7 @@ async function typeKeys(session, web, selector, count) {
 const rowsInTable = (session) => session.executeScript(`return document.querySelector('.requestTables .kvTable')?.querySelectorAll('.kvRow:not(.kvHead)').length ?? 0`)
 
 await runWithTester({ name: 'apitest-page-typing', binary: options.binary, routes: {} }, async ({ session, server, driven }) => {
+  await session.setScriptTimeout(600_000)
   const web = pageProcess(driven.program.child.pid)
   await openRequestTab(session, '请求内容')
   const keys = Number(options.keys)

@@ -91,6 +91,7 @@ before(async () => {
   sockets = await startFloodServer()
   server = await startApiServer({
     '/get': () => ({ type: 'text/plain', body: 'ok' }),
+    '/small': () => ({ type: 'application/json', body: '{"a":[1,2]}' }),
     '/deep-small': () => ({ type: 'application/json', body: DEEP_SMALL }),
     '/deep-large': () => ({ type: 'application/json', body: DEEP_LARGE }),
   })
@@ -170,8 +171,11 @@ const done = arguments[0];
 let longestGap = 0, last = performance.now(), running = true;
 const tick = () => { const now = performance.now(); longestGap = Math.max(longestGap, now - last); last = now; if (running) setTimeout(tick, 1) };
 setTimeout(tick, 1);
-const shown = () => document.querySelector('.statusLine') && !document.querySelector('.busyOverlay') &&
-  document.querySelector('.largeText .largeRow') && !document.querySelector('.largeNote').textContent.includes('正在准备显示');
+const old = document.querySelector('.statusLine');
+if (old) old.dataset.e2eOld = '1';
+// the answer's status line, no cover, and the answer's rows (the view shows the emptied body while it is read)
+const shown = () => document.querySelector('.statusLine:not([data-e2e-old])') && !document.querySelector('.busyOverlay') &&
+  document.querySelector('.largeText .largeRow')?.textContent.includes('[[[') && !document.querySelector('.largeNote').textContent.includes('正在准备显示');
 const start = performance.now();
 document.querySelector('.actionButton').click();
 const check = () => {
@@ -186,6 +190,9 @@ setTimeout(check, 5);`
 
 test('deeply nested JSON bodies show read-only as received without stalling the page', { skip: skipWithoutTester }, async (t) => {
   await clickElement(session, '#addApi', PAGE_WAIT)
+  // a first answer makes the JSON editor, which takes its own while (not what is measured here)
+  await setUrl(session, `${server.origin}/small`)
+  await send(session)
   for (const path of ['/deep-small', '/deep-large']) {
     await setUrl(session, `${server.origin}${path}`)
     const result = await session.executeAsyncScript(MEASURE_SEND, [], 150_000)
