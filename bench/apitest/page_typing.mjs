@@ -7,10 +7,16 @@
 //
 //   WEBKIT_DISABLE_COMPOSITING_MODE=1 xvfb-run -a -s "-screen 0 1280x800x24" node bench/apitest/page_typing.mjs [--rows 10,1000,3000] [--keys 20] [--binary <path>]
 //
-// Measured on the shared development machine (8 cores, load 20-28, medians of 20 keys), ms per key / CPU ms of
-// the web process per key:
-//   before (every row drawn, the table rebuilt from the box):  see the report of this change
-//   after (rows drawn where visible, rows changed in place):   see the report of this change
+// Measured on the shared development machine (8 cores, load 25-30, Xvfb, medians of 10-20 keys), ms per key / CPU
+// ms of the web process per key, URL box and VALUE cell:
+//   before (every row drawn, the table rebuilt from the box at every key):
+//     10 rows 80 / 47, 85 / 43;  1,000 rows 229 / 153, 110 / 109;  3,000 rows 934 / 480, 887 / 420;
+//     20,000 parameters pasted: 50.8 s to the frame after (one run timed out after 30 s)
+//   after (rows drawn where visible, rows changed in place):
+//     10 rows 66 / 47, 64 / 47;  1,000 rows 95 / 82, 76 / 54;  3,000 rows 171 / 134, 120 / 110;
+//     20,000 parameters pasted: 2.1-2.3 s
+// What is left at 3,000 rows is the URL box itself: its one line of 45 KB laid out again at every key (with the
+// box hidden a key costs what it costs at 10 rows). On this loaded machine even 10 rows take 60-85 ms a key.
 import { parseArgs } from 'node:util'
 import { openRequestTab, PAGE_WAIT } from '../../e2e/lib/apitest_page.mjs'
 import { waitFor } from '../../e2e/lib/wait.mjs'

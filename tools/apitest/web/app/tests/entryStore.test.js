@@ -204,6 +204,11 @@ describe('request editor', () => {
     page.urlText.value = 'https://h/p?a=1&b=20&d=4&e=5'
     page.syncBodyFromUrl()
     expect(table.map((row) => row.KEY)).toEqual(['a', 'b', 'd', 'e'])
+
+    page.urlText.value = 'https://h/p?a=1&' + Array.from({ length: 1000 }, (_, i) => `k${i}=${i}`).join('&')
+    page.syncBodyFromUrl()
+    const pasted = page.currentEntry.value.BodyTableArr
+    expect([pasted.length, pasted[0], pasted[1000].KEY]).toEqual([1001, first, 'k999'])
   })
 
   it('leaves the table of a WebSocket entry alone', () => {

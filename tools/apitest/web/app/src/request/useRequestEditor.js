@@ -16,13 +16,17 @@ export const WEBSOCKET = 'WEBSOCKET'
  */
 export const BUSY_LOOK_DELAY_MS = 150
 
+/** Beyond this many new rows at once the table is given a new list rather than grown row by row. */
+const ROWS_ADDED_ONE_BY_ONE = 256
+
 /**
  * Makes a table hold the rows' keys and values, changing only the rows that differ, so that a keystroke in an
  * address with thousands of parameters redraws only what it changed. Notes are removed from every row.
  * @param {object[]} table the reactive table
  * @param {{ KEY: string, VALUE: string }[]} rows
+ * @returns {object[]} the table, or a new list that takes its place (many rows added, as by a paste)
  */
-function replaceRowsInPlace(table, rows) {
+function patchRows(table, rows) {
   const raw = toRaw(table)
   const kept = Math.min(raw.length, rows.length)
   for (let index = 0; index < kept; index++) {
@@ -33,7 +37,9 @@ function replaceRowsInPlace(table, rows) {
     if ('NOTE' in old) delete table[index].NOTE
   }
   if (raw.length > rows.length) table.splice(rows.length)
-  for (let at = kept; at < rows.length; at += 4096) table.push(...rows.slice(at, at + 4096))
+  if (rows.length - kept > ROWS_ADDED_ONE_BY_ONE) return raw.concat(rows.slice(kept))
+  for (let at = kept; at < rows.length; at++) table.push(rows[at])
+  return table
 }
 
 /**
@@ -75,8 +81,8 @@ export function useRequestEditor(currentEntry) {
     entry.apiUrl = urlText.value
     if (entry.selectValue === WEBSOCKET) return
     const rows = rowsFromUrl(urlText.value)
-    if (Array.isArray(entry.BodyTableArr)) replaceRowsInPlace(entry.BodyTableArr, rows)
-    else entry.BodyTableArr = rows
+    const table = Array.isArray(entry.BodyTableArr) ? patchRows(entry.BodyTableArr, rows) : rows
+    if (table !== entry.BodyTableArr) entry.BodyTableArr = table
   }
 
   /** Shows an entry that was just selected. */
