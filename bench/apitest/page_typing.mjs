@@ -15,8 +15,9 @@
 //   after (rows drawn where visible, rows changed in place):
 //     10 rows 66 / 47, 64 / 47;  1,000 rows 95 / 82, 76 / 54;  3,000 rows 171 / 134, 120 / 110;
 //     20,000 parameters pasted: 2.1-2.3 s
-// What is left at 3,000 rows is the URL box itself: its one line of 45 KB laid out again at every key (with the
-// box hidden a key costs what it costs at 10 rows). On this loaded machine even 10 rows take 60-85 ms a key.
+// What is left at 3,000 rows is mostly the URL box itself, its one line of 45 KB of text handled again at every key
+// (with the box hidden, the page's own update for a key in it took 22 ms instead of 107). On this loaded machine
+// even 10 rows take 60-85 ms a key.
 import { parseArgs } from 'node:util'
 import { openRequestTab, PAGE_WAIT } from '../../e2e/lib/apitest_page.mjs'
 import { waitFor } from '../../e2e/lib/wait.mjs'
