@@ -20,19 +20,34 @@ const run = promisify(execFile)
 const EDITOR_BINARY = process.env.LARKSPUR_EDITOR_BINARY
 
 const LAUNCHER_TITLE = 'LarkspurTools'
-const UPDATE_TITLE = 'LarkspurTool Update'
 
-// Presses the left button at a screen point, moves the pointer by (dx, dy) in steps with the button held, releases.
-async function dragPointer(env, x, y, dx, dy) {
+// Presses the left button at a screen point, then (once `whilePressed` has resolved) moves the pointer by (dx, dy)
+// in steps with the button held, and releases.
+async function dragPointer(env, x, y, dx, dy, whilePressed = () => {}) {
   const xdotool = (...args) => run('xdotool', args, { env, timeout: 5000 })
   await xdotool('mousemove', String(x), String(y))
   await xdotool('mousedown', '1')
-  await sleep(300) // the page has asked to drag by then
+  await whilePressed()
   for (let step = 1; step <= 5; step++) {
     await xdotool('mousemove', String(Math.round(x + (dx * step) / 5)), String(Math.round(y + (dy * step) / 5)))
     await sleep(50)
   }
   await xdotool('mouseup', '1')
+}
+
+// Keeps the page's answers to its requests to drag the window: true for each drag the frame started.
+function recordDragAnswers(session) {
+  return session.executeScript(`
+    window.__dragAnswers = [];
+    const asked = new Set();
+    document.addEventListener('frame:call', (event) => {
+      const call = JSON.parse(event.detail);
+      if (call.cmd === 'plugin:window|start_dragging') asked.add(call.id);
+    });
+    document.addEventListener('frame:reply', (event) => {
+      const reply = JSON.parse(event.detail);
+      if (asked.delete(reply.id)) window.__dragAnswers.push(reply.ok);
+    });`)
 }
 
 // The centre of the element in screen coordinates, once the page stands still; the element must be what a
@@ -115,7 +130,11 @@ describe('the launcher', () => {
       const y = Math.round((logo.bottom + menu.top) / 2);
       return document.elementFromPoint(x, y).classList.contains('sidebar') ? { x, y } : null;`)
     assert.ok(point, 'an empty part of the sidebar')
-    await dragPointer(sandbox.env, before.x + point.x, before.y + point.y, 60, 40)
+    await recordDragAnswers(session)
+    await dragPointer(sandbox.env, before.x + point.x, before.y + point.y, 60, 40, () =>
+      waitFor(() => session.executeScript('return window.__dragAnswers.length > 0'), { what: 'the page to ask to drag' }),
+    )
+    assert.deepEqual(await session.executeScript('return window.__dragAnswers'), [true])
     const moved = await waitFor(async () => {
       const rect = await session.windowRect()
       return (rect.x !== before.x || rect.y !== before.y) && rect
