@@ -69,3 +69,23 @@ export async function dragFilesTo(x, y, env) {
   await sleep(500)
   await xdotool('mouseup', '1')
 }
+
+// The tooltips on screen: the viewable windows of the tooltip type (a web view's tooltip is a window of its own).
+export async function shownTooltips(env) {
+  let ids
+  try {
+    ids = (await run('xdotool', ['search', '--onlyvisible', '--class', '.'], { env, timeout: 5000 })).stdout.split('\n')
+  } catch {
+    return [] // xdotool ends with 1 when no window matches
+  }
+  const tooltips = []
+  for (const id of ids.filter(Boolean)) {
+    try {
+      const { stdout } = await run('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE'], { env, timeout: 5000 })
+      if (stdout.includes('_NET_WM_WINDOW_TYPE_TOOLTIP')) tooltips.push(id)
+    } catch {
+      // the window went meanwhile
+    }
+  }
+  return tooltips
+}

@@ -1,6 +1,7 @@
 #include "window_host.hpp"
 #include "../app/bridge_messages.hpp"
 #include "browser_keys.hpp"
+#include "pointer_hover.hpp"
 #include <frame/trace.hpp>
 
 namespace frame {
@@ -62,6 +63,23 @@ gboolean report_leave(gpointer data) {
 
 void delete_pending_leave(gpointer data) {
     delete static_cast<PendingLeave*>(data);
+}
+
+struct PendingPointerReport {
+    App::Impl* impl;
+    std::string label;
+};
+
+// Runs once the resize has been laid out; the window may have closed meanwhile.
+gboolean report_pointer_after_resize(gpointer data) {
+    auto* pending = static_cast<PendingPointerReport*>(data);
+    if (auto* host = pending->impl->find_window(pending->label))
+        host->report_pointer_position();
+    return G_SOURCE_REMOVE;
+}
+
+void delete_pending_pointer_report(gpointer data) {
+    delete static_cast<PendingPointerReport*>(data);
 }
 
 // Web addresses open in the user's browser; nothing else does.
@@ -131,6 +149,7 @@ WindowHost::WindowHost(App::Impl& impl, WindowOptions options) : m_impl(impl), m
     g_signal_connect(m_window, "realize", G_CALLBACK(on_realize), this);
     g_signal_connect(m_view, "button-press-event", G_CALLBACK(on_button_press), this);
     g_signal_connect(m_view, "button-release-event", G_CALLBACK(on_button_release), this);
+    g_signal_connect_after(m_view, "size-allocate", G_CALLBACK(on_view_size_allocate), this);
     g_signal_connect_after(m_view, "key-press-event", G_CALLBACK(on_key_press_after_page), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(m_view, "close", G_CALLBACK(on_view_close), this);
@@ -302,6 +321,24 @@ gboolean WindowHost::on_button_release(GtkWidget*, GdkEventButton* event, Window
     if (host->m_has_press && event->button == host->m_press_button)
         host->m_has_press = false;
     return FALSE;
+}
+
+void WindowHost::on_view_size_allocate(GtkWidget* view, GdkRectangle* allocation, WindowHost* host) {
+    const bool changed = allocation->width != host->m_view_width || allocation->height != host->m_view_height;
+    host->m_view_width = allocation->width;
+    host->m_view_height = allocation->height;
+    // Sizes given before the view shows are its start: the page has had no pointer to keep yet.
+    if (!changed || !gtk_widget_get_mapped(view) || host->m_pointer_report_pending)
+        return;
+    host->m_pointer_report_pending = true;
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, report_pointer_after_resize,
+                    new PendingPointerReport{&host->m_impl, host->label()}, delete_pending_pointer_report);
+}
+
+void WindowHost::report_pointer_position() {
+    m_pointer_report_pending = false;
+    if (m_view)
+        send_pointer_position(GTK_WIDGET(m_view));
 }
 
 gboolean WindowHost::on_key_press_after_page(GtkWidget*, GdkEventKey* event, WindowHost* host) {

@@ -38,6 +38,9 @@ class WindowHost {
     // Asks the window to close as the system would: its close request is heard, then it goes.
     void close();
 
+    // Tells the page where the pointer stands after the window changed size under it (pointer_hover.hpp).
+    void report_pointer_position();
+
     void add_listener(WindowEventHandler listener) { m_listeners.push_back(std::move(listener)); }
     const std::vector<WindowEventHandler>& listeners() const { return m_listeners; }
 
@@ -53,6 +56,7 @@ class WindowHost {
     static void on_realize(GtkWidget* widget, WindowHost* host);
     static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, WindowHost* host);
     static gboolean on_button_release(GtkWidget* widget, GdkEventButton* event, WindowHost* host);
+    static void on_view_size_allocate(GtkWidget* widget, GdkRectangle* allocation, WindowHost* host);
     static gboolean on_key_press_after_page(GtkWidget* widget, GdkEventKey* event, WindowHost* host);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, WindowHost* host);
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
@@ -86,6 +90,11 @@ class WindowHost {
     gint m_press_x = 0;
     gint m_press_y = 0;
     guint32 m_press_time = 0;
+    // The view's last size; a change while it shows tells the page where the pointer is now (at most one such
+    // report waits at a time).
+    gint m_view_width = 0;
+    gint m_view_height = 0;
+    bool m_pointer_report_pending = false;
     // Native file drop: a drag of files over the window, and a drop whose file list is on its way.
     bool m_files_dragged_over = false;
     bool m_awaiting_dropped_files = false;

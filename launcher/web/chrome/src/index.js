@@ -1,5 +1,6 @@
-// The window-chrome kit that the suite's front ends bundle: opening further windows, the title strip's drag,
-// pin and window buttons (WindowButtons), the reload-key and context-menu guards, and the App shells' set-up.
+// The window-chrome kit that the suite's front ends bundle: opening further windows, the drag regions' drag, the
+// title strip's pin and window buttons (WindowButtons), the reload-key and context-menu guards, where notices
+// appear, and the App shells' set-up.
 export { WINDOW_OPTION_FIELDS, windowOptionProblems, checkWindowOptions } from './windowOptions.js'
 export {
   openWindow,
@@ -9,6 +10,7 @@ export {
   WINDOW_ERROR_EVENT,
 } from './openWindow.js'
 export { createDragWindow, startsWindowDrag, isInsideClass } from './dragWindow.js'
+export { NOTICE_CONTAINER_STYLE } from './noticePlace.js'
 export { windowButtons, usePin } from './windowButtons.js'
 export {
   reloadKeyGuard,

@@ -34,7 +34,17 @@ beforeEach(() => {
     <div class="winBar" id="bar">
       <span id="plain">title</span>
       <div class="winBtnbox"><button id="minimize"><svg><path id="glyph"/></svg></button></div>
-    </div>`
+    </div>
+    <aside class="sidebar" id="sidebar">
+      <img id="logo" alt="">
+      <nav role="menu" id="menu"><div role="menuitem" id="entry"><span id="entryText">Tools</span></div></nav>
+      <div role="button" id="row">关于</div>
+      <a href="#x" id="link">link</a>
+      <input id="field"><textarea id="area"></textarea><select id="choice"><option id="option">a</option></select>
+      <label id="label">name</label>
+      <div contenteditable="true" id="editable"><b id="bold">text</b></div>
+      <div contenteditable="false" id="readOnly">text</div>
+    </aside>`
 })
 
 describe('dragWindow', () => {
@@ -45,6 +55,20 @@ describe('dragWindow', () => {
     ['the middle button', 'bar', 1, false],
     ['a button of the group', 'minimize', 0, false],
     ['the icon inside a button', 'glyph', 0, false],
+    ['an empty part of the sidebar', 'sidebar', 0, true],
+    ['the logo', 'logo', 0, true],
+    ['the menu between its entries', 'menu', 0, true],
+    ['the right button on the sidebar', 'sidebar', 2, false],
+    ['a menu item', 'entry', 0, false],
+    ['the text of a menu item', 'entryText', 0, false],
+    ['an element acting as a button', 'row', 0, false],
+    ['a link', 'link', 0, false],
+    ['an input', 'field', 0, false],
+    ['a text area', 'area', 0, false],
+    ['a select and its option', 'option', 0, false],
+    ['a label', 'label', 0, false],
+    ['inside editable text', 'bold', 0, false],
+    ['text that is not editable', 'readOnly', 0, true],
   ])('with %s drags: %s', (_, id, button, drags) => {
     const dragWindow = createDragWindow(['winBtnbox'])
     dragWindow({ button, target: document.getElementById(id) })
