@@ -152,7 +152,7 @@ describe('head bar', () => {
     mounted.editor.type('last words')
     mounted.page.windowAction('close')
     expect(mounted.storage.getItem('a')).toBe('last words')
-    expect(invoke).toHaveBeenCalledWith('exit_app', {})
+    await vi.waitFor(() => expect(invoke).toHaveBeenCalledWith('exit_app', {}))
   })
 
   test('"帮助" opens the help article in the browser', async () => {

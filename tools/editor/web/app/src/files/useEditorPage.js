@@ -100,7 +100,8 @@ export function useEditorPage({ native, storage, notify, dialog, createEditor, l
     else if (action === 'toggleMaximize') buttons.toggleMaximize()
     else if (action === 'close') {
       files.flushPendingEdit()
-      buttons.close()
+      // a draft kept in a file is on the disk before the program ends
+      files.draftsSettled().then(() => buttons.close())
     }
   }
 
