@@ -64,11 +64,23 @@ export function useEditorPage({ native, storage, notify, dialog, createEditor, l
     else if (event.key === 'Escape') menu.cancelRename()
   }
 
-  /** Files named by later starts arrive as events; the start-up file is asked for once the listener is in place. */
+  /**
+   * Files named by later starts arrive as events; the start-up file is asked for once the listener is in place.
+   * Later starts that came before the page listened reach it as soon as it does: they are added after the
+   * start-up file, in the order the starts came.
+   */
   async function receiveStartupFile() {
-    await listenEvent(OPEN_MARKDOWN_EVENT, ({ payload }) => files.addMarkdownFile(payload))
-    const path = await native.startupMarkdownPath()
-    if (typeof path === 'string' && path !== '') await files.addMarkdownFile(path)
+    let early = []
+    await listenEvent(OPEN_MARKDOWN_EVENT, ({ payload }) => (early ? early.push(payload) : files.addMarkdownFile(payload)))
+    let path = null
+    try {
+      path = await native.startupMarkdownPath()
+    } finally {
+      const handedOver = early
+      early = null
+      if (typeof path === 'string' && path !== '') await files.addMarkdownFile(path)
+      for (const later of handedOver) await files.addMarkdownFile(later)
+    }
   }
 
   /** Mounts the page: guards, the component, the document's handlers, drops and the start-up file. */
