@@ -5,7 +5,6 @@ import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
 import path from 'node:path'
 import { makeSandbox, startDriven, startPlain, stopDriven } from '../lib/program.mjs'
-import { frameCall } from '../lib/bridge.mjs'
 import { clickElement, clickElementWithText, rightClickElement, waitForElement } from '../lib/elements.mjs'
 import { pressKeysInWindow, startWindowManager } from '../lib/x11.mjs'
 import { waitFor } from '../lib/wait.mjs'
@@ -14,6 +13,7 @@ import {
   LONG_WAIT,
   SHOWN_AREA,
   editorText,
+  exitProgram,
   rowsShown,
   storedDraft,
   storedList,
@@ -92,10 +92,7 @@ test('a draft that does not fit into the web storage is kept in a file, through 
   await openRow('small.md', (text) => text.includes('small'))
   await openRow('big.md', (text) => text.includes('over quota'))
 
-  await frameCall(session(), 'exit_app').catch(() => {})
-  assert.deepEqual(await driven.program.waitForExit(15_000), { code: 0, signal: null })
-  await driven.session.end()
-  await driven.driver.stop()
+  await exitProgram(driven)
   driven = await startDriven(sandbox)
   await waitForEditorText(session(), (text) => text.includes('over quota'), 'the draft after the restart')
   assert.deepEqual((await rowsShown(session()))[0], { name: 'big.md', current: true, dot: true, missing: false })

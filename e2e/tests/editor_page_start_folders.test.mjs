@@ -6,11 +6,10 @@ import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
 import path from 'node:path'
 import { makeSandbox, startDriven, startPlain, stopDriven } from '../lib/program.mjs'
-import { frameCall } from '../lib/bridge.mjs'
 import { clickElement, clickElementWithText } from '../lib/elements.mjs'
 import { pressKeysInWindow, startWindowManager } from '../lib/x11.mjs'
 import { sleep, waitFor } from '../lib/wait.mjs'
-import { EDITOR_TITLE, LONG_WAIT, currentRowName, storedDraft, storedList, typeAtEnd, waitForEditorText } from '../lib/editor_page.mjs'
+import { EDITOR_TITLE, LONG_WAIT, currentRowName, exitProgram, storedDraft, storedList, typeAtEnd, waitForEditorText } from '../lib/editor_page.mjs'
 
 const binary = process.env.LARKSPUR_EDITOR_BINARY
 const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
@@ -46,13 +45,6 @@ after(async () => {
 const session = () => driven.session
 const paths = async () => (await storedList(session())).map((row) => row.FilePath)
 
-async function quit() {
-  await frameCall(session(), 'exit_app').catch(() => {})
-  assert.deepEqual(await driven.program.waitForExit(15_000), { code: 0, signal: null })
-  await driven.session.end()
-  await driven.driver.stop()
-}
-
 async function laterStart(args, cwd) {
   const start = startPlain(sandbox, args, { cwd })
   assert.deepEqual(await start.waitForExit(15_000), { code: 0, signal: null }, start.stderr)
@@ -66,7 +58,7 @@ test('a draft of readme.md from folder A never reaches readme.md of folder B', {
     const [row] = await storedList(session())
     return row?.NeedSave === true && /typed in A/.test(await storedDraft(session(), row.FileID))
   }, { ...LONG_WAIT, what: "the draft of A's readme" })
-  await quit()
+  await exitProgram(driven)
 
   driven = await startDriven(sandbox, { args: ['readme.md'], cwd: folderB })
   await waitForEditorText(session(), (text) => text.includes('readme of B'), "B's readme in its own row")
@@ -111,11 +103,17 @@ test('two names that differ only in letter case are two rows with their own text
 })
 
 test('a later start 0.5 s after the first, before the page listens, still opens its file', { skip }, async () => {
-  await quit()
+  await exitProgram(driven)
   await fs.rm(sandbox.folders.data, { recursive: true, force: true })
   await fs.mkdir(sandbox.folders.data, { recursive: true })
   const first = startDriven(sandbox, { args: ['readme.md'], cwd: folderA })
-  await sleep(500) // the moment the fault needs: the first start has not loaded its page yet
+  // 0.5 s later, once the first start holds the hand-over socket (a loaded machine may take longer to get there):
+  // its page is not loaded yet
+  const socket = path.join(sandbox.folders.runtime, 'larkspur', 'com.larkspur.larkspureditor.handover.sock')
+  await Promise.all([
+    sleep(500),
+    waitFor(() => fs.access(socket).then(() => true, () => false), { ...LONG_WAIT, what: 'the first start to take the lock' }),
+  ])
   const second = startPlain(sandbox, ['readme.md'], { cwd: folderB })
   driven = await first
   assert.deepEqual(await second.waitForExit(15_000), { code: 0, signal: null }, second.stderr)

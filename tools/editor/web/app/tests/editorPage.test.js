@@ -71,11 +71,12 @@ function mountPage({ files = { [A]: 'text of a' }, stored = [row('a', A)], start
 }
 
 test('later starts handed over before the page listened come after the start-up file, in their order', async () => {
-  const files = { [A]: 'text of a', '/tmp/s.md': 'start', '/tmp/1.md': 'one', '/tmp/2.md': 'two' }
+  const files = { [A]: 'text of a', '/tmp/s.md': 'start', '/tmp/1.md': 'one', '/tmp/2.md': 'two', '/tmp/3.md': 'three' }
   const started = mountPage({ files, startup: '/tmp/s.md', early: ['/tmp/1.md', '/tmp/2.md'] })
   await started.ready()
+  started.listenEvent.handler({ payload: '/tmp/3.md' }) // while the others are still being added
   await settle()
-  expect(started.page.files.fileList.value.map((r) => r.FilePath)).toEqual([A, '/tmp/s.md', '/tmp/1.md', '/tmp/2.md'])
+  expect(started.page.files.fileList.value.map((r) => r.FilePath)).toEqual([A, '/tmp/s.md', '/tmp/1.md', '/tmp/2.md', '/tmp/3.md'])
 })
 
 test('the page listens for later starts before it asks for the start-up file; both wait for the stored list', async () => {

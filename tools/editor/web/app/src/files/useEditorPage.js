@@ -70,17 +70,24 @@ export function useEditorPage({ native, storage, notify, dialog, createEditor, l
    * start-up file, in the order the starts came.
    */
   async function receiveStartupFile() {
+    // every file is added once the one before it is
+    let adding = Promise.resolve()
+    const add = (path) => {
+      adding = adding.then(() => files.addMarkdownFile(path)).catch((error) => log.error(error))
+      return adding
+    }
     let early = []
-    await listenEvent(OPEN_MARKDOWN_EVENT, ({ payload }) => (early ? early.push(payload) : files.addMarkdownFile(payload)))
+    await listenEvent(OPEN_MARKDOWN_EVENT, ({ payload }) => (early ? early.push(payload) : add(payload)))
     let path = null
     try {
       path = await native.startupMarkdownPath()
     } finally {
       const handedOver = early
       early = null
-      if (typeof path === 'string' && path !== '') await files.addMarkdownFile(path)
-      for (const later of handedOver) await files.addMarkdownFile(later)
+      if (typeof path === 'string' && path !== '') add(path)
+      for (const later of handedOver) add(later)
     }
+    await adding
   }
 
   /** Mounts the page: guards, the component, the document's handlers, drops and the start-up file. */
