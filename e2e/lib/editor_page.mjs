@@ -2,6 +2,7 @@
 // into it with real key presses, and dragging files onto the window from the drag source.
 import { execFile } from 'node:child_process'
 import { promisify } from 'node:util'
+import { frameCall } from './bridge.mjs'
 import { sleep, waitFor } from './wait.mjs'
 import { dragFilesTo, focusWindowTitled } from './x11.mjs'
 
@@ -82,4 +83,14 @@ export async function dragUntil(x, y, env, check, what) {
       if (attempt === 2) throw error
     }
   }
+}
+
+// Ends a driven editor through its own exit_app, as its close button does: it must end with code 0. The session
+// and the driver go with it.
+export async function exitProgram(driven) {
+  await frameCall(driven.session, 'exit_app').catch(() => {})
+  const ended = await driven.program.waitForExit(15_000)
+  await driven.session.end()
+  await driven.driver.stop()
+  if (ended.code !== 0 || ended.signal !== null) throw new Error(`the program ended with ${JSON.stringify(ended)}`)
 }

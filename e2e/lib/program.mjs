@@ -79,21 +79,23 @@ export class Program {
   }
 }
 
-// Starts the program as a user would (no automation): for second starts.
-export function startPlain(sandbox, args = []) {
-  const child = spawn(sandbox.executable, args, { env: sandbox.env, cwd: sandbox.folders.launcher, stdio: ['ignore', 'pipe', 'pipe'] })
+// Starts the program as a user would (no automation): for second starts. `cwd`: its working folder (the launcher
+// folder by default).
+export function startPlain(sandbox, args = [], { cwd = sandbox.folders.launcher } = {}) {
+  const child = spawn(sandbox.executable, args, { env: sandbox.env, cwd, stdio: ['ignore', 'pipe', 'pipe'] })
   return new Program(child)
 }
 
 // Starts the program drivable by WebDriver and attaches a session to its main window. `wrapper` is a command
-// line that starts the program in its place, followed by the program and its arguments (["prlimit", ...]).
-export async function startDriven(sandbox, { args = [], wrapper = [] } = {}) {
+// line that starts the program in its place, followed by the program and its arguments (["prlimit", ...]). `cwd`:
+// its working folder (the launcher folder by default).
+export async function startDriven(sandbox, { args = [], wrapper = [], cwd = sandbox.folders.launcher } = {}) {
   const inspectorPort = await freePort()
   const inspector = `127.0.0.1:${inspectorPort}`
   const commandLine = [...wrapper, sandbox.executable, '--automation', ...args]
   const child = spawn(commandLine[0], commandLine.slice(1), {
     env: { ...sandbox.env, WEBKIT_INSPECTOR_SERVER: inspector },
-    cwd: sandbox.folders.launcher,
+    cwd,
     stdio: ['ignore', 'pipe', 'pipe'],
   })
   const program = new Program(child)

@@ -75,19 +75,23 @@ async function restart(args = []) {
   driven = await startDriven(sandbox, { args })
 }
 
-test('the start-up file shows; later starts append a new file and open a listed one named in other letter case', { skip }, async () => {
+test('the start-up file shows; later starts append a new file and open a listed one spelled otherwise', { skip }, async () => {
+  const launcher = sandbox.folders.launcher
   await waitForEditorText(session(), (text) => text.includes('first file'), 'the start-up file in the component')
-  assert.deepEqual((await storedList(session())).map((row) => row.FilePath), ['notes.md'])
+  assert.deepEqual((await storedList(session())).map((row) => row.FilePath), [path.join(launcher, 'notes.md')])
 
   const second = startPlain(sandbox, ['other.md'])
   assert.deepEqual(await second.waitForExit(15_000), { code: 0, signal: null }, second.stderr)
   await waitForEditorText(session(), (text) => text.includes('second file'), 'the handed-over file in the component')
-  assert.deepEqual((await storedList(session())).map((row) => row.FilePath), ['notes.md', 'other.md'])
+  assert.deepEqual(
+    (await storedList(session())).map((row) => row.FilePath),
+    [path.join(launcher, 'notes.md'), path.join(launcher, 'other.md')],
+  )
   assert.equal(await currentRowName(session()), 'other.md')
 
-  // Paths compare without regard to letter case; the name in other case must exist for the start to hand it on.
-  await fs.symlink('notes.md', path.join(sandbox.folders.launcher, 'NOTES.MD'))
-  const third = startPlain(sandbox, ['NOTES.MD'])
+  // "." components and ".." lead to the listed file
+  await fs.mkdir(path.join(launcher, 'sub'), { recursive: true })
+  const third = startPlain(sandbox, ['./sub/../notes.md'])
   assert.deepEqual(await third.waitForExit(15_000), { code: 0, signal: null }, third.stderr)
   await waitForEditorText(session(), (text) => text.includes('first file'), 'the listed row to open again')
   assert.equal(await currentRowName(session()), 'notes.md')

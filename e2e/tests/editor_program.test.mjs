@@ -51,7 +51,7 @@ async function call(cmd, args = {}) {
   return frameCall(driven.session, cmd, args)
 }
 
-test('the window opens centred at 900 x 650; the start-up file is answered as given, again after a reload', { skip }, async () => {
+test('the window opens centred at 900 x 650; the start-up file is answered made absolute, again after a reload', { skip }, async () => {
   // 1280 x 800 screen; the window manager may place the window a moment after it shows
   const centred = { x: 190, y: 75, width: 900, height: 650 }
   const rect = await waitFor(async () => {
@@ -59,11 +59,12 @@ test('the window opens centred at 900 x 650; the start-up file is answered as gi
     return Object.keys(centred).every((key) => now[key] === centred[key]) && now
   }, { what: 'the window to be centred at 900 x 650' }).catch(() => driven.session.windowRect())
   assert.deepEqual(rect, centred)
+  const notes = path.join(sandbox.folders.launcher, 'notes.md')
   const first = await call('startup_markdown_path')
-  assert.deepEqual([first.ok, first.value], [true, 'notes.md'])
+  assert.deepEqual([first.ok, first.value], [true, notes])
   await driven.session.executeScript('location.reload()')
   await waitFor(async () => (await driven.session.executeScript('return document.readyState')) === 'complete')
-  assert.equal((await call('startup_markdown_path')).value, 'notes.md')
+  assert.equal((await call('startup_markdown_path')).value, notes)
 })
 
 test('a later start with a relative path raises the window and hands the file over', { skip }, async () => {
@@ -72,9 +73,11 @@ test('a later start with a relative path raises the window and hands the file ov
   assert.equal((await call('plugin:window|minimize')).ok, true)
   await waitFor(async () => (await call('plugin:window|is_minimized')).value === true, { what: 'the window to minimize' })
 
-  // The second start runs elsewhere: the path counts relative to the running copy's folder, where it exists.
+  // The second start runs elsewhere: its relative path counts in its own folder, not in the running copy's,
+  // which holds a file of that name too.
   const elsewhere = path.join(sandbox.root, 'elsewhere')
   await fs.mkdir(elsewhere, { recursive: true })
+  await fs.writeFile(path.join(elsewhere, 'other.md'), '# other elsewhere\n')
   const child = spawn(sandbox.executable, ['other.md'], { env: sandbox.env, cwd: elsewhere, stdio: ['ignore', 'pipe', 'pipe'] })
   const second = new Program(child)
   assert.deepEqual(await second.waitForExit(10_000), { code: 0, signal: null }, second.stderr)
@@ -83,7 +86,7 @@ test('a later start with a relative path raises the window and hands the file ov
     const delivered = await eventsInPage(session, 'open-markdown-file')
     return delivered.length > 0 && delivered
   }, { what: '"open-markdown-file" to reach the page' })
-  assert.deepEqual(events.map((e) => e.payload), ['other.md'])
+  assert.deepEqual(events.map((e) => e.payload), [path.join(elsewhere, 'other.md')])
   await waitFor(async () => (await call('plugin:window|is_minimized')).value === false, { what: 'the window to come forward' })
 })
 

@@ -114,6 +114,10 @@ class App {
     Result<void> emit(std::string_view event, const nlohmann::json& payload);
     Result<void> emit_to(std::string_view window_label, std::string_view event,
                          const nlohmann::json& payload);
+    // Any thread: emit for an event that must not be lost (a file handed over by a later start): delivered like
+    // emit when a page listens to the name, else kept and delivered to the first listener of the name that
+    // registers afterwards. For events to all windows only.
+    Result<void> emit_until_heard(std::string_view event, const nlohmann::json& payload);
     // Any thread: emit for events where only the newest payload matters (progress). While a payload emitted
     // under the same key still waits for the main thread, the new one replaces it, so an emitter faster than
     // the window never queues events up; the last payload emitted is always delivered, before anything

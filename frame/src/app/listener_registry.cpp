@@ -39,4 +39,21 @@ std::vector<Listener> ListenerRegistry::matching(std::string_view event,
     return reached;
 }
 
+void ListenerRegistry::keep(std::string event, nlohmann::json payload) {
+    if (m_kept.size() == kept_limit)
+        m_kept.erase(m_kept.begin());
+    m_kept.emplace_back(std::move(event), std::move(payload));
+}
+
+std::vector<nlohmann::json> ListenerRegistry::take_kept(std::string_view event) {
+    std::vector<nlohmann::json> taken;
+    std::erase_if(m_kept, [&](auto& kept) {
+        if (kept.first != event)
+            return false;
+        taken.push_back(std::move(kept.second));
+        return true;
+    });
+    return taken;
+}
+
 } // namespace frame

@@ -1,6 +1,7 @@
 #pragma once
 // The pages' event listeners: which page (window and document) listens to which event name. Main thread only.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,8 +31,16 @@ class ListenerRegistry {
 
     std::size_t size() const { return m_listeners.size(); }
 
+    // Payloads of an event that must not be lost while no page listens to it yet (a file handed over by a later
+    // start while the page is still loading): kept in order, at most kept_limit of them (the oldest go first),
+    // until take_kept hands them to the first listener of the name.
+    static constexpr std::size_t kept_limit = 64;
+    void keep(std::string event, nlohmann::json payload);
+    std::vector<nlohmann::json> take_kept(std::string_view event);
+
   private:
     std::vector<Listener> m_listeners;
+    std::vector<std::pair<std::string, nlohmann::json>> m_kept;
 };
 
 } // namespace frame

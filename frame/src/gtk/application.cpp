@@ -254,6 +254,15 @@ Result<void> App::emit_to(std::string_view window_label, std::string_view event,
     return {};
 }
 
+Result<void> App::emit_until_heard(std::string_view event, const nlohmann::json& payload) {
+    if (m_impl->loop_ended)
+        return fail("the application has ended");
+    run_on_main_thread([impl = m_impl, event = std::string(event), payload] {
+        impl->deliver_or_keep(event, payload);
+    });
+    return {};
+}
+
 Result<void> App::emit_latest(std::string_view key, std::string_view event, const nlohmann::json& payload) {
     if (m_impl->loop_ended)
         return fail("the application has ended");
@@ -367,6 +376,28 @@ void App::Impl::shut_down() {
     watches.clear();
     windows.clear(); // closes every window
     add_ons.clear(); // releases the single-instance lock and socket
+}
+
+void App::Impl::deliver_or_keep(const std::string& event, const nlohmann::json& payload) {
+    bool heard = false;
+    for (const auto& listener : listeners.matching(event, std::nullopt)) {
+        auto* host = find_window(listener.window_label);
+        heard = heard || (host && host->document() == listener.document);
+    }
+    if (heard)
+        deliver_event(event, payload, std::nullopt);
+    else
+        listeners.keep(event, payload);
+}
+
+void App::Impl::deliver_kept(const Listener& listener) {
+    auto* host = find_window(listener.window_label);
+    if (!host || host->document() != listener.document)
+        return;
+    for (const auto& payload : listeners.take_kept(listener.event)) {
+        auto detail = event_detail(listener.event, payload, std::nullopt, listener.handler_id);
+        host->run_bridge_script(delivery_script("frame:event", detail));
+    }
 }
 
 void App::Impl::deliver_event(const std::string& event, const nlohmann::json& payload,

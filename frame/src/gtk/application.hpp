@@ -63,6 +63,11 @@ struct App::Impl {
     // Main thread: hands detail to every listener of event (of one window when source_window is set).
     void deliver_event(const std::string& event, const nlohmann::json& payload,
                        const std::optional<std::string>& source_window);
+    // Main thread: deliver_event to all windows when a page listens, else the payload is kept for the first
+    // listener of the name (deliver_kept).
+    void deliver_or_keep(const std::string& event, const nlohmann::json& payload);
+    // Main thread: a listener just registered gets what was kept for its name.
+    void deliver_kept(const Listener& listener);
     // A page address for a window's url: complete addresses as they are, paths under the program's origin.
     std::string page_address(std::string_view url) const;
     bool is_own_page(std::string_view uri) const;

@@ -110,7 +110,8 @@ Result<json> event_operation(App::Impl& impl, WindowHost& caller, std::string_vi
             listener.target_window = scope->get<std::string>();
         else if (own_window != args.end() && own_window->is_boolean() && own_window->get<bool>())
             listener.target_window = caller.label();
-        impl.listeners.add(std::move(listener));
+        impl.listeners.add(listener);
+        impl.deliver_kept(listener);
         return handler_id;
     }
     json payload = args.contains("payload") ? args["payload"] : json(nullptr);

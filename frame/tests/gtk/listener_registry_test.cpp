@@ -42,3 +42,19 @@ TEST(ListenerRegistry, ANewDocumentOrAClosedWindowDropsItsListeners) {
     registry.forget_window("update");
     EXPECT_EQ(handlers(registry.matching("a", std::nullopt)), (std::vector<std::int64_t>{2}));
 }
+
+TEST(ListenerRegistry, KeptPayloadsGoInOrderToTheFirstListenerOfTheirNameOnly) {
+    frame::ListenerRegistry registry;
+    registry.keep("open-markdown-file", "/a.md");
+    registry.keep("other", 1);
+    registry.keep("open-markdown-file", "/b.md");
+    EXPECT_EQ(registry.take_kept("open-markdown-file"), (std::vector<nlohmann::json>{"/a.md", "/b.md"}));
+    EXPECT_TRUE(registry.take_kept("open-markdown-file").empty()) << "handed over once";
+    EXPECT_EQ(registry.take_kept("other"), (std::vector<nlohmann::json>{1}));
+
+    for (int index = 0; index < static_cast<int>(frame::ListenerRegistry::kept_limit) + 3; ++index)
+        registry.keep("flood", index);
+    auto kept = registry.take_kept("flood");
+    ASSERT_EQ(kept.size(), frame::ListenerRegistry::kept_limit);
+    EXPECT_EQ(kept.front(), 3) << "the oldest go first";
+}

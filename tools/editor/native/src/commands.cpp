@@ -1,5 +1,7 @@
 #include "editor.hpp"
 #include <frame/shared_commands.hpp>
+#include <frame/user_folders.hpp>
+#include <frame/utf8.hpp>
 
 namespace larkspur::editor {
 namespace {
@@ -7,7 +9,26 @@ namespace {
 using frame::Invocation;
 using frame::text_arg;
 
+std::filesystem::path drafts_of(Invocation& call) {
+    return draft_folder(call.app.context().identity.identifier);
+}
+
 } // namespace
+
+std::filesystem::path draft_folder(std::string_view identifier) {
+    return frame::program_data_folder(identifier) / "drafts";
+}
+
+frame::Result<std::filesystem::path> make_download_folder() {
+    auto folder = frame::download_folder();
+    if (!folder)
+        return frame::fail("no home folder: the Downloads folder is not known");
+    std::error_code error;
+    std::filesystem::create_directories(*folder, error);
+    if (error)
+        return frame::fail(frame::system_error_text(error.value()));
+    return *folder;
+}
 
 frame::CommandTable editor_commands() {
     return {
@@ -48,11 +69,58 @@ frame::CommandTable editor_commands() {
             .name = "startup_markdown_path",
             .args = {},
             .body = [](Invocation& call) -> frame::Result<nlohmann::json> {
-                auto found = find_markdown_arg(call.app.arguments());
+                auto found = find_markdown_arg(call.app.arguments(), call.app.working_folder());
                 if (!found)
                     return nullptr;
                 return *found;
             },
+        },
+        {
+            // New files go into the Downloads folder, which is made when it is missing.
+            .name = "make_download_folder",
+            .args = {},
+            .body = [](Invocation&) -> frame::Result<nlohmann::json> {
+                auto folder = make_download_folder();
+                if (!folder)
+                    return frame::fail(std::move(folder.error()));
+                return frame::path_text(*folder);
+            },
+            .runs_on = frame::RunsOn::BlockingPool,
+        },
+        {
+            .name = "write_draft_file",
+            .args = {text_arg("fileId"), text_arg("content")},
+            .body = [](Invocation& call) -> frame::Result<nlohmann::json> {
+                auto written = write_draft_file(drafts_of(call), call.args.text("fileId"), call.args.text("content"));
+                if (!written)
+                    return frame::fail(std::move(written.error()));
+                return nullptr;
+            },
+            .runs_on = frame::RunsOn::BlockingPool,
+        },
+        {
+            .name = "read_draft_file",
+            .args = {text_arg("fileId")},
+            .body = [](Invocation& call) -> frame::Result<nlohmann::json> {
+                auto text = read_draft_file(drafts_of(call), call.args.text("fileId"));
+                if (!text)
+                    return frame::fail(std::move(text.error()));
+                if (!*text)
+                    return nullptr;
+                return nlohmann::json(std::move(**text));
+            },
+            .runs_on = frame::RunsOn::BlockingPool,
+        },
+        {
+            .name = "remove_draft_file",
+            .args = {text_arg("fileId")},
+            .body = [](Invocation& call) -> frame::Result<nlohmann::json> {
+                auto removed = remove_draft_file(drafts_of(call), call.args.text("fileId"));
+                if (!removed)
+                    return frame::fail(std::move(removed.error()));
+                return nullptr;
+            },
+            .runs_on = frame::RunsOn::BlockingPool,
         },
     };
 }

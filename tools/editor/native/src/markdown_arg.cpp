@@ -35,13 +35,42 @@ bool is_regular_file(const std::string& path) {
 
 } // namespace
 
-std::optional<std::string> find_markdown_arg(std::span<const std::string> args) {
+std::optional<std::string> absolute_against(std::string_view path, std::string_view folder) {
+    std::string joined;
+    if (path.starts_with('/'))
+        joined = path;
+    else if (folder.starts_with('/'))
+        joined = std::string(folder) + "/" + std::string(path);
+    else
+        return std::nullopt;
+    // "." components and repeated slashes name nothing: dropping them never changes the file. ".." stays, since
+    // a link before it decides where it leads.
+    std::string cleaned;
+    std::size_t start = 0;
+    while (start < joined.size()) {
+        std::size_t end = joined.find('/', start);
+        if (end == std::string::npos)
+            end = joined.size();
+        std::string_view component(joined.data() + start, end - start);
+        if (!component.empty() && component != ".") {
+            cleaned += '/';
+            cleaned += component;
+        }
+        start = end + 1;
+    }
+    if (cleaned.empty())
+        cleaned = "/";
+    return cleaned;
+}
+
+std::optional<std::string> find_markdown_arg(std::span<const std::string> args, std::string_view working_folder) {
     for (std::size_t index = 1; index < args.size(); ++index) {
         std::string_view extension = extension_of(args[index]);
         if (!equals_ascii_case_insensitive(extension, "md") && !equals_ascii_case_insensitive(extension, "markdown"))
             continue;
-        if (is_regular_file(args[index]))
-            return frame::utf8_with_replacement(args[index]);
+        auto absolute = absolute_against(args[index], working_folder);
+        if (absolute && is_regular_file(*absolute))
+            return frame::utf8_with_replacement(*absolute);
     }
     return std::nullopt;
 }

@@ -11,18 +11,19 @@ std::optional<frame::Window> editor_window(frame::App& app) {
     return app.window(EDITOR_WINDOW_LABEL);
 }
 
-void emit_open_markdown(frame::App& app, std::span<const std::string> args) {
-    auto path = find_markdown_arg(args);
-    if (!path || !editor_window(app))
+void emit_open_markdown(frame::App& app, std::span<const std::string> args, std::string_view working_folder) {
+    auto path = find_markdown_arg(args, working_folder);
+    if (!path)
         return;
-    (void)app.emit(OPEN_MARKDOWN_FILE_EVENT, *path);
+    // Kept until the Editor page listens: a later start may come while the window or its page is still loading.
+    (void)app.emit_until_heard(OPEN_MARKDOWN_FILE_EVENT, *path);
 }
 
-// Runs in the running copy, whose working folder is the one relative paths of the second start are tested
-// against.
-void on_second_instance(frame::App& app, std::vector<std::string> args, std::string) {
+// Runs in the running copy; relative paths of the later start are taken against the later start's own working
+// folder, which the hand-over carries.
+void on_second_instance(frame::App& app, std::vector<std::string> args, std::string cwd) {
     frame::show_main_window_again(app, EDITOR_WINDOW_LABEL);
-    emit_open_markdown(app, args);
+    emit_open_markdown(app, args, cwd);
 }
 
 frame::Result<void> setup_editor(frame::App& app) {

@@ -29,7 +29,7 @@ function fakeTarget() {
   }
 }
 
-function mountPage({ files = { [A]: 'text of a' }, stored = [row('a', A)], startup = null } = {}) {
+function mountPage({ files = { [A]: 'text of a' }, stored = [row('a', A)], startup = null, early = [] } = {}) {
   const storage = new MemoryStorage({ Larkspur_Editor_FileList: JSON.stringify(stored) })
   const native = fakeNative(files)
   const editor = fakeEditor()
@@ -38,6 +38,8 @@ function mountPage({ files = { [A]: 'text of a' }, stored = [row('a', A)], start
   const listenEvent = vi.fn(async (event, handler) => {
     calls.push('listen ' + event)
     listenEvent.handler = handler
+    // what later starts handed over before the page listened arrives as it starts listening
+    for (const payload of early) handler({ payload })
     return () => {}
   })
   native.startupMarkdownPath.mockImplementation(async () => {
@@ -67,6 +69,15 @@ function mountPage({ files = { [A]: 'text of a' }, stored = [row('a', A)], start
   }
   return { page, native, editor, storage, target, calls, listenEvent, win, ready, options: () => options }
 }
+
+test('later starts handed over before the page listened come after the start-up file, in their order', async () => {
+  const files = { [A]: 'text of a', '/tmp/s.md': 'start', '/tmp/1.md': 'one', '/tmp/2.md': 'two', '/tmp/3.md': 'three' }
+  const started = mountPage({ files, startup: '/tmp/s.md', early: ['/tmp/1.md', '/tmp/2.md'] })
+  await started.ready()
+  started.listenEvent.handler({ payload: '/tmp/3.md' }) // while the others are still being added
+  await settle()
+  expect(started.page.files.fileList.value.map((r) => r.FilePath)).toEqual([A, '/tmp/s.md', '/tmp/1.md', '/tmp/2.md', '/tmp/3.md'])
+})
 
 test('the page listens for later starts before it asks for the start-up file; both wait for the stored list', async () => {
   const started = mountPage({ files: { [A]: 'text of a', '/tmp/s.md': 'start', '/tmp/l.md': 'later' }, startup: '/tmp/s.md' })
@@ -152,7 +163,7 @@ describe('head bar', () => {
     mounted.editor.type('last words')
     mounted.page.windowAction('close')
     expect(mounted.storage.getItem('a')).toBe('last words')
-    expect(invoke).toHaveBeenCalledWith('exit_app', {})
+    await vi.waitFor(() => expect(invoke).toHaveBeenCalledWith('exit_app', {}))
   })
 
   test('"帮助" opens the help article in the browser', async () => {

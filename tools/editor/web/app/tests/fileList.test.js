@@ -40,13 +40,34 @@ describe('start-up and adding files', () => {
     expect(storedList(page.storage).map((r) => r.FilePath)).toEqual([A, '/tmp/new.md'])
   })
 
-  test('the same file under other letter case or separators opens its row instead of adding one', async () => {
-    const page = await loadedPage()
-    await page.list.addMarkdownFile('/HOME/user/B.md')
+  test('another spelling of a listed path opens its row; a name in other letter case is another file', async () => {
+    const page = await loadedPage({ files: { '/home/user/B.md': 'text of B' } })
+    await page.list.addMarkdownFile('/home/user/docs/..//./b.md')
     await settle()
     expect(page.list.fileList.value).toHaveLength(2)
     expect(page.list.currentRow.value).toBe(1)
     expect(page.editor.value).toBe('text of b')
+
+    await page.list.addMarkdownFile('/home/user/B.md')
+    await settle()
+    expect(page.list.fileList.value.map((entry) => entry.FilePath)).toEqual([A, B, '/home/user/B.md'])
+    expect(page.editor.value).toBe('text of B')
+  })
+
+  test('a relative path of an older list is never looked up: its row is missing, its draft still shown', async () => {
+    const page = await loadedPage({
+      files: { 'a.md': 'another folder\'s a.md' },
+      stored: [row('a', 'a.md', { NeedSave: true }), row('b', 'b.md')],
+      storage: new MemoryStorage({ a: 'draft of the old a.md' }),
+    })
+    expect(page.editor.value).toBe('draft of the old a.md')
+    expect(page.list.fileList.value.map((entry) => entry.noFile)).toEqual([true, true])
+    await page.list.saveCurrentFile()
+    expect(page.native.writeFileText).not.toHaveBeenCalled()
+    await page.list.openFileEntry('b')
+    expect(page.editor.value).toBe(MISSING_FILE_TEXT)
+    expect(page.native.existsOnDisk).not.toHaveBeenCalled()
+    expect(page.native.readFileText).not.toHaveBeenCalled()
   })
 
   test('paths that are not Markdown are ignored; an unreadable file adds no row and says why', async () => {
@@ -91,6 +112,35 @@ describe('start-up and adding files', () => {
       expect.objectContaining({ title: '文件已存在', content: '/home/user/Downloads/exists.md', duration: 2000 }),
     )
     expect(page.native.writeFileText).toHaveBeenCalledTimes(1)
+  })
+
+  test('新建 makes the Downloads folder, shows the new path, and says why a name or a write is refused', async () => {
+    const page = await loadedPage()
+    page.list.newFileName.value = 'x/y'
+    await page.list.createMarkdownFile()
+    expect(page.notify.error).toHaveBeenLastCalledWith(expect.objectContaining({ title: '文件名不可用' }))
+    page.list.newFileName.value = '..'
+    await page.list.createMarkdownFile()
+    expect(page.notify.error).toHaveBeenCalledTimes(2)
+    expect(page.native.makeDownloadFolder).not.toHaveBeenCalled()
+
+    page.native.makeDownloadFolder.mockResolvedValueOnce('/readonly')
+    page.list.newFileDialogShown.value = true
+    page.list.newFileName.value = 'note'
+    await page.list.createMarkdownFile()
+    expect(page.notify.error).toHaveBeenLastCalledWith(
+      expect.objectContaining({ title: '新建文件失败', content: 'Permission denied (os error 13)' }),
+    )
+    expect(page.list.newFileDialogShown.value).toBe(true)
+
+    page.native.makeDownloadFolder.mockRejectedValueOnce('Permission denied (os error 13)')
+    await page.list.createMarkdownFile()
+    expect(page.notify.error).toHaveBeenCalledTimes(4)
+
+    await page.list.createMarkdownFile()
+    await settle()
+    expect(page.notify.success).toHaveBeenCalledWith(expect.objectContaining({ title: '已新建', content: '/home/user/Downloads/note.md' }))
+    expect(page.list.newFileDialogShown.value).toBe(false)
   })
 })
 
@@ -327,15 +377,109 @@ describe('races', () => {
     expect(page.editor.value).toBe('text of b')
   })
 
-  test('the missing-file text is never written to the file nor over the draft', async () => {
-    const page = await loadedPage({ stored: [row('a', A), row('b', B, { NeedSave: true })] })
-    page.storage.setItem('b', 'precious draft')
+  test('the missing-file text takes no input and is never written to the file', async () => {
+    const page = await loadedPage()
+    page.editor.disabled = vi.fn()
+    page.editor.enable = vi.fn()
     page.native.table.delete(B)
     await page.list.openFileEntry('b')
+    expect(page.editor.value).toBe(MISSING_FILE_TEXT)
+    expect(page.editor.disabled).toHaveBeenCalledTimes(1)
     page.editor.type(MISSING_FILE_TEXT + ' edited')
     await page.list.trackChanges(MISSING_FILE_TEXT + ' edited')
     await page.list.saveCurrentFile()
     expect(page.native.table.has(B)).toBe(false)
-    expect(page.storage.getItem('b')).toBe('precious draft')
+    expect(page.list.rowById('b').NeedSave).toBeUndefined()
+    await page.list.openFileEntry('a')
+    expect(page.editor.enable).toHaveBeenCalledTimes(1)
+  })
+
+  test('a missing file\'s draft stays shown and savable, under another name too', async () => {
+    const page = await loadedPage({ stored: [row('a', A), row('b', B, { NeedSave: true })] })
+    page.storage.setItem('b', 'precious draft')
+    page.native.table.delete(B)
+    await page.list.openFileEntry('b')
+    expect(page.editor.value).toBe('precious draft')
+    expect(page.list.rowById('b').noFile).toBe(true)
+    expect(page.notify.error).toHaveBeenCalledWith(expect.objectContaining({ title: '系统找不到指定的文件,文件可能被清理或移动' }))
+
+    // the right-click check keeps it too
+    await page.menu.showRowMenu({}, page.list.rowById('a'), 0)
+    expect(page.editor.value).toBe('precious draft')
+
+    page.native.table.set('/home/user/c.md', 'someone else')
+    page.menu.menuIndex.value = 1
+    page.menu.menuEntry.value = page.list.rowById('b')
+    page.menu.beginRename()
+    page.menu.renameText.value = 'c'
+    await page.menu.commitRename()
+    expect(page.native.table.get('/home/user/c.md')).toBe('someone else')
+    expect(page.native.renameFile).not.toHaveBeenCalled()
+
+    page.menu.renameText.value = 'kept'
+    await page.menu.commitRename()
+    await settle()
+    expect(page.native.table.get('/home/user/kept.md')).toBe('precious draft')
+    expect(page.list.rowById('b')).toMatchObject({ FilePath: '/home/user/kept.md', NeedSave: false, noFile: false })
+    expect(page.storage.getItem('b')).toBe(null)
+  })
+})
+
+describe('drafts too large for the web storage', () => {
+  const quotaPage = () =>
+    loadedPage({ storage: new MemoryStorage({}, { quota: 2000 }), files: { [A]: 'text of a', [B]: 'text of b' } })
+
+  test('one that does not fit is kept in a file, shown after a row switch and after a restart, and goes on save', async () => {
+    const page = await quotaPage()
+    const large = '长'.repeat(3000)
+    page.editor.type(large)
+    await page.list.trackChanges(large)
+    expect(page.storage.getItem('a')).toBe(null)
+    expect(page.list.rowById('a')).toMatchObject({ NeedSave: true, DraftInFile: true })
+    expect(storedList(page.storage)[0].DraftInFile).toBe(true)
+
+    await page.list.openFileEntry('b')
+    await page.list.openFileEntry('a')
+    expect(page.editor.value).toBe(large)
+    await settle()
+    expect(page.native.draftFiles.get('a')).toBe(large)
+
+    // a restart: a new page on the same storage and data folder
+    const again = makePage({ files: Object.fromEntries(page.native.table), storage: page.storage })
+    again.native.draftFiles = page.native.draftFiles
+    again.list.loadStoredList()
+    await settle()
+    expect(again.editor.value).toBe(large)
+
+    // a small draft fits again: the file goes
+    again.editor.type('small')
+    await again.list.trackChanges('small')
+    await settle()
+    expect(again.storage.getItem('a')).toBe('small')
+    expect(again.native.draftFiles.has('a')).toBe(false)
+    expect(again.list.rowById('a').DraftInFile).toBe(false)
+
+    again.editor.type(large)
+    await again.list.trackChanges(large)
+    await again.list.saveCurrentFile()
+    await settle()
+    expect(again.native.table.get(A)).toBe(large)
+    expect(again.native.draftFiles.has('a')).toBe(false)
+    expect(again.storage.getItem('a')).toBe(null)
+  })
+
+  test('when even the file cannot be written the user is told, and the text stays for this run', async () => {
+    const page = await quotaPage()
+    page.native.draftFilesFail = true
+    const large = 'x'.repeat(5000)
+    page.editor.type(large)
+    await page.list.trackChanges(large)
+    await settle()
+    expect(page.notify.error).toHaveBeenCalledWith(
+      expect.objectContaining({ title: '草稿无法保存,关闭程序前请先保存文件:', content: 'No space left on device (os error 28)' }),
+    )
+    await page.list.openFileEntry('b')
+    await page.list.openFileEntry('a')
+    expect(page.editor.value).toBe(large)
   })
 })

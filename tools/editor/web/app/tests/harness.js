@@ -4,16 +4,21 @@ import { useFileList } from '../src/files/useFileList.js'
 import { useRowMenu } from '../src/files/useRowMenu.js'
 import { useFileDrops } from '../src/files/drops.js'
 
-/** A web storage held in memory. */
+/** A web storage held in memory; `quota` characters in all (keys and values), as the webview counts its own. */
 export class MemoryStorage {
-  constructor(entries = {}) {
+  constructor(entries = {}, { quota = Infinity } = {}) {
     this.map = new Map(Object.entries(entries))
+    this.quota = quota
   }
   getItem(key) {
     return this.map.has(key) ? this.map.get(key) : null
   }
   setItem(key, value) {
-    this.map.set(key, String(value))
+    const text = String(value)
+    let used = key.length + text.length
+    for (const [other, held] of this.map) if (other !== key) used += other.length + held.length
+    if (used > this.quota) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError')
+    this.map.set(key, text)
   }
   removeItem(key) {
     this.map.delete(key)
@@ -90,6 +95,18 @@ export function fakeNative(files = {}) {
     }),
     startupMarkdownPath: vi.fn(async () => null),
     downloadsFolder: vi.fn(async () => '/home/user/Downloads'),
+    makeDownloadFolder: vi.fn(async () => '/home/user/Downloads'),
+    // draft files under the data folder: `draftFiles` maps FileIDs to texts; `draftFilesFail` makes writes fail
+    draftFiles: new Map(),
+    draftFilesFail: false,
+    writeDraftFile: vi.fn(async (id, content) => {
+      if (native.draftFilesFail) throw 'No space left on device (os error 28)'
+      native.draftFiles.set(id, content)
+    }),
+    readDraftFile: vi.fn(async (id) => native.draftFiles.get(id) ?? null),
+    removeDraftFile: vi.fn(async (id) => {
+      native.draftFiles.delete(id)
+    }),
     renameFile: vi.fn(async (from, to) => {
       if (!to.startsWith('/home/user/Downloads/')) throw 'path not allowed on the configured scope'
       table.set(to, table.get(from))
@@ -126,7 +143,7 @@ let nextId = 0
 export function makePage({ files = {}, stored = null, storage = new MemoryStorage(), confirm = true, editor = fakeEditor() } = {}) {
   if (stored) storage.setItem('Larkspur_Editor_FileList', JSON.stringify(stored))
   const native = fakeNative(files)
-  const notify = { error: vi.fn(), warning: vi.fn() }
+  const notify = { error: vi.fn(), warning: vi.fn(), success: vi.fn() }
   const log = { log: vi.fn(), error: vi.fn() }
   const dialog = {
     warning: vi.fn((options) => {

@@ -22,11 +22,27 @@ describe('path helpers', () => {
     expect(fileNameOf(path)).toBe(name)
   })
 
-  test('normalizePathKey makes paths that differ in separators or letter case equal, and nothing else', () => {
-    expect(normalizePathKey('/Home/User/Notes.MD')).toBe('/home/user/notes.md')
-    expect(normalizePathKey('\\home\\user\\notes.md')).toBe(normalizePathKey('/home/user/NOTES.md'))
-    expect(normalizePathKey('/home/user/notes.md')).not.toBe(normalizePathKey('/home/user/notes.markdown'))
-    expect(normalizePathKey(null)).toBe('')
+  test.each([
+    ['letter case is kept', '/home/user/Notes.md', '', '/home/user/Notes.md'],
+    ['"\\" is part of a name', '/home/user/a\\b.md', '', '/home/user/a\\b.md'],
+    ['"." components go', '/home/./user/./a.md', '', '/home/user/a.md'],
+    ['".." takes the component before it', '/home/user/docs/../a.md', '', '/home/user/a.md'],
+    ['".." above the root stays at the root', '/../a.md', '', '/a.md'],
+    ['repeated slashes are one', '//home///user//a.md', '', '/home/user/a.md'],
+    ['a trailing slash goes', '/home/user/', '', '/home/user'],
+    ['relative, made absolute against the base', 'docs/../a.md', '/home/user', '/home/user/a.md'],
+    ['relative against a base with "." in it', './a.md', '/home/./user/', '/home/user/a.md'],
+    ['an absolute path ignores the base', '/srv/a.md', '/home/user', '/srv/a.md'],
+    ['relative without a base stays relative', './x/../../a.md', '', '../a.md'],
+    ['a relative base is no base', 'a.md', 'user', 'a.md'],
+    ['nothing', null, '', ''],
+  ])('normalizePathKey: %s', (_, path, base, key) => {
+    expect(normalizePathKey(path, base)).toBe(key)
+  })
+
+  test('two files differing in letter case have two keys; two spellings of one file have one', () => {
+    expect(normalizePathKey('/d/Notes.md')).not.toBe(normalizePathKey('/d/notes.md'))
+    expect(normalizePathKey('notes.md', '/d')).toBe(normalizePathKey('/d/./sub/..//notes.md'))
   })
 
   test.each([

@@ -14,11 +14,20 @@ export function readStoredFileList(storage) {
   }
 }
 
-/** Replaces the stored list (the old value is removed first). */
+/**
+ * Replaces the stored list (the old value is removed first). When the new value does not fit (the storage is
+ * full), the old one is put back and the failure thrown.
+ */
 export function writeStoredFileList(storage, rows) {
   const text = JSON.stringify(rows)
+  const old = storage.getItem(FILE_LIST_KEY)
   storage.removeItem(FILE_LIST_KEY)
-  storage.setItem(FILE_LIST_KEY, text)
+  try {
+    storage.setItem(FILE_LIST_KEY, text)
+  } catch (error) {
+    if (old !== null) storage.setItem(FILE_LIST_KEY, old)
+    throw error
+  }
 }
 
 /** A row's draft: the unsaved Markdown text stored under its bare FileID, or null. */

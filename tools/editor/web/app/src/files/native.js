@@ -32,6 +32,25 @@ export function downloadsFolder() {
   return path.resolveDirectory('Download')
 }
 
+/** The user's Downloads folder, made when it is missing; rejects with the system's text when it cannot be. */
+export function makeDownloadFolder() {
+  return invoke('make_download_folder', {})
+}
+
+/** A row's draft kept in a file under the program's data folder (one too large for the web storage). */
+export function writeDraftFile(fileId, content) {
+  return invoke('write_draft_file', { fileId, content })
+}
+
+/** The row's draft file's text, or null when it has none. */
+export function readDraftFile(fileId) {
+  return invoke('read_draft_file', { fileId })
+}
+
+export function removeDraftFile(fileId) {
+  return invoke('remove_draft_file', { fileId })
+}
+
 async function facility(name) {
   const frame = await import('@larkspur/frame')
   const found = frame[name]
@@ -55,5 +74,9 @@ export const nativeSide = {
   writeFileText,
   startupMarkdownPath,
   downloadsFolder,
+  makeDownloadFolder,
+  writeDraftFile,
+  readDraftFile,
+  removeDraftFile,
   ...facilities,
 }

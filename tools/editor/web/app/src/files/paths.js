@@ -1,5 +1,5 @@
-// Path helpers of the Editor page. Paths are kept exactly as they were received; these functions only take
-// them apart or compare them.
+// Path helpers of the Editor page. Paths are kept as they were received (every start hands over absolute ones);
+// these functions only take them apart or compare them.
 
 const MARKDOWN_ENDING = /\.(md|markdown)$/i
 const PICTURE_EXTENSIONS = new Set(['jpg', 'jpeg', 'png', 'gif', 'bmp', 'tiff', 'webp'])
@@ -14,12 +14,32 @@ export function fileNameOf(path) {
   return text.slice(cut + 1)
 }
 
+/** Whether a path is absolute: on this platform, whether it begins with "/". */
+export function isAbsolutePath(path) {
+  return typeof path === 'string' && path.startsWith('/')
+}
+
 /**
- * A path's comparison key: every "\" becomes "/" and the whole is lower-cased. Two paths that differ only in
- * their separators or their letter case name the same listed file. Used only to compare paths.
+ * A path's comparison key, used only to compare paths. Letter case is part of a name here (Notes.md and notes.md
+ * are two files), and so is "\". A relative path is taken against `base` when one is given; "." components and
+ * repeated slashes are dropped and ".." takes the component before it away, so that a relative and an absolute
+ * path to one file, or two spellings of it, give one key.
+ * @param {string} path
+ * @param {string} [base] the folder a relative path is relative to
  */
-export function normalizePathKey(path) {
-  return String(path ?? '').replaceAll('\\', '/').toLowerCase()
+export function normalizePathKey(path, base = '') {
+  let text = String(path ?? '')
+  if (text === '') return ''
+  if (!isAbsolutePath(text) && isAbsolutePath(base)) text = base + '/' + text
+  const absolute = isAbsolutePath(text)
+  const parts = []
+  for (const part of text.split('/')) {
+    if (part === '' || part === '.') continue
+    if (part !== '..') parts.push(part)
+    else if (parts.length > 0 && parts.at(-1) !== '..') parts.pop()
+    else if (!absolute) parts.push('..')
+  }
+  return (absolute ? '/' : '') + parts.join('/')
 }
 
 /** Whether a path ends in ".md" or ".markdown", in any letter case. */

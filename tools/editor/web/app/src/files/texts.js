@@ -17,6 +17,10 @@ export const NOTICE_MS = {
   readFailed: 1500,
   saveFailed: 1500,
   fileExists: 2000,
+  draftNotKept: 6000,
+  badFileName: 2000,
+  createFailed: 3000,
+  created: 3000,
 }
 
 /** A row opens this long after the list was (re)loaded. */
@@ -30,3 +34,12 @@ export function failureText(error) {
   if (error && typeof error.message === 'string') return error.message
   return String(error)
 }
+
+// Texts of the flows that keep typing and new files from being lost without a word.
+export const DRAFT_NOT_KEPT_NOTICE = '草稿无法保存,关闭程序前请先保存文件:'
+export const LIST_NOT_STORED_NOTICE = '文件列表无法保存:'
+export const RELATIVE_PATH_SAVE_TEXT = '文件路径不完整,请用"重命名"另存为新文件'
+export const BAD_FILE_NAME_NOTICE = '文件名不可用'
+export const BAD_FILE_NAME_TEXT = '文件名不能包含"/",也不能是"."或".."'
+export const CREATE_FAILED_NOTICE = '新建文件失败'
+export const CREATED_NOTICE = '已新建'

@@ -64,11 +64,30 @@ export function useEditorPage({ native, storage, notify, dialog, createEditor, l
     else if (event.key === 'Escape') menu.cancelRename()
   }
 
-  /** Files named by later starts arrive as events; the start-up file is asked for once the listener is in place. */
+  /**
+   * Files named by later starts arrive as events; the start-up file is asked for once the listener is in place.
+   * Later starts that came before the page listened reach it as soon as it does: they are added after the
+   * start-up file, in the order the starts came.
+   */
   async function receiveStartupFile() {
-    await listenEvent(OPEN_MARKDOWN_EVENT, ({ payload }) => files.addMarkdownFile(payload))
-    const path = await native.startupMarkdownPath()
-    if (typeof path === 'string' && path !== '') await files.addMarkdownFile(path)
+    // every file is added once the one before it is
+    let adding = Promise.resolve()
+    const add = (path) => {
+      adding = adding.then(() => files.addMarkdownFile(path)).catch((error) => log.error(error))
+      return adding
+    }
+    let early = []
+    await listenEvent(OPEN_MARKDOWN_EVENT, ({ payload }) => (early ? early.push(payload) : add(payload)))
+    let path = null
+    try {
+      path = await native.startupMarkdownPath()
+    } finally {
+      const handedOver = early
+      early = null
+      if (typeof path === 'string' && path !== '') add(path)
+      for (const later of handedOver) add(later)
+    }
+    await adding
   }
 
   /** Mounts the page: guards, the component, the document's handlers, drops and the start-up file. */
@@ -100,7 +119,8 @@ export function useEditorPage({ native, storage, notify, dialog, createEditor, l
     else if (action === 'toggleMaximize') buttons.toggleMaximize()
     else if (action === 'close') {
       files.flushPendingEdit()
-      buttons.close()
+      // a draft kept in a file is on the disk before the program ends
+      files.draftsSettled().then(() => buttons.close())
     }
   }
 

@@ -1,11 +1,18 @@
 import { ref } from 'vue'
 import { newEntryId } from '@larkspur/chrome'
-import { fileNameOf, isMarkdownPath, normalizePathKey, PATH_SEPARATOR } from './paths.js'
+import { fileNameOf, isAbsolutePath, isMarkdownPath, normalizePathKey, PATH_SEPARATOR } from './paths.js'
 import { sha256Hex } from './hash.js'
 import { sameSnapshot, snapshotText, textSnapshot } from '../editor/textSnapshot.js'
-import { readDraft, readStoredFileList, removeDraft, writeDraft, writeStoredFileList } from './fileListStorage.js'
+import { readStoredFileList, writeStoredFileList } from './fileListStorage.js'
+import { useDrafts } from './drafts.js'
 import {
+  BAD_FILE_NAME_NOTICE,
+  BAD_FILE_NAME_TEXT,
+  CREATE_FAILED_NOTICE,
+  CREATED_NOTICE,
   failureText,
+  LIST_NOT_STORED_NOTICE,
+  RELATIVE_PATH_SAVE_TEXT,
   FILE_EXISTS_NOTICE,
   LOAD_FAILED_NOTICE,
   MISSING_FILE_NOTICE,
@@ -22,10 +29,12 @@ import {
 /**
  * @typedef {object} FileEntry one row of the list
  * @property {string} FileID    made by newEntryId when the row is added; key of the row's draft
- * @property {string} FilePath  the path as received (not made absolute, not normalised)
+ * @property {string} FilePath  the absolute path as received (lists of older versions may hold relative ones: those
+ *                              rows count as missing, since the folder they were relative to is not known)
  * @property {string} FileName  the last component of FilePath
  * @property {boolean} [NeedSave] the component's text differs from the saved text and a draft is stored
  * @property {boolean} [noFile]   the file was missing at the last check
+ * @property {boolean} [DraftInFile] the draft is too large for the web storage and kept in a file (drafts.js)
  */
 
 /**
@@ -35,6 +44,9 @@ import {
  * its draft) is in the component, or null while a row is loading, while the component is empty and while it shows
  * the missing-file text. Edits are only ever recorded for that row, so a report that arrives late, or an edit
  * made while another row is loading, never lands in the wrong row's draft or file.
+ *
+ * While the component shows no row's own text (a row loading, a failed load, the missing-file text, no row at
+ * all) it takes no input: typing there could belong to no row and would be lost.
  *
  * The component reports edits 800 ms after the user pauses. Whatever is newer than the last report is taken
  * directly from the component (`flushPendingEdit`) before anything replaces its content or ends the page, so
@@ -93,6 +105,9 @@ export function useFileList({
   // Every open takes a ticket; an open whose ticket is no longer the newest stops touching the page.
   let openTicket = 0
   let saveFlashTimer = 0
+  // the component refuses input (see above)
+  let inputRefused = false
+  const drafts = useDrafts({ storage, native, notify, log })
 
   // The stored list is loaded once the component is ready; files that arrive before that wait for it.
   let firstLoadDone = false
@@ -123,7 +138,24 @@ export function useFileList({
 
   function storeFileList() {
     if (!firstLoadDone) return // the stored list is never written before it was first read
-    writeStoredFileList(storage, fileList.value)
+    try {
+      writeStoredFileList(storage, fileList.value)
+    } catch (error) {
+      log.error(error)
+      notify.error({ title: LIST_NOT_STORED_NOTICE, content: failureText(error), duration: NOTICE_MS.draftNotKept })
+    }
+  }
+
+  /** The component takes input only while it shows a row's own text. */
+  function refuseInput(editor, refuse) {
+    if (inputRefused === refuse) return
+    inputRefused = refuse
+    try {
+      if (refuse) editor.disabled?.()
+      else editor.enable?.()
+    } catch (error) {
+      log.error(error)
+    }
   }
 
   function missingFileNotice() {
@@ -194,16 +226,17 @@ export function useFileList({
     if (!row) return
     remember(text, now)
     row.NeedSave = true
-    writeDraft(storage, row.FileID, text)
+    drafts.write(row, text)
     storeFileList()
   }
 
-  /** Puts a text into the component that belongs to no row (empty, or the missing-file text). */
+  /** Puts a text into the component that belongs to no row (empty, or the missing-file text); it takes no input. */
   function showForeignText(editor, text) {
     flushPendingEdit()
     shownId = null
     editor.setValue(text)
     remember(text, null)
+    refuseInput(editor, true)
   }
 
   /** Empties the component (not reported as an edit); what was typed into it is kept first. */
@@ -212,10 +245,18 @@ export function useFileList({
     if (editor) showForeignText(editor, '')
   }
 
-  /** The open row's file is gone: it turns red and the component says so. */
+  /**
+   * The open row's file is gone: it turns red and the component says so, unless it shows the row's unsaved text,
+   * which stays (it can still be saved, under another name too).
+   */
   function markOpenRowMissing(row) {
     row.noFile = true
     missingFileNotice()
+    flushPendingEdit()
+    if (shownId === row.FileID && row.NeedSave === true) {
+      storeFileList()
+      return
+    }
     const editor = getEditor()
     if (editor) showForeignText(editor, MISSING_FILE_TEXT)
   }
@@ -228,6 +269,8 @@ export function useFileList({
     hideMenu()
     const stored = readStoredFileList(storage)
     if (stored === null) return Promise.resolve()
+    // a relative path of an older list: where it was relative to is not known, so its file counts as missing
+    for (const row of stored) if (!isAbsolutePath(row.FilePath)) row.noFile = true
     fileList.value = stored
     if (stored.length === 0) return Promise.resolve()
     const row = stored[index ?? 0] ?? null
@@ -242,6 +285,8 @@ export function useFileList({
   async function loadStoredList() {
     if (firstLoadDone) return refreshFileList()
     firstLoadDone = true
+    const editor = getEditor()
+    if (editor) refuseInput(editor, true)
     const loading = refreshFileList()
     try {
       await loading
@@ -281,29 +326,37 @@ export function useFileList({
     try {
       showForeignText(editor, '')
       currentRow.value = indexOfId(id)
-      // a row without a draft shows its file: it is read while its existence is checked
+      // a row without a draft shows its file: it is read while its existence is checked; a relative path (of
+      // an older list) is never looked up, it would be taken against this start's folder
       const path = row.FilePath
-      const reading = row.NeedSave === true ? null : native.readFileText(path)
+      const absolute = isAbsolutePath(path)
+      const reading = row.NeedSave === true || !absolute ? null : native.readFileText(path)
       reading?.catch(() => {}) // not looked at when the file turns out missing
-      const exists = await native.existsOnDisk(path)
+      const exists = absolute && (await native.existsOnDisk(path))
       if (superseded()) return
       const live = rowById(id)
       if (!live) return
-      if (!exists) {
-        markOpenRowMissing(live)
-        return
+      let text = null
+      if (live.NeedSave === true) {
+        text = await drafts.read(live)
+        if (superseded() || !rowById(id)) return
       }
-      if (live.noFile === true) {
+      if (!exists) {
+        // a missing file's draft is still shown, and can be saved (under another name too)
+        if (text === null) {
+          markOpenRowMissing(live)
+          return
+        }
+        live.noFile = true
+        missingFileNotice()
+        storeFileList()
+      } else if (live.noFile === true) {
         live.noFile = false
         storeFileList()
       }
-      let text = null
-      if (live.NeedSave === true) {
-        text = readDraft(storage, live.FileID)
-        if (text === null) {
-          live.NeedSave = false
-          storeFileList()
-        }
+      if (live.NeedSave === true && text === null) {
+        live.NeedSave = false
+        storeFileList()
       }
       const fromDraft = text !== null
       if (!fromDraft) text = await (reading !== null && live.FilePath === path ? reading : native.readFileText(live.FilePath))
@@ -315,6 +368,7 @@ export function useFileList({
       editor.setValue(text, true)
       savedHash = hash
       shownId = id
+      refuseInput(editor, false)
       // the component normalises what it is given, so its text, not `text`, is what an untouched row holds;
       // reading it back would convert the whole document while the user waits, so only its snapshot is kept (the
       // component's snapshot of the fill: serialised once the document is shown)
@@ -396,15 +450,15 @@ export function useFileList({
         const { now, changed } = snapshotSince(editor, reportedAt)
         const read = changed ? componentText(editor) : text
         const current = read ?? text
-        writeDraft(storage, id, current)
+        drafts.write(live, current)
         remember(current, read === null ? null : now)
       } else {
-        writeDraft(storage, id, text)
+        drafts.write(live, text)
         remember(text, reportedAt, order)
       }
     } else {
       live.NeedSave = false
-      removeDraft(storage, id)
+      drafts.remove(live)
       remember(text, reportedAt, order)
     }
     storeFileList()
@@ -428,6 +482,10 @@ export function useFileList({
     if (row.NeedSave !== true) return
     const id = row.FileID
     const path = row.FilePath
+    if (!isAbsolutePath(path)) {
+      notify.error({ title: SAVE_FAILED_NOTICE + RELATIVE_PATH_SAVE_TEXT, duration: NOTICE_MS.saveFailed })
+      return
+    }
     const textAt = textSnapshot(editor)
     const text = currentText(editor, textAt)
     if (text === null) return
@@ -448,7 +506,7 @@ export function useFileList({
       const now = changed ? componentText(editor) : text
       if (now !== null && now !== '' && now !== text) {
         live.NeedSave = true
-        writeDraft(storage, id, now)
+        drafts.write(live, now)
         remember(now, nowAt)
         flashSaved()
         storeFileList()
@@ -456,7 +514,7 @@ export function useFileList({
       }
       remember(text, now === text ? nowAt : null)
     } else {
-      const draft = readDraft(storage, id)
+      const draft = await drafts.read(live).catch(() => null)
       if (draft !== null && draft !== text) {
         flashSaved()
         storeFileList()
@@ -464,7 +522,8 @@ export function useFileList({
       }
     }
     live.NeedSave = false
-    removeDraft(storage, id)
+    live.noFile = false
+    drafts.remove(live)
     flashSaved()
     storeFileList()
   }
@@ -513,18 +572,34 @@ export function useFileList({
     if (typeof picked === 'string' && picked !== '') await addMarkdownFile(picked)
   }
 
-  /** Button "确认" of the new-file dialog: a new file in the Downloads folder. */
+  /** A name 新建 refuses: one that is no single file name here. */
+  function isRefusedName(name) {
+    return name.includes('/') || name.includes('\0') || name === '.' || name === '..'
+  }
+
+  /**
+   * Button "确认" of the new-file dialog: a new file in the Downloads folder, which is made when it is missing. A
+   * refused name or a failed write keeps the dialog open with a notice; a new row shows its path in a notice.
+   */
   function createMarkdownFile() {
     return afterFirstLoad(async () => {
       const name = (newFileName.value ?? '').trim()
       if (name === '') return
       nameTaken.value = fileList.value.some((row) => row.FileName === name + '.md')
       if (nameTaken.value) return
+      if (isRefusedName(name)) {
+        notify.error({ title: BAD_FILE_NAME_NOTICE, content: BAD_FILE_NAME_TEXT, duration: NOTICE_MS.badFileName })
+        return
+      }
+      const failed = (error) => {
+        log.error(WRITE_FAILED_LOG, error)
+        notify.error({ title: CREATE_FAILED_NOTICE, content: failureText(error), duration: NOTICE_MS.createFailed })
+      }
       let folder
       try {
-        folder = await native.downloadsFolder()
+        folder = await native.makeDownloadFolder()
       } catch (error) {
-        log.error(error)
+        failed(error)
         return
       }
       const path = folder + PATH_SEPARATOR + name + '.md'
@@ -535,9 +610,10 @@ export function useFileList({
       try {
         await native.writeFileText(path, NEW_FILE_TEXT)
       } catch (error) {
-        log.error(WRITE_FAILED_LOG, error)
+        failed(error)
         return
       }
+      notify.success?.({ title: CREATED_NOTICE, content: path, duration: NOTICE_MS.created })
       const appending = appendFileEntry(path)
       newFileDialogShown.value = false
       newFileName.value = null
@@ -570,6 +646,8 @@ export function useFileList({
     importFromDialog,
     createMarkdownFile,
     flushPendingEdit,
+    /** Settles once every draft file write started so far has ended. */
+    draftsSettled: () => drafts.settled(),
     emptyComponent,
     markOpenRowMissing,
     /** The FileID whose own text the component shows, or null. */

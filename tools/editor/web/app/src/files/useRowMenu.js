@@ -1,6 +1,6 @@
 import { ref } from 'vue'
 import { writeStoredFileList } from './fileListStorage.js'
-import { nameWithoutExtension, renameTarget } from './paths.js'
+import { isAbsolutePath, nameWithoutExtension, PATH_SEPARATOR, renameTarget } from './paths.js'
 import { ID_MISMATCH_LOG, MISSING_FILE_NOTICE, NOTICE_MS } from './texts.js'
 
 const CONFIRM = { title: '提示', positiveText: '删了', negativeText: '留着吧' }
@@ -153,7 +153,8 @@ export function useRowMenu({ files, native, storage, notify, dialog, log = conso
       // an edit of the open row that the component has not reported yet is kept, and saved under the new name
       files.flushPendingEdit()
       try {
-        await native.renameFile(row.FilePath, target.newPath)
+        if (savesDraftElsewhere(row)) target.newPath = await unusedPathFor(row, target)
+        else await native.renameFile(row.FilePath, target.newPath)
       } catch (error) {
         log.error(error)
         files.renaming.value = true
@@ -172,6 +173,24 @@ export function useRowMenu({ files, native, storage, notify, dialog, log = conso
     } finally {
       committing = false
     }
+  }
+
+  /**
+   * A row whose file is missing but whose draft is kept: renaming it saves the draft as a new file under the new
+   * name, since there is no file to rename.
+   */
+  function savesDraftElsewhere(row) {
+    return row.NeedSave === true && (row.noFile === true || !isAbsolutePath(row.FilePath))
+  }
+
+  /** Where a missing row's draft is saved: beside the missing file, or in Downloads for a relative path. */
+  async function unusedPathFor(row, target) {
+    const path = isAbsolutePath(target.newPath)
+      ? target.newPath
+      : (await native.makeDownloadFolder()) + PATH_SEPARATOR + target.newName
+    // never over another file
+    if (await native.existsOnDisk(path)) throw new Error('the file exists already: ' + path)
+    return path
   }
 
   return {
