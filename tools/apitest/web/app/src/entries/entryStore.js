@@ -1,4 +1,4 @@
-import { newEntryId } from '@larkspur/chrome'
+import { newEntryId } from '@larkspur/entry-ids'
 import { emptyRow } from '../request/queryString.js'
 
 // The request entries are kept in the page's local web storage under one key, as the compact JSON text of the

@@ -1,4 +1,4 @@
-import { newEntryId } from '@larkspur/chrome'
+import { newEntryId } from '@larkspur/entry-ids'
 import { escapeAttribute } from '../htmlText.js'
 import { isHttpUrl } from './textTests.js'
 

@@ -1,5 +1,5 @@
 import { ref } from 'vue'
-import { newEntryId } from '@larkspur/chrome'
+import { newEntryId } from '@larkspur/entry-ids'
 import { fileNameOf, isAbsolutePath, isMarkdownPath, normalizePathKey, PATH_SEPARATOR } from './paths.js'
 import { sha256Hex } from './hash.js'
 import { sameSnapshot, snapshotText, textSnapshot } from '../editor/textSnapshot.js'

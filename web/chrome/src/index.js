@@ -20,6 +20,5 @@ export {
   ALLOW_CONTEXT_MENU_ATTRIBUTE,
 } from './guards.js'
 export { quietly } from './quietly.js'
-export { newEntryId } from './newEntryId.js'
 export { mountAppShell, useWindowShell } from './appShell.js'
 export { default as WindowButtons } from './WindowButtons.vue'

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { newEntryId } from '../src/index.js'
+import { newEntryId } from '../src/newEntryId.js'
 
 describe('newEntryId', () => {
   it.each([

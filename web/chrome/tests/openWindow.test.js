@@ -45,7 +45,7 @@ const frame = vi.hoisted(() => {
 vi.mock('@larkspur/frame', () => ({ WebviewWindow: frame.FakeWindow }))
 
 const { openWindow, openWindowHandle, SHOW_REPEAT_DELAY_MS } = await import('../src/openWindow.js')
-const { updateWindowOptions: options } = await import('./updateWindowOptions.js')
+const { completeWindowOptions: options } = await import('./completeWindowOptions.js')
 
 
 const settle = async () => {
@@ -61,7 +61,7 @@ afterEach(() => vi.useRealTimers())
 describe('openWindow (launcher and editor form)', () => {
   it('asks the frame for the window with all options and the label', () => {
     const { win } = openWindow(options)
-    expect(win.label).toBe('larkspurToolUpdate')
+    expect(win.label).toBe('kitTestWindow')
     expect(win.options).toEqual(options)
   })
 
@@ -90,7 +90,7 @@ describe('openWindow (launcher and editor form)', () => {
   ])('on a taken label (minimized %s) brings the open window forward without waiting to focus', async (minimized, requests) => {
     const { win, created } = openWindow(options)
     win.minimized = minimized
-    win.raise('frame://error', 'a window with the label `larkspurToolUpdate` already exists')
+    win.raise('frame://error', 'a window with the label `kitTestWindow` already exists')
     expect(win.requests).toEqual(['isMinimized', 'setFocus'])
     await expect(created).resolves.toBe(win)
     await settle()

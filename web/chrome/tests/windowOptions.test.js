@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { WINDOW_OPTION_FIELDS, checkWindowOptions, windowOptionProblems } from '../src/windowOptions.js'
-import { updateWindowOptions as complete } from './updateWindowOptions.js'
+import { completeWindowOptions as complete } from './completeWindowOptions.js'
 
 
 describe('window options', () => {
