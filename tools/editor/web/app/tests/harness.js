@@ -92,6 +92,7 @@ export function fakeNative(files = {}) {
     downloadsFolder: vi.fn(async () => '/home/user/Downloads'),
     renameFile: vi.fn(async (from, to) => {
       if (!to.startsWith('/home/user/Downloads/')) throw 'path not allowed on the configured scope'
+      if (table.has(to)) throw 'File exists (os error 17)'
       table.set(to, table.get(from))
       table.delete(from)
     }),
