@@ -227,7 +227,7 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
     if (S_ISDIR(status.st_mode))
         return fail(system_error_text(EISDIR));
     if (!S_ISREG(status.st_mode))
-        return fail(not_regular_file_text(*target, status.st_mode));
+        return fail(not_regular_file_text(path, status.st_mode));
     // The user's own right to write the file, as the system judges it for this process.
     if (::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0)
         return system_failure();
