@@ -42,14 +42,11 @@ Result<void> trusted_folder(int fd, const std::filesystem::path& path) {
     return {};
 }
 
-// The module folder, opened without following a link at its name, made (0700) when missing. Its parent, the
-// program's data folder, must be trusted too: whoever may write there could swap the folder.
+// The module folder, opened without following a link at its name, made (0700) when missing.
 Result<UniqueFd> open_module_folder(const std::filesystem::path& folder) {
     UniqueFd parent(::open(folder.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parent)
         return fail("cannot open " + folder.parent_path().string() + ": " + system_error_text(errno));
-    if (auto trusted = trusted_folder(parent.get(), folder.parent_path()); !trusted)
-        return fail(trusted.error());
     const std::string name = folder.filename().string();
     if (::mkdirat(parent.get(), name.c_str(), 0700) != 0 && errno != EEXIST)
         return fail("cannot make " + folder.string() + ": " + system_error_text(errno));

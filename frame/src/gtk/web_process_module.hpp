@@ -11,8 +11,8 @@ namespace frame {
 bool module_measured_on(unsigned major, unsigned minor);
 
 // Has every web process of the context load the frame's module from `folder` (inside the program's data
-// folder): made 0700 when missing; used only when it and the data folder are real folders of the user's own
-// that no one else may write. The module is written there when it is missing or differs, and any other module
+// folder): made 0700 when missing; used only when it is a real folder (not a link) of the user's own that no
+// one else may write. The module is written there when it is missing or differs, and any other module
 // there is removed (nothing outside the folder is touched). Where a check fails, the folder cannot take the
 // module or the engine is not one the setting was measured on, the web processes start without it, as the
 // engine makes them, and LARKSPUR_TRACE says why.

@@ -198,7 +198,8 @@ Result<void> write_in_place(const std::filesystem::path& target, std::string_vie
     return {};
 }
 
-Result<void> create_new(const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
+// A new file beside target renamed over whatever is at target's name (nothing, a link, another file).
+Result<void> write_beside_and_rename(const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
     auto pending = create_beside(target, mode);
     if (!pending)
         return fail(pending.error());
@@ -222,7 +223,7 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
     if (::stat(target->c_str(), &status) != 0) {
         if (errno != ENOENT)
             return system_failure();
-        return create_new(*target, bytes, new_file_mode);
+        return write_beside_and_rename(*target, bytes, new_file_mode);
     }
     if (S_ISDIR(status.st_mode))
         return fail(system_error_text(EISDIR));
@@ -244,14 +245,7 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
 Result<void> replace_file_at(const std::filesystem::path& path, std::string_view bytes, mode_t new_file_mode) {
     if (auto allowed = within_size_limit(bytes.size()); !allowed)
         return allowed;
-    auto pending = create_beside(path, new_file_mode);
-    if (!pending)
-        return fail(pending.error());
-    if (auto written = write_all_at(pending->fd.get(), bytes); !written)
-        return written;
-    if (auto flushed = flush_and_close(*pending); !flushed)
-        return flushed;
-    return rename_into_place(*pending, path);
+    return write_beside_and_rename(path, bytes, new_file_mode);
 }
 
 } // namespace frame

@@ -1,6 +1,7 @@
 #include <frame/large_buffer.hpp>
 #include <frame/regular_file.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -41,11 +42,10 @@ Result<OpenRegularFile> open_regular_file(const std::filesystem::path& path, int
 Result<std::string> read_up_to_size(const OpenRegularFile& file) {
     const auto size = static_cast<std::size_t>(file.status.st_size);
     std::string bytes;
-    reserve_large(bytes, size);
-    bytes.resize(size);
-    std::size_t filled = 0;
-    while (filled < size) {
-        const ssize_t count = ::read(file.fd.get(), bytes.data() + filled, size - filled);
+    reserve_large(bytes, size); // only what is read is touched
+    char buffer[1 << 16];
+    while (bytes.size() < size) {
+        const ssize_t count = ::read(file.fd.get(), buffer, std::min(sizeof buffer, size - bytes.size()));
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -53,9 +53,8 @@ Result<std::string> read_up_to_size(const OpenRegularFile& file) {
         }
         if (count == 0)
             break; // cut short meanwhile
-        filled += static_cast<std::size_t>(count);
+        bytes.append(buffer, static_cast<std::size_t>(count));
     }
-    bytes.resize(filled);
     return bytes;
 }
 

@@ -82,7 +82,7 @@ ChildAnswer save_as_user(const fs::path& path, const std::string& content, rlim_
     });
 }
 
-ChildAnswer read_as_user(const fs::path& path, std::string* text = nullptr) {
+ChildAnswer read_as_user(const fs::path& path) {
     return run_as_user([&]() -> frame::Result<void> {
         auto read = read_text_file(path.string());
         if (!read)
