@@ -36,8 +36,8 @@ Result<void> make_private_folder(const std::filesystem::path& folder) {
 
 // Opens or creates the file and reads it whole. Only a regular file of that name is taken: a link is never
 // followed (it could lead the jar's secrets, and its mode, to another file), and a named pipe, a device or a
-// folder is refused at once instead of being waited on. Errors: the file cannot be opened; a read that fails
-// part-way gives what was read.
+// folder is refused at once instead of being waited on. Errors: the file cannot be opened; a file whose read
+// fails gives an empty jar.
 Result<std::string> open_and_read(const std::filesystem::path& file) {
     auto opened = open_regular_file(file, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
     if (!opened)
