@@ -1,11 +1,12 @@
 // The module the frame has every web process load (frame/src/gtk/web_process): written into the program's data
-// folder at start, rewritten when it differs, loaded by the page's web process; a folder that cannot take it
-// leaves the program running as before.
+// folder at start, rewritten when it differs, loaded by the page's web process, and its setting in effect there; a
+// folder that cannot take it or that is not the user's own leaves the program running as before, without it, and
+// nothing outside the folder is touched. The launcher, whose pages need no such setting, does without it.
 import { afterEach, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
+import { DEFAULT_BINARY, makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
 import { frameCall } from '../lib/bridge.mjs'
 import { waitFor } from '../lib/wait.mjs'
 import { pageProcess } from '../lib/web_process.mjs'
@@ -26,11 +27,11 @@ function moduleFolder() {
   return path.join(sandbox.folders.data, IDENTIFIER, 'web-process')
 }
 
-// The files of the module folder the page's web process has mapped.
-async function mappedModules() {
+// The files of the module folder (or another folder) the page's web process has mapped.
+async function mappedModules(folder = moduleFolder()) {
   const pid = await waitFor(() => pageProcess(driven.program.child.pid), { timeoutMs: 10_000, what: 'the web process' })
   const maps = await fs.readFile(`/proc/${pid}/maps`, 'utf8')
-  return [...new Set(maps.split('\n').map((line) => line.split(/\s+/)[5]).filter((file) => file?.startsWith(moduleFolder())))]
+  return [...new Set(maps.split('\n').map((line) => line.split(/\s+/)[5]).filter((file) => file?.startsWith(folder) && file.endsWith('.so')))]
 }
 
 async function pageAnswers() {
@@ -58,6 +59,76 @@ test('the page\'s web process loads the module written into the data folder, and
   assert.deepEqual(await fs.readFile(module), written)
   assert.deepEqual(await fs.readdir(moduleFolder()), ['allocator_tuning.so'])
   await pageAnswers()
+})
+
+test('with LARKSPUR_TRACE the web process reports that freed memory is now kept for 10 s', async () => {
+  sandbox = await makeSandbox('web-process-module-effect', { binary })
+  sandbox.env.LARKSPUR_TRACE = '1'
+  driven = await startDriven(sandbox)
+  await pageAnswers()
+  await waitFor(() => driven.program.stderr.includes('larkspur-trace web process: freed memory is kept for 10000000000 ns'), {
+    timeoutMs: 10_000,
+    what: `the web process's report of the setting in ${driven.program.stderr}`,
+  })
+})
+
+// What another user could do to the module's folder: make it a link (whose target's modules would be loaded, and
+// its other modules deleted), open it to everyone, or own it. The program starts without the module each time.
+const untrusted = [
+  {
+    name: 'a link to another folder',
+    why: 'is a link or not a folder',
+    prepare: async () => {
+      const elsewhere = path.join(sandbox.root, 'elsewhere')
+      await fs.mkdir(elsewhere)
+      await fs.writeFile(path.join(elsewhere, 'victim.so'), 'kept')
+      await fs.symlink(elsewhere, moduleFolder())
+      return async () => assert.deepEqual(await fs.readdir(elsewhere), ['victim.so'])
+    },
+  },
+  {
+    name: 'a folder others may write',
+    why: 'other users may write',
+    prepare: async () => {
+      await fs.mkdir(moduleFolder())
+      await fs.writeFile(path.join(moduleFolder(), 'planted.so'), 'not ours')
+      await fs.chmod(moduleFolder(), 0o777)
+      return async () => assert.deepEqual(await fs.readdir(moduleFolder()), ['planted.so'])
+    },
+  },
+  {
+    name: 'a folder of another user',
+    why: 'belongs to user 65534',
+    root: true,
+    prepare: async () => {
+      await fs.mkdir(moduleFolder(), { mode: 0o755 })
+      await fs.chown(moduleFolder(), 65534, 65534)
+      return async () => assert.deepEqual(await fs.readdir(moduleFolder()), [])
+    },
+  },
+]
+
+for (const { name, why, root, prepare } of untrusted) {
+  const skip = root && process.getuid() !== 0 ? 'giving a folder to another user needs root' : false
+  test(`the module is not loaded from ${name}, and the trace says why`, { skip }, async () => {
+    sandbox = await makeSandbox('web-process-module-untrusted', { binary })
+    sandbox.env.LARKSPUR_TRACE = '1'
+    await fs.mkdir(path.dirname(moduleFolder()), { recursive: true })
+    const untouched = await prepare()
+    driven = await startDriven(sandbox)
+    await pageAnswers()
+    assert.deepEqual(await mappedModules(sandbox.root), [])
+    assert.match(driven.program.stderr, new RegExp(`web process module not loaded: .*${why}`))
+    await untouched()
+  })
+}
+
+test('the launcher does without the module', { skip: DEFAULT_BINARY ? false : 'LARKSPUR_BINARY is not set' }, async () => {
+  sandbox = await makeSandbox('wpm-launcher')
+  driven = await startDriven(sandbox)
+  assert.deepEqual(await mappedModules(sandbox.root), [])
+  const folders = await fs.readdir(sandbox.folders.data, { recursive: true })
+  assert.deepEqual(folders.filter((name) => name.includes('web-process')), [])
 })
 
 test('a data folder that cannot take the module leaves the program working without it', async () => {

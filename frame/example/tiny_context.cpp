@@ -21,6 +21,7 @@ frame::AppContext build_context(frame::EmbeddedFiles files) {
     context.embedded_files = files;
     context.scheme = "frametiny";
     context.frame_name = "frametiny";
+    context.web_processes_keep_freed_memory = true; // the frame's own tests see the module at work
     return context;
 }
 

@@ -41,6 +41,10 @@ struct AppContext {
     // none).
     std::string development_switch;
     std::string development_url = "http://localhost:1420";
+    // The web processes keep freed memory for 10 s before handing it back (the frame's web process module):
+    // for pages that free and take hundreds of megabytes within seconds, as the editor's large documents do.
+    // Used only on the engine versions it was measured on.
+    bool web_processes_keep_freed_memory = false;
 };
 
 // One call of a program command by a page. Answered exactly once: resolve or reject; a call dropped without

@@ -1,6 +1,7 @@
 #pragma once
-// Replacing a file whole: a reader, or the next start after a crash, sees the old content or the new one,
-// never a mix.
+// Saving a file whole: a reader, or the next start after a crash, sees the old content or the new one, never a
+// mix, wherever the file can be replaced; where it cannot, the file is written in place without risking the old
+// content on a full disk.
 #include <frame/result.hpp>
 #include <filesystem>
 #include <string_view>
@@ -8,15 +9,29 @@
 
 namespace frame {
 
-// Writes bytes to a new file beside the target, flushes it to the disk, and renames it over the target.
-// - A symbolic link at path is followed to its final target, which is replaced; the link stays as it is.
-// - A target that exists keeps its permission bits (and, where allowed, its owner); a new file gets
-//   new_file_mode, masked by the umask.
+// Saves bytes as the file at path.
+// - A symbolic link at path is followed to its final target, which is saved; the link stays as it is.
+// - Only a regular file is written: a folder, a named pipe or a device is refused. A file that the user may not
+//   write is refused with the system's text ("Permission denied (os error 13)").
+// - A file that can be replaced (its folder is writable, it has one name, its owner and group can be kept) is
+//   written beside and renamed over: the new file is flushed to the disk first.
+// - Otherwise (a folder the user may not write, a file with several hard links, another's file) it is written in
+//   place: the room for the new size is reserved first, so that a full disk refuses before the old content is
+//   touched; then the bytes are written, the file is cut to their size and flushed.
+// - An existing file keeps its owner, group and permission bits in every case; a new file gets new_file_mode,
+//   masked by the umask.
+// - A size over the process's file-size limit is refused before anything is written: "File too large (os error
+//   27)".
 // - The folder must exist: a missing folder is an error and nothing is created.
-// - On any failure the old file stays whole and the new one is removed.
+// - On any failure the old file stays whole and no temporary file is left.
 // Errors are the system's text of the call that failed ("... (os error N)"), or "failed to write whole
 // buffer" when the disk takes no more bytes without saying why.
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
                                    mode_t new_file_mode = 0666);
+
+// Saves bytes as the file named path itself, never following a link: always written beside and renamed over
+// (a symbolic link or any other entry that is not a folder at path is replaced, nothing it points to is
+// touched). For the program's own files. A new file gets new_file_mode, masked by the umask.
+Result<void> replace_file_at(const std::filesystem::path& path, std::string_view bytes, mode_t new_file_mode);
 
 } // namespace frame

@@ -1,4 +1,5 @@
 #include "bridge_messages.hpp"
+#include <algorithm>
 #include <frame/utf8.hpp>
 
 namespace frame {
@@ -176,13 +177,22 @@ std::string long_text_reply_script(const nlohmann::json& id, const std::vector<s
            to_json_text(to_json_text(reply)) + ");";
 }
 
+std::size_t upload_piece_chars(std::optional<std::uint64_t> file_size_limit) {
+    constexpr std::uint64_t whole = 4 * 1024 * 1024;
+    constexpr std::uint64_t smallest = 1024;
+    if (!file_size_limit)
+        return whole;
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(*file_size_limit / 8, smallest, whole));
+}
+
 std::string bridge_script(std::string_view window_label, std::string_view handler_name,
-                          std::string_view upload_handler_name) {
+                          std::string_view upload_handler_name, std::size_t piece_chars) {
     // Runs in the bridge's own script world: the page's scripts cannot see this code or the message handler.
     // The two worlds share only the document, and event details cross as strings.
     return "(() => {\n  const label = " + to_json_text(nlohmann::json(window_label)) + ";\n  const handler = " +
            to_json_text(nlohmann::json(handler_name)) + ";\n  const uploadHandler = " +
-           to_json_text(nlohmann::json(upload_handler_name)) + ";" + R"js(
+           to_json_text(nlohmann::json(upload_handler_name)) + ";\n  const PIECE = " + std::to_string(piece_chars) +
+           ";" + R"js(
   const handlers = window.webkit && window.webkit.messageHandlers;
   const channel = handlers && handlers[handler];
   const uploads = handlers && handlers[uploadHandler];
@@ -190,7 +200,6 @@ std::string bridge_script(std::string_view window_label, std::string_view handle
   // Long texts go ahead of their call in pieces, each the body of a POST to an address used once, all at
   // once: pieces travel far faster than one whole text. The call follows with the addresses. Calls reach the
   // frame in the order the page made them.
-  const PIECE = 4 * 1024 * 1024;
   const pieces = (text) => {
     const cut = [];
     for (let start = 0; start < text.length; ) {

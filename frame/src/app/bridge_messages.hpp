@@ -5,6 +5,7 @@
 //   frame -> page  "frame:event" {event, payload, windowLabel?, handlerId}
 #include <frame/result.hpp>
 #include <nlohmann/json.hpp>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,11 +70,17 @@ std::string long_text_reply_script(const nlohmann::json& id, const std::vector<s
 // The bridge script of one window, injected at document start into the top frame of the program's own pages,
 // in its own world. It also tells the page its window's label ("frame:whoami" answered by "frame:label").
 // Long texts of a call ("frame:call-text" events just before the "frame:call") travel ahead of it in pieces of
-// at most 4 Mi characters, each the body of a POST to a one-time address asked of the handler
-// upload_handler_name, in parallel; the call is then posted as {call: <the call's text>, uploads: [[<the
-// addresses of the first text's pieces>], ...]}.
+// at most piece_chars characters (upload_piece_chars), each the body of a POST to a one-time address asked of
+// the handler upload_handler_name, in parallel; the call is then posted as {call: <the call's text>, uploads:
+// [[<the addresses of the first text's pieces>], ...]}.
 std::string bridge_script(std::string_view window_label, std::string_view handler_name,
-                          std::string_view upload_handler_name);
+                          std::string_view upload_handler_name, std::size_t piece_chars);
+
+// The characters of one uploaded piece: 4 Mi; under a file-size limit (`ulimit -f`, in bytes) small enough
+// that a piece in UTF-8 (at most 3 bytes a character) stays well under it. The engine hands a request body to
+// the program through shared memory, which the system counts as a file: a body past the limit is never
+// delivered, and its call would wait for good.
+std::size_t upload_piece_chars(std::optional<std::uint64_t> file_size_limit);
 
 // The message handler that hands the bridge one-time upload addresses.
 inline std::string upload_handler_name(std::string_view frame_name) {

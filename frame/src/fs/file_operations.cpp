@@ -3,7 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <frame/atomic_write.hpp>
-#include <frame/large_buffer.hpp>
+#include <frame/regular_file.hpp>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,21 +68,7 @@ Result<void> remove_tree(const Path& path) {
 } // namespace
 
 Result<std::string> read_whole(const Path& path) {
-    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file)
-        return last_error();
-    std::string bytes;
-    struct stat status {};
-    if (::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
-        reserve_large(bytes, static_cast<std::size_t>(status.st_size) + 1);
-    for (;;) {
-        auto chunk = read_some(file.get(), 1 << 20);
-        if (!chunk)
-            return fail(chunk.error());
-        if (chunk->empty())
-            return bytes;
-        bytes += *chunk;
-    }
+    return read_regular_file(path);
 }
 
 Result<void> copy_file(const Path& from, const Path& to) {
@@ -140,8 +127,33 @@ Result<void> remove(const Path& path, bool recursive) {
 }
 
 Result<void> rename(const Path& from, const Path& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0)
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS)
         return last_error();
+    // A filesystem without the no-replace rename: a file gets its new name as a second link, which the system
+    // never lets replace an existing entry, and loses the old one; a folder is moved onto an empty folder made
+    // for it, which fails when something else took the name.
+    struct stat status {};
+    if (::lstat(from.c_str(), &status) != 0)
+        return last_error();
+    if (S_ISDIR(status.st_mode)) {
+        if (::mkdir(to.c_str(), 0700) != 0)
+            return last_error();
+        if (::rename(from.c_str(), to.c_str()) != 0) {
+            const int code = errno;
+            ::rmdir(to.c_str());
+            return fail(system_error_text(code));
+        }
+        return {};
+    }
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return last_error();
+    if (::unlink(from.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(to.c_str());
+        return fail(system_error_text(code));
+    }
     return {};
 }
 
@@ -170,10 +182,10 @@ Result<UniqueFd> open_file(const Path& path, const OpenOptions& options) {
         flags |= O_CREAT | O_EXCL;
     else if (options.create)
         flags |= O_CREAT;
-    UniqueFd file(::open(path.c_str(), flags, options.mode));
+    auto file = open_regular_file(path, flags, options.mode);
     if (!file)
-        return last_error();
-    return file;
+        return fail(std::move(file.error()));
+    return std::move(file->fd);
 }
 
 Result<std::string> read_some(int fd, std::size_t length) {

@@ -193,7 +193,8 @@ WebKitWebContext* create_web_context(App::Impl& impl) {
         "base-data-directory", data_folder.c_str(), "base-cache-directory", cache_folder.c_str(), nullptr);
     auto* context = webkit_web_context_new_with_website_data_manager(data_manager);
     g_object_unref(data_manager);
-    load_web_process_module(context, std::filesystem::path(data_folder) / "web-process");
+    if (impl.context.web_processes_keep_freed_memory)
+        load_web_process_module(context, std::filesystem::path(data_folder) / "web-process");
 
     webkit_web_context_register_uri_scheme(context, impl.context.scheme.c_str(), serve_embedded_file, &impl,
                                            nullptr);

@@ -6,9 +6,16 @@
 
 namespace frame {
 
-// Has every web process of the context load the frame's module: writes it into `folder` when it is missing or
-// differs, removes any other module there, then names the folder to the context. When the folder cannot take it (full disk, no right to write),
-// the web processes start without it, as the engine makes them; the program runs the same.
+// The engine versions (major.minor) the module's setting was measured on; on any other the web processes start
+// without it.
+bool module_measured_on(unsigned major, unsigned minor);
+
+// Has every web process of the context load the frame's module from `folder` (inside the program's data
+// folder): made 0700 when missing; used only when it is a real folder (not a link) of the user's own that no
+// one else may write. The module is written there when it is missing or differs, and any other module
+// there is removed (nothing outside the folder is touched). Where a check fails, the folder cannot take the
+// module or the engine is not one the setting was measured on, the web processes start without it, as the
+// engine makes them, and LARKSPUR_TRACE says why.
 void load_web_process_module(WebKitWebContext* context, const std::filesystem::path& folder);
 
 } // namespace frame

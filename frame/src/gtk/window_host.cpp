@@ -3,6 +3,7 @@
 #include "browser_keys.hpp"
 #include "pointer_hover.hpp"
 #include <frame/trace.hpp>
+#include <sys/resource.h>
 
 namespace frame {
 namespace {
@@ -26,7 +27,11 @@ WebKitUserContentManager* create_bridge_content(const App::Impl& impl, const std
         pattern = impl.origin + "/*";
     }
     const char* allow_list[] = {pattern.c_str(), nullptr};
-    auto source = bridge_script(label, handler, upload_handler_name(handler));
+    rlimit file_size{};
+    std::optional<std::uint64_t> limit;
+    if (::getrlimit(RLIMIT_FSIZE, &file_size) == 0 && file_size.rlim_cur != RLIM_INFINITY)
+        limit = file_size.rlim_cur;
+    auto source = bridge_script(label, handler, upload_handler_name(handler), upload_piece_chars(limit));
     auto* script = webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
                                                     world.c_str(), allow_list, nullptr);

@@ -3,6 +3,7 @@
 #include <frame/async_runtime.hpp>
 #include <frame/atomic_write.hpp>
 #include <frame/curl_easy.hpp>
+#include <frame/regular_file.hpp>
 
 #include <curl/curl.h>
 
@@ -33,25 +34,17 @@ Result<void> make_private_folder(const std::filesystem::path& folder) {
     return {};
 }
 
-// Opens or creates the file and reads it whole. Errors: the file cannot be opened; a read that fails part-way
-// gives what was read.
+// Opens or creates the file and reads it whole. Only a regular file of that name is taken: a link is never
+// followed (it could lead the jar's secrets, and its mode, to another file), and a named pipe, a device or a
+// folder is refused at once instead of being waited on. Errors: the file cannot be opened; a file whose read
+// fails gives an empty jar.
 Result<std::string> open_and_read(const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return fail("cannot open the cookie file " + file.string() + ": " + system_error_text(errno));
-    ::fchmod(fd, 0600);
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    return text;
+    auto opened = open_regular_file(file, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+    if (!opened)
+        return fail("cannot open the cookie file " + file.string() + ": " + opened.error());
+    ::fchmod(opened->fd.get(), 0600);
+    auto text = read_up_to_size(*opened);
+    return text ? std::move(*text) : std::string();
 }
 
 using DataLocks = std::array<std::mutex, 8>;
@@ -125,7 +118,8 @@ std::vector<StoredCookie> CookieJar::cookies() {
 
 void CookieJar::write_now() {
     std::lock_guard lock(m_write_mutex);
-    auto written = write_file_atomically(m_file, cookie_file_text(cookies(), now_seconds()), 0600);
+    // Beside and renamed over: a link put at the file's name meanwhile is replaced, never followed.
+    auto written = replace_file_at(m_file, cookie_file_text(cookies(), now_seconds()), 0600);
     if (!written)
         std::fprintf(stderr, "the cookie jar was not saved: %s\n", written.error().c_str());
 }

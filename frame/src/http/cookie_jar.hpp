@@ -21,8 +21,8 @@ namespace frame {
 class CookieJar {
   public:
     // Makes the file's folder (0700) when missing, opens or creates the file (0600) and loads it. Errors: the
-    // folder cannot be made or the file cannot be opened; a file that cannot be read as a jar gives an empty
-    // jar.
+    // folder cannot be made or the file cannot be opened (also a link, a folder, a named pipe or a device at the
+    // file's name); a file that cannot be read as a jar gives an empty jar.
     static Result<std::unique_ptr<CookieJar>> open(const std::filesystem::path& file);
     // Writes the jar once more and waits for every write to end.
     ~CookieJar();

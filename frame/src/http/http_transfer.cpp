@@ -61,7 +61,7 @@ void deliver_head(Receiver& receiver) {
     head.url = final_url ? final_url : receiver.transfer.url;
     curl_off_t length = -1;
     if (curl_easy_getinfo(receiver.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-        length > 0 && length <= reserve_limit)
+        length > 0 && length <= reserve_limit && static_cast<std::uint64_t>(length) <= receiver.transfer.body_cap)
         receiver.transfer.received.reserve(static_cast<std::size_t>(length));
     {
         std::lock_guard lock(receiver.transfer.mutex);
@@ -134,6 +134,10 @@ std::size_t receive_body(char* data, std::size_t size, std::size_t count, void* 
         return 0;
     // Only this thread touches the body until the transfer is marked finished.
     auto& transfer = receiver.transfer;
+    if (size * count > transfer.body_cap - transfer.received.size()) {
+        receiver.own_error = std::string(held_body_too_long_text);
+        return 0; // libcurl ends the transfer
+    }
     transfer.received.append(data, size * count);
     if (transfer.received.size() > transfer.small_body_limit && !receiver.told_past_limit) {
         receiver.told_past_limit = true;
@@ -190,6 +194,8 @@ void finish(Transfer& transfer, std::string error) {
     {
         std::lock_guard lock(transfer.mutex);
         transfer.finished = true;
+        if (!error.empty())
+            std::string().swap(transfer.received); // a failed body is never read: its memory goes now
         transfer.error = std::move(error);
         transfer.changed.notify_all();
     }

@@ -15,6 +15,12 @@
 
 namespace frame {
 
+// The most of a body held in memory: a longer one (or an endless one) fails the request with
+// held_body_too_long_text, and what had arrived is freed.
+inline constexpr std::size_t held_body_cap = 256 * 1024 * 1024;
+inline constexpr std::string_view held_body_too_long_text =
+    "the response body is longer than 256 MiB, more than is held in memory; the request was stopped";
+
 struct Transfer {
     // The prepared request, fixed once started.
     std::string method;
@@ -25,6 +31,8 @@ struct Transfer {
     std::string owner;
     // Set before the transfer runs: a body longer than this is reported as past the limit (body_past_limit).
     std::size_t small_body_limit = 0;
+    // The most of the body that is held (held_body_cap; tests make it smaller).
+    std::size_t body_cap = held_body_cap;
 
     std::atomic<bool> cancelled{false};
 
@@ -42,6 +50,7 @@ struct Transfer {
 };
 
 inline constexpr std::string_view transfer_cancelled_text = "the request was cancelled";
+
 
 struct TransferSettings {
     CookieJar& jar;

@@ -167,3 +167,73 @@ TEST(FileOperations, AFullDiskIsAnErrorAndACopyOntoItLeavesTheOldFileWhole) {
 }
 
 } // namespace
+
+namespace {
+
+struct Entry {
+    std::string bytes;
+    nlink_t links = 0;
+    bool operator==(const Entry&) const = default;
+};
+
+Entry entry_at(const path& file) {
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0)
+        return {};
+    return {S_ISREG(status.st_mode) ? read_file(file) : "", status.st_nlink};
+}
+
+} // namespace
+
+// A rename never replaces what is at the new name: a file, a folder or a link there stays, and so does the
+// renamed file under its old name.
+TEST(FileOperations, ARenameOntoAnExistingNameReplacesNothing) {
+    TemporaryFolder folder;
+    const auto& root = folder.path();
+    write_file(root / "yaml.md", "yaml text");
+    write_file(root / "alpha2.md", "alpha2 text");
+    std::filesystem::create_directory(root / "folder.md");
+    std::filesystem::create_symlink("alpha2.md", root / "link.md");
+    for (const char* taken : {"alpha2.md", "folder.md", "link.md"}) {
+        SCOPED_TRACE(taken);
+        const Entry before = entry_at(root / taken);
+        auto renamed = ops::rename(root / "yaml.md", root / taken);
+        ASSERT_FALSE(renamed);
+        EXPECT_EQ(renamed.error(), "File exists (os error 17)");
+        EXPECT_EQ(entry_at(root / taken), before);
+        EXPECT_EQ(entry_at(root / "yaml.md"), (Entry{"yaml text", 1}));
+    }
+    ASSERT_TRUE(ops::rename(root / "yaml.md", root / "alpha3.md"));
+    EXPECT_EQ(entry_at(root / "alpha3.md"), (Entry{"yaml text", 1}));
+    EXPECT_FALSE(std::filesystem::exists(root / "yaml.md"));
+}
+
+// The facility's reads and opens take only regular files: a named pipe is refused without waiting for a writer,
+// a device without reading it, a folder with the system's text.
+TEST(FileOperations, ReadsAndOpensRefuseNamedPipesDevicesAndFolders) {
+    TemporaryFolder folder;
+    const auto& root = folder.path();
+    ASSERT_EQ(::mkfifo((root / "pipe.md").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", root / "zero.md");
+    std::filesystem::create_directory(root / "x.md");
+    struct Case {
+        const char* name;
+        std::string error;
+    };
+    for (const Case& c : {Case{"pipe.md", "not a regular file: " + (root / "pipe.md").string() + " is a named pipe"},
+                          Case{"zero.md", "not a regular file: " + (root / "zero.md").string() + " is a device"},
+                          Case{"x.md", "Is a directory (os error 21)"}}) {
+        SCOPED_TRACE(c.name);
+        auto read = ops::read_whole(root / c.name);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error(), c.error);
+        auto opened = ops::open_file(root / c.name, {});
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.error(), c.error);
+        auto copied = ops::copy_file(root / c.name, root / "copy.md");
+        ASSERT_FALSE(copied);
+        EXPECT_EQ(copied.error(), c.error);
+    }
+    EXPECT_FALSE(std::filesystem::exists(root / "copy.md"));
+    EXPECT_TRUE(std::filesystem::is_fifo(root / "pipe.md"));
+}

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -465,3 +466,78 @@ TEST_F(HttpFacilityTest, AFolderThatCannotBeMadeFailsTheStart) {
 }
 
 } // namespace
+
+namespace {
+
+struct FileState {
+    std::string bytes;
+    mode_t mode = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState file_state(const std::filesystem::path& file) {
+    struct stat status {};
+    ::stat(file.c_str(), &status);
+    std::ifstream in(file, std::ios::binary);
+    return {std::string(std::istreambuf_iterator<char>(in), {}), status.st_mode & 07777};
+}
+
+} // namespace
+
+// Whatever else is at the cookie file's name makes the start fail with a text that says so, at once: a link is
+// never followed (its target keeps its mode and text), a named pipe never waited on.
+TEST_F(HttpFacilityTest, ACookieFileThatIsALinkAPipeOrAFolderFailsTheStartAndIsLeftAlone) {
+    TemporaryFolder elsewhere;
+    const auto other = elsewhere.path() / "other.txt";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a link to another file",
+         [&] {
+             std::ofstream(other) << "someone's text";
+             ::chmod(other.c_str(), 0644);
+             std::filesystem::create_symlink(other, cookie_file());
+         },
+         "Too many levels of symbolic links (os error 40)"},
+        {"a named pipe", [&] { ::mkfifo(cookie_file().c_str(), 0600); },
+         "not a regular file: " + cookie_file().string() + " is a named pipe"},
+        {"a folder", [&] { std::filesystem::create_directory(cookie_file()); }, "Is a directory (os error 21)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder.path());
+        std::filesystem::create_directories(cookie_file().parent_path());
+        c.make();
+        frame::HttpFacilityOptions options;
+        options.cookie_file = cookie_file();
+        auto opened = frame::HttpFacility::open(std::move(options));
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.error(), "cannot open the cookie file " + cookie_file().string() + ": " + c.error);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(cookie_file()));
+    EXPECT_EQ(file_state(other), (FileState{"someone's text", 0644}));
+}
+
+// The jar is written beside and renamed over its file: a link put at its name while the program runs is
+// replaced by the jar, and the file it pointed to is not touched.
+TEST_F(HttpFacilityTest, TheJarReplacesALinkPutAtItsNameInsteadOfWritingThroughIt) {
+    LoopbackHttpServer server([](const WireRequest&) {
+        return WireResponse{200, "OK", {{"Set-Cookie", "id=1; Path=/; Max-Age=3600"}}, ""};
+    });
+    const auto other = folder.path() / "other.txt";
+    std::ofstream(other) << "someone's text";
+    ::chmod(other.c_str(), 0644);
+    {
+        auto facility = open_facility();
+        std::filesystem::remove(cookie_file());
+        std::filesystem::create_symlink(other, cookie_file());
+        ASSERT_TRUE(fetch(*facility, {"GET", server.url("/"), {}, std::nullopt}));
+    }
+    EXPECT_FALSE(std::filesystem::is_symlink(cookie_file()));
+    EXPECT_NE(file_state(cookie_file()).bytes.find("id=1"), std::string::npos);
+    EXPECT_EQ(file_state(cookie_file()).mode, 0600u);
+    EXPECT_EQ(file_state(other), (FileState{"someone's text", 0644}));
+}

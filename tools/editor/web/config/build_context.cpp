@@ -53,6 +53,8 @@ frame::AppContext build_context(frame::EmbeddedFiles files) {
     context.frame_name = "larkspur";
     context.development_switch = "LARKSPUR_DEV_SERVER";
     context.development_url = "http://localhost:1430";
+    // Opening a large document frees and takes again hundreds of megabytes within seconds.
+    context.web_processes_keep_freed_memory = true;
     return context;
 }
 

@@ -109,6 +109,7 @@ export function fakeNative(files = {}) {
     }),
     renameFile: vi.fn(async (from, to) => {
       if (!to.startsWith('/home/user/Downloads/')) throw 'path not allowed on the configured scope'
+      if (table.has(to)) throw 'File exists (os error 17)'
       table.set(to, table.get(from))
       table.delete(from)
     }),

@@ -144,6 +144,16 @@ describe('rename', () => {
     expect(page.storage.getItem('a')).toBe(null)
   })
 
+  test('a rename onto an existing file replaces nothing: the notice names that file, the row keeps its name', async () => {
+    const page = await loadedPage({ files: { [A]: 'text of a', [B]: 'text of b', [`${DL}/b.md`]: 'other b' } })
+    await renameRow(page, 0, 'b')
+    expect(page.native.table.get(`${DL}/b.md`)).toBe('other b')
+    expect(page.native.table.get(A)).toBe('text of a')
+    expect(page.notify.warning).toHaveBeenCalledWith(expect.objectContaining({ title: '文件已存在', content: `${DL}/b.md` }))
+    expect(storedList(page.storage)[0]).toMatchObject({ FileName: 'a.md', FilePath: A })
+    expect(page.menu.renamePending()).toBe(true)
+  })
+
   test('a refused rename changes nothing and stays pending; Escape cancels it and rows open again', async () => {
     const page = await loadedPage()
     await renameRow(page, 2, 'elsewhere')
@@ -152,6 +162,7 @@ describe('rename', () => {
     expect(page.menu.renameText.value).toBe('elsewhere')
     expect(page.list.renaming.value).toBe(true)
     expect(storedList(page.storage)[2].FilePath).toBe(OUTSIDE)
+    expect(page.notify.warning).not.toHaveBeenCalled()
 
     await page.list.openFileEntry('b') // no row opens while the input is shown
     expect(page.list.currentRow.value).toBe(0)

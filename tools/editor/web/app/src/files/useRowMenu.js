@@ -1,7 +1,7 @@
 import { ref } from 'vue'
 import { writeStoredFileList } from './fileListStorage.js'
 import { isAbsolutePath, nameWithoutExtension, PATH_SEPARATOR, renameTarget } from './paths.js'
-import { ID_MISMATCH_LOG, MISSING_FILE_NOTICE, NOTICE_MS } from './texts.js'
+import { failureText, FILE_EXISTS_NOTICE, ID_MISMATCH_LOG, MISSING_FILE_NOTICE, NOTICE_MS } from './texts.js'
 
 const CONFIRM = { title: '提示', positiveText: '删了', negativeText: '留着吧' }
 
@@ -11,7 +11,7 @@ const CONFIRM = { title: '提示', positiveText: '删了', negativeText: '留着
  * @param {ReturnType<import('./useFileList.js').useFileList>} deps.files
  * @param {object} deps.native
  * @param {Storage} deps.storage
- * @param {{ error: Function }} deps.notify
+ * @param {{ error: Function, warning: Function }} deps.notify
  * @param {{ warning: Function }} deps.dialog the dialog service (title, content, positiveText, negativeText,
  *   onPositiveClick)
  * @param {{ log: Function, error: Function }} [deps.log]
@@ -157,6 +157,11 @@ export function useRowMenu({ files, native, storage, notify, dialog, log = conso
         else await native.renameFile(row.FilePath, target.newPath)
       } catch (error) {
         log.error(error)
+        // a rename never replaces another file, nor does saving a draft under a new name: the user is told which
+        // one is in the way
+        if (failureText(error).includes('(os error 17)')) {
+          notify.warning({ title: FILE_EXISTS_NOTICE, content: target.newPath, duration: NOTICE_MS.fileExists })
+        }
         files.renaming.value = true
         return
       }
@@ -189,7 +194,7 @@ export function useRowMenu({ files, native, storage, notify, dialog, log = conso
       ? target.newPath
       : (await native.makeDownloadFolder()) + PATH_SEPARATOR + target.newName
     // never over another file
-    if (await native.existsOnDisk(path)) throw new Error('the file exists already: ' + path)
+    if (await native.existsOnDisk(path)) throw new Error('File exists (os error 17)')
     return path
   }
 
