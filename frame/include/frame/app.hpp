@@ -41,6 +41,10 @@ struct AppContext {
     // none).
     std::string development_switch;
     std::string development_url = "http://localhost:1420";
+    // The Content-Security-Policy sent with every answer of the program's scheme, so that it holds for every
+    // document of the origin from its first byte ("" sends none). It says what the program's pages may load
+    // and run; documents, answers and remote pages they show never get more.
+    std::string content_security_policy;
 };
 
 // One call of a program command by a page. Answered exactly once: resolve or reject; a call dropped without
