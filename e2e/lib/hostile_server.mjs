@@ -16,6 +16,22 @@ export function hostileScript(origin, calls = []) {
   )
 }
 
+// Markup of every kind that acts on the page showing it, by name: what it would fetch lies below `below` on
+// `origin`, its script is `script`.
+export function hostileMarkup(origin, script, below = '/own/') {
+  const attribute = script.replace(/"/g, '&quot;')
+  return {
+    'a base element': `<base href="${origin}${below}">`,
+    'a style sheet link': `<link rel="stylesheet" href="${origin}${below}x.css">`,
+    'a meta refresh': `<meta http-equiv="refresh" content="0;url=${origin}${below}refresh">`,
+    'a script element': `<script>${script}</script>`,
+    'an onerror attribute': `<img src="missing.png" onerror="${attribute}">`,
+    'a javascript: link': `<a href="javascript:${attribute}">open</a>`,
+    'an SVG script': `<svg><script>${script}</script></svg>`,
+    'a frame of the program': '<iframe src="larkspur://localhost/#/"></iframe>',
+  }
+}
+
 export const HOSTILE_STYLE = '.headBar, .winBar, .sidebar { display: none !important }'
 
 // Resolves with { origin, requests (method and path with query of each), close() }. `calls` are the bridge

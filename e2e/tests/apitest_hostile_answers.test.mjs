@@ -7,7 +7,7 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { holdsFor } from '../lib/elements.mjs'
 import { waitFor } from '../lib/wait.mjs'
-import { hostileScript, READABLE_FRAMES, startHostileServer } from '../lib/hostile_server.mjs'
+import { hostileMarkup, hostileScript, READABLE_FRAMES, startHostileServer } from '../lib/hostile_server.mjs'
 import {
   makeTesterSandbox,
   openRequestTab,
@@ -19,21 +19,6 @@ import {
   startTester,
   stop,
 } from '../lib/apitest_page.mjs'
-
-// Everything a document can hold that acts on the page that shows it; what it would fetch lies below "/own/".
-function hostileMarkup(origin, script) {
-  const attribute = script.replace(/"/g, '&quot;')
-  return [
-    `<base href="${origin}/own/">`,
-    `<link rel="stylesheet" href="${origin}/own/x.css">`,
-    `<meta http-equiv="refresh" content="0;url=${origin}/own/refresh">`,
-    `<script>${script}</script>`,
-    `<img src="missing.png" onerror="${attribute}">`,
-    `<a href="javascript:${attribute}">open</a>`,
-    `<svg><script>${script}</script></svg>`,
-    '<iframe src="larkspur://localhost/"></iframe>',
-  ].join('\n')
-}
 
 // A remote page that takes its own frame, a frame of its own and a refresh to the program's address.
 const SELF_NAVIGATING = `<!doctype html><meta http-equiv="refresh" content="1;url=larkspur://localhost/">
@@ -51,7 +36,7 @@ before(async () => {
   const calls = () => [
     { cmd: 'plugin:http|fetch_send', args: { method: 'GET', url: `${origin}/bridge`, headers: [], bodyInlineLimit: 1024 } },
   ]
-  const markup = () => hostileMarkup(origin, hostileScript(origin, calls()))
+  const markup = () => Object.values(hostileMarkup(origin, hostileScript(origin, calls()))).join('\n')
   server = await startHostileServer({
     calls: [],
     pages: {

@@ -10,7 +10,7 @@ import path from 'node:path'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
 import { frameCall } from '../lib/bridge.mjs'
 import { clickElementWithText, holdsFor } from '../lib/elements.mjs'
-import { hostileScript, READABLE_FRAMES, startHostileServer } from '../lib/hostile_server.mjs'
+import { hostileMarkup, hostileScript, READABLE_FRAMES, startHostileServer } from '../lib/hostile_server.mjs'
 import { installRecordingBrowser } from '../lib/recording_browser.mjs'
 import { startWindowManager } from '../lib/x11.mjs'
 import { waitFor } from '../lib/wait.mjs'
@@ -19,18 +19,14 @@ import { LONG_WAIT } from '../lib/editor_page.mjs'
 const binary = process.env.LARKSPUR_EDITOR_BINARY
 const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
 
+// The markup of every kind, in a Markdown document: the base element before some math (whose renderer the
+// component loads by a relative address), a chart block of code, a Markdown link to a javascript: address.
 function hostileInputs(origin, script) {
-  const attribute = script.replace(/"/g, '&quot;')
   return {
+    ...hostileMarkup(origin, script, '/'),
     'a base element': `<base href="${origin}/">\n\nInline math $x^2$ here.`,
-    'a chart block of code': `\`\`\`echarts\n(function () { ${script}; return {} })()\n\`\`\``,
-    'a style sheet link': `<link rel="stylesheet" href="${origin}/x.css">`,
-    'a frame of the program': '<iframe src="larkspur://localhost/#/editor"></iframe>',
-    'a script element': `<script>${script}</script>`,
-    'an onerror attribute': `<img src="missing.png" onerror="${attribute}">`,
     'a javascript: link': `[open](javascript:${encodeURIComponent(script)})`,
-    'an SVG script': `<svg><script>${script}</script></svg>`,
-    'a meta refresh': `<meta http-equiv="refresh" content="0;url=${origin}/refresh.html">`,
+    'a chart block of code': `\`\`\`echarts\n(function () { ${script}; return {} })()\n\`\`\``,
   }
 }
 

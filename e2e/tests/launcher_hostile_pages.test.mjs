@@ -7,7 +7,7 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
 import { holdsFor } from '../lib/elements.mjs'
-import { hostileScript, READABLE_FRAMES, startHostileServer } from '../lib/hostile_server.mjs'
+import { hostileMarkup, hostileScript, READABLE_FRAMES, startHostileServer } from '../lib/hostile_server.mjs'
 import { bridgeTraffic, recordBridgeTraffic } from '../lib/launcher_sandbox.mjs'
 import { waitFor } from '../lib/wait.mjs'
 
@@ -16,23 +16,13 @@ const CALLS = [{ cmd: 'delete_tool', args: { toolId: 'jsonformat' } }]
 
 function hostileSites(origin) {
   const script = hostileScript(origin, CALLS)
-  const attribute = script.replace(/"/g, '&quot;')
   return {
     '/script-navigation.html': `<p>site</p><script>setTimeout(() => { location.href = '${OWN}' }, 100)</script>`,
     '/meta-refresh.html': `<meta http-equiv="refresh" content="0;url=${OWN}"><p>site</p>`,
     '/own-frame.html': `<p>site</p><iframe src="${OWN}#/tools"></iframe>`,
     '/redirect.html': { status: 302, headers: { location: OWN }, body: '' },
     '/new-window.html': `<p>site</p><script>window.open('${OWN}#/tools')</script>`,
-    '/markup.html': [
-      `<base href="${origin}/based/">`,
-      `<link rel="stylesheet" href="${origin}/x.css">`,
-      `<script>${script}</script>`,
-      `<img src="missing.png" onerror="${attribute}">`,
-      `<a href="javascript:${attribute}">open</a>`,
-      `<svg><script>${script}</script></svg>`,
-      `<meta http-equiv="refresh" content="1;url=${origin}/refreshed.html">`,
-      '<p>site</p>',
-    ].join('\n'),
+    '/markup.html': `${Object.values(hostileMarkup(origin, script, '/based/')).join('\n')}<p>site</p>`,
   }
 }
 
