@@ -15,7 +15,7 @@ beforeAll(() => {
   converter = globalThis.Lute.New()
   converter.SetSanitize(true)
   guardConverter(converter, PAGE)
-})
+}, 60_000) // the converter is a large script: loading it takes a while on a busy machine
 
 function parsed(html) {
   const template = document.createElement('template')
