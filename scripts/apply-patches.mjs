@@ -25,6 +25,10 @@ const PATCHES = [
   { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-caret.patch' },
   // the same component: the character count after a pause no longer copies the whole document
   { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-counter.patch' },
+  // the same component: chart options are read as data, never run; scripts load by address, never as inline text
+  { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-data.patch' },
+  // the same component: the chemistry renderer loads its own script, not only when no staves were drawn before
+  { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-smiles.patch' },
 ]
 
 function runPatch(folder, patchFile, extra) {

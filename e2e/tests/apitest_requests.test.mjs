@@ -3,7 +3,7 @@
 // preview kept away from the bridge.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { clickElement, textsOf, waitForElement, waitForText } from '../lib/elements.mjs'
+import { clickElement, holdsFor, textsOf, waitForElement, waitForText } from '../lib/elements.mjs'
 import { freePort, waitFor } from '../lib/wait.mjs'
 import {
   chooseMethod,
@@ -220,18 +220,15 @@ test('the 页面 preview keeps a remote page and a document made from an answer 
     storage: 'blocked',
   })
 
-  // A POST answer is shown from a document made of it, in an opaque origin.
+  // A POST answer is shown from a document made of it, in an opaque origin, under the tester's own policy: its
+  // script does not even run.
   await chooseMethod(session, 'POST')
   assert.match(await getPath('/page.html'), /^200/)
-  const made = await previewReport()
-  assert.equal(made.origin, 'null')
-  assert.deepEqual({ ...made, origin: undefined }, {
-    origin: undefined,
-    replies: 0,
-    webkit: 'undefined',
-    direct: 'unavailable',
-    parent: 'blocked',
-    storage: 'blocked',
+  await session.executeScript('window.__probeReports = []')
+  await openResponseTab(session, '页面')
+  await waitForElement(session, '.previewFrame', PAGE_WAIT)
+  await holdsFor(async () => (await session.executeScript('return window.__probeReports')).length === 0, 3000, {
+    what: 'no report from the document made of the answer',
   })
   const frame = await session.executeScript('const f = document.querySelector(".previewFrame"); return [f.src, f.getAttribute("sandbox")]')
   assert.match(frame[0], /^blob:/)

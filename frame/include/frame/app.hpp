@@ -45,6 +45,10 @@ struct AppContext {
     // for pages that free and take hundreds of megabytes within seconds, as the editor's large documents do.
     // Used only on the engine versions it was measured on.
     bool web_processes_keep_freed_memory = false;
+    // The Content-Security-Policy sent with every answer of the program's scheme, so that it holds for every
+    // document of the origin from its first byte ("" sends none). It says what the program's pages may load
+    // and run; documents, answers and remote pages they show never get more.
+    std::string content_security_policy;
 };
 
 // One call of a program command by a page. Answered exactly once: resolve or reject; a call dropped without

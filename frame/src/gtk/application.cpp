@@ -1,6 +1,7 @@
 #include "application.hpp"
 #include "../app/bridge_messages.hpp"
 #include "window_host.hpp"
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <frame/trace.hpp>
@@ -311,6 +312,16 @@ std::string App::Impl::page_address(std::string_view url) const {
 
 bool App::Impl::is_own_page(std::string_view uri) const {
     return uri.size() > origin.size() && uri.starts_with(origin) && (uri[origin.size()] == '/');
+}
+
+bool App::Impl::is_own_scheme(std::string_view uri) const {
+    const auto& scheme = context.scheme;
+    if (uri.size() <= scheme.size() || uri[scheme.size()] != ':')
+        return false;
+    for (std::size_t index = 0; index < scheme.size(); ++index)
+        if (std::tolower(static_cast<unsigned char>(uri[index])) != scheme[index])
+            return false;
+    return true;
 }
 
 Result<WindowHost*> App::Impl::open_window(const WindowOptions& options) {

@@ -71,6 +71,8 @@ struct App::Impl {
     // A page address for a window's url: complete addresses as they are, paths under the program's origin.
     std::string page_address(std::string_view url) const;
     bool is_own_page(std::string_view uri) const;
+    // The address is of the program's own scheme (any host).
+    bool is_own_scheme(std::string_view uri) const;
 };
 
 

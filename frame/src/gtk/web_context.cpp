@@ -12,6 +12,16 @@
 namespace frame {
 namespace {
 
+// The headers every answer of the program's scheme carries: its type, and the program's policy.
+SoupMessageHeaders* scheme_headers(const App::Impl& impl, const std::string& content_type) {
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
+    if (!impl.context.content_security_policy.empty())
+        soup_message_headers_replace(headers, "Content-Security-Policy",
+                                     impl.context.content_security_policy.c_str());
+    return headers;
+}
+
 // Answers a request of the program's scheme with bytes made for it alone (never cached). Takes body.
 void answer_request(App::Impl& impl, WebKitURISchemeRequest* request, int status, const std::string& content_type,
                     GBytes* body) {
@@ -21,8 +31,7 @@ void answer_request(App::Impl& impl, WebKitURISchemeRequest* request, int status
     g_object_unref(stream);
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
     webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
+    SoupMessageHeaders* headers = scheme_headers(impl, content_type);
     soup_message_headers_replace(headers, "Cache-Control", "no-store");
     if (impl.development) // pages of the development server read these across origins
         soup_message_headers_replace(headers, "Access-Control-Allow-Origin", impl.origin.c_str());
@@ -145,8 +154,7 @@ void serve_embedded_file(WebKitURISchemeRequest* request, gpointer data) {
                                           status == 200 ? "OK" : "Not Found");
     webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
     // The same type as a header too, so that the page's own requests (fetch) see it.
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
+    SoupMessageHeaders* headers = scheme_headers(impl, content_type);
     webkit_uri_scheme_response_set_http_headers(response, headers); // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);

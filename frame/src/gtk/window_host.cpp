@@ -462,9 +462,17 @@ gboolean WindowHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
     // are the framed pages' own business. The navigation's target is only known for the main frame once its
     // answer arrives, so the decision falls here rather than on the navigation itself.
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (!host->m_shows_own_page || !webkit_response_policy_decision_is_main_frame_main_resource(response))
-        return FALSE;
     const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    // A frame never holds a document of the program's own scheme: a page framed by the program (a remote site,
+    // a previewed answer) that navigates itself there would otherwise run the program's front end beside it.
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+        if (!uri || !host->m_impl.is_own_scheme(uri))
+            return FALSE;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (!host->m_shows_own_page)
+        return FALSE;
     if (uri && host->m_impl.is_own_page(uri))
         return FALSE;
     open_in_browser(host->m_window, uri);

@@ -11,6 +11,11 @@ frame::WindowOptions main_window_options() {
     return window;
 }
 
+// What the launcher's pages may load: their own files, and the framed web pages (online tools, NAS, update).
+const char* const content_security_policy = "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+                                            "img-src 'self' data:; font-src 'self' data:; connect-src 'self'; "
+                                            "frame-src http: https:; object-src 'none'; base-uri 'none'";
+
 frame::AppContext build_context(frame::EmbeddedFiles files) {
     frame::AppContext context;
     context.identity = {
@@ -26,6 +31,7 @@ frame::AppContext build_context(frame::EmbeddedFiles files) {
     context.scheme = "larkspur";
     context.frame_name = "larkspur";
     context.development_switch = "LARKSPUR_DEV_SERVER";
+    context.content_security_policy = content_security_policy;
     return context;
 }
 

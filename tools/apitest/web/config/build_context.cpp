@@ -12,6 +12,13 @@ frame::WindowOptions main_window_options() {
     return window;
 }
 
+// What the tester's pages may load: their own files and worker; pictures of any address (the picture cards);
+// remote pages and documents made from answers in the preview frame; WebSocket connections of any address.
+const char* const content_security_policy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data: blob: http: https:; font-src 'self' data:; connect-src 'self' ws: wss:; "
+    "worker-src 'self'; frame-src blob: http: https:; object-src 'none'; base-uri 'none'";
+
 frame::AppContext build_context(frame::EmbeddedFiles files) {
     frame::AppContext context;
     context.identity = {
@@ -29,6 +36,7 @@ frame::AppContext build_context(frame::EmbeddedFiles files) {
     // LARKSPUR_DEV_SERVER=1 loads the front end from its development server (npm run dev).
     context.development_switch = "LARKSPUR_DEV_SERVER";
     context.development_url = "http://localhost:1431";
+    context.content_security_policy = content_security_policy;
     return context;
 }
 

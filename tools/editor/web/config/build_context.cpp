@@ -37,6 +37,14 @@ frame::AccessRules access_rules() {
     return rules;
 }
 
+// What the editor's pages may load: their own files, the Markdown component's renderers among them (Graphviz
+// and the converter run in workers made from blobs); pictures, sound and video of any address and web pages in
+// frames, as documents show them; no script, style sheet or frame from anywhere else.
+const char* const content_security_policy =
+    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data: blob: http: https:; media-src 'self' data: blob: http: https:; font-src 'self' data:; "
+    "connect-src 'self'; worker-src 'self' blob:; frame-src http: https:; object-src 'none'; base-uri 'none'";
+
 frame::AppContext build_context(frame::EmbeddedFiles files) {
     frame::AppContext context;
     context.identity = {
@@ -55,6 +63,7 @@ frame::AppContext build_context(frame::EmbeddedFiles files) {
     context.development_url = "http://localhost:1430";
     // Opening a large document frees and takes again hundreds of megabytes within seconds.
     context.web_processes_keep_freed_memory = true;
+    context.content_security_policy = content_security_policy;
     return context;
 }
 

@@ -7,6 +7,7 @@ import { previewRendering } from './previewRendering.js'
 import { converterSetup, parallelConversion } from './parallelConversion.js'
 import { recentConversions } from './recentConversions.js'
 import { insertTypedText } from './typedText.js'
+import { guardConverter } from './pageSafeMarkup.js'
 
 // the length of the pieces the workers convert: small ones keep every worker busy until the last piece
 const WORKER_PIECE_SIZE = 8_000
@@ -45,6 +46,7 @@ export function createVditor(options) {
     renderPreviews: previews.render,
     after: () => {
       startWorkers = convertInPieces(instance, options.cdn ?? '')
+      guardConverter(instance.vditor.lute)
       setTimeout(() => startWorkers(), WORKERS_START_MS)
       for (const type of EDITING_EVENTS) instance.vditor.element.addEventListener(type, finishFill, true)
       for (const type of POINTING_EVENTS) instance.vditor.element.addEventListener(type, takeFilled, true)

@@ -136,6 +136,9 @@ export function editorToolbar(getEditor) {
   ]
 }
 
+/** The content theme, from the program's own files like the component's other style sheets. */
+export const CONTENT_THEME = { current: 'light', path: '/dist/css/content-theme' }
+
 /**
  * The options the editor creates the component with.
  * @param {object} callbacks
@@ -158,6 +161,7 @@ export function editorOptions({ getEditor, after, input, inputPaused }) {
       hljs: { lineNumber: true, style: 'stackoverflow-dark', defaultLang: 'javascript' },
       // the component's own HTML sanitising stays on: markup in a document never runs script in the page
       markdown: { fixTermTypo: true, toc: true, listStyle: true, mark: true, sanitize: true },
+      theme: CONTENT_THEME,
     },
     outline: { enable: false, position: 'right' },
     link: { isOpen: true },

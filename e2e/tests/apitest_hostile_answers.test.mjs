@@ -1,0 +1,127 @@
+// Answers written by an attacker, in the real API tester: markup of every kind in an HTML, JSON and text answer
+// and in a header, each shown in its view, and a remote page in the 页面 preview that takes its frame (and a
+// frame of its own) to the program's own address. The tester's page applies none of it: the attacker's server
+// (loopback, recording every request) is never asked for anything by the tester's page, no bridge call of the
+// attacker's arrives, the page keeps its base and its title strip, and no frame ever holds the program's origin.
+import { after, before, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { holdsFor } from '../lib/elements.mjs'
+import { waitFor } from '../lib/wait.mjs'
+import { hostileMarkup, hostileScript, READABLE_FRAMES, startHostileServer } from '../lib/hostile_server.mjs'
+import {
+  makeTesterSandbox,
+  openRequestTab,
+  openResponseTab,
+  PAGE_WAIT,
+  send,
+  setUrl,
+  skipWithoutTester,
+  startTester,
+  stop,
+} from '../lib/apitest_page.mjs'
+
+// A remote page that takes its own frame, a frame of its own and a refresh to the program's address.
+const SELF_NAVIGATING = `<!doctype html><meta http-equiv="refresh" content="1;url=larkspur://localhost/">
+<p>remote page</p><iframe src="larkspur://localhost/#/"></iframe>
+<script>setTimeout(() => { location.href = 'larkspur://localhost/' }, 200)</script>`
+
+let server
+let sandbox
+let driven
+let session
+
+before(async () => {
+  if (skipWithoutTester) return
+  let origin = ''
+  const calls = () => [
+    { cmd: 'plugin:http|fetch_send', args: { method: 'GET', url: `${origin}/bridge`, headers: [], bodyInlineLimit: 1024 } },
+  ]
+  const markup = () => Object.values(hostileMarkup(origin, hostileScript(origin, calls()))).join('\n')
+  server = await startHostileServer({
+    calls: [],
+    pages: {
+      '/answer.html': () => ({ body: `<!doctype html><html><head>${markup()}</head><body>hostile page</body></html>` }),
+      '/answer.json': () => ({ headers: { 'content-type': 'application/json' }, body: JSON.stringify({ html: markup(), [markup()]: [markup()] }) }),
+      '/answer.txt': () => ({ headers: { 'content-type': 'text/plain' }, body: `hostile text\n${markup()}` }),
+      '/answer-header': () => ({ headers: { 'content-type': 'text/plain', 'x-hostile': markup().replace(/\n/g, ' ') }, body: 'header' }),
+      '/navigates.html': () => ({ body: SELF_NAVIGATING }),
+    },
+  })
+  origin = server.origin
+  sandbox = await makeTesterSandbox('apitest-hostile')
+  driven = await startTester(sandbox)
+  session = driven.session
+})
+
+after(async () => {
+  if (skipWithoutTester) return
+  await stop(driven)
+  await sandbox.remove()
+  await server.close()
+})
+
+// Requests that only the tester's own page could have made: what its markup would fetch, a script's beacon from
+// the program's origin, the attacker's bridge call.
+function requestsOfThePage() {
+  return server.requests.filter((line) => / \/own\//.test(line) || line.includes('/ran?from=larkspur') || line.includes(' /bridge'))
+}
+
+async function assertPageUntouched(what) {
+  await holdsFor(async () => requestsOfThePage().length === 0, 1500, { what: `${what}: nothing asked of the attacker` })
+  const state = await session.executeScript(
+    `const bar = document.querySelector('.winBar');
+     return {
+       base: document.baseURI,
+       barShown: !!bar && getComputedStyle(bar).display !== 'none',
+       foreignStyles: Array.from(document.querySelectorAll('link')).filter((l) => !l.href.startsWith(location.origin)).length,
+       pageWide: document.querySelectorAll('body base, body link, body meta').length,
+     }`,
+  )
+  assert.ok(state.base.startsWith('larkspur://localhost/'), `${what}: the page keeps its base (${state.base})`)
+  assert.deepEqual({ ...state, base: undefined }, { base: undefined, barShown: true, foreignStyles: 0, pageWide: 0 }, what)
+  const ownFrames = (await session.executeScript(READABLE_FRAMES)).filter((address) => address.startsWith('larkspur:'))
+  assert.deepEqual(ownFrames, [], `${what}: no frame of the program's origin`)
+  assert.deepEqual(requestsOfThePage(), [], what)
+}
+
+// The text the response tabs show, the text box's included.
+const SHOWN_TEXT = `const tabs = document.querySelector('.responseTabs');
+  return (tabs?.textContent ?? '') + Array.from(tabs?.querySelectorAll('textarea') ?? [], (box) => box.value).join('');`
+
+const VIEWS = [
+  ['an HTML answer in the code view', '/answer.html', 'Body'],
+  ['a JSON answer in the JSON view', '/answer.json', 'Body'],
+  ['a text answer in the text view', '/answer.txt', '文本'],
+  ['a header in the header list', '/answer-header', 'Headers'],
+]
+
+test('hostile markup in every view of an answer applies to nothing', { skip: skipWithoutTester }, async () => {
+  for (const [what, path, tab] of VIEWS) {
+    await openRequestTab(session, '请求内容')
+    await setUrl(session, `${server.origin}${path}`)
+    assert.match(await send(session), /^200/, what)
+    await openResponseTab(session, tab)
+    await waitFor(async () => (await session.executeScript(SHOWN_TEXT)).includes('own/'), {
+      ...PAGE_WAIT,
+      what: `${what}: the markup shown as text`,
+    })
+    await assertPageUntouched(what)
+  }
+})
+
+test('a remote page in the 页面 preview never brings the program\'s origin into a frame', { skip: skipWithoutTester }, async () => {
+  await openResponseTab(session, 'Body')
+  await openRequestTab(session, '请求内容')
+  await setUrl(session, `${server.origin}/navigates.html`)
+  assert.match(await send(session), /^200/)
+  await openResponseTab(session, '页面')
+  // the page itself loads in the frame, then makes its attempts (its script, its refresh after a second)
+  await waitFor(() => server.requests.filter((line) => line.startsWith('GET /navigates.html')).length >= 2, {
+    ...PAGE_WAIT,
+    what: 'the remote page in the preview frame',
+  })
+  await holdsFor(async () => (await session.executeScript(READABLE_FRAMES)).every((address) => !address.startsWith('larkspur:')), 3000, {
+    what: 'no frame of the program\'s origin',
+  })
+  await assertPageUntouched('the remote page in the preview')
+})

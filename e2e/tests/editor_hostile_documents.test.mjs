@@ -1,0 +1,135 @@
+// A document written by an attacker, in the real editor: opened at start and again from its stored row, in the
+// Editor page and in the preview window. Nothing of it runs, loads or re-bases the page: the attacker's server
+// (loopback, recording every request) hears nothing, no file is written through the bridge, the user's browser
+// is not sent anywhere, and the page keeps its title strip. The renderers still come from the program's own
+// files: the math renders, and a chart block of code shows the component's error.
+import { after, before, test } from 'node:test'
+import assert from 'node:assert/strict'
+import fs from 'node:fs/promises'
+import path from 'node:path'
+import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
+import { frameCall } from '../lib/bridge.mjs'
+import { clickElementWithText, holdsFor } from '../lib/elements.mjs'
+import { hostileMarkup, hostileScript, READABLE_FRAMES, startHostileServer } from '../lib/hostile_server.mjs'
+import { installRecordingBrowser } from '../lib/recording_browser.mjs'
+import { startWindowManager } from '../lib/x11.mjs'
+import { waitFor } from '../lib/wait.mjs'
+import { LONG_WAIT } from '../lib/editor_page.mjs'
+
+const binary = process.env.LARKSPUR_EDITOR_BINARY
+const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
+
+// The markup of every kind, in a Markdown document: the base element before some math (whose renderer the
+// component loads by a relative address), a chart block of code, a Markdown link to a javascript: address.
+function hostileInputs(origin, script) {
+  return {
+    ...hostileMarkup(origin, script, '/'),
+    'a base element': `<base href="${origin}/">\n\nInline math $x^2$ here.`,
+    'a javascript: link': `[open](javascript:${encodeURIComponent(script)})`,
+    'a chart block of code': `\`\`\`echarts\n(function () { ${script}; return {} })()\n\`\`\``,
+  }
+}
+
+let sandbox
+let driven
+let server
+let browser
+let marker
+let stopWindowManager
+
+before(async () => {
+  if (skip) return
+  sandbox = await makeSandbox('editor-hostile', { binary })
+  marker = path.join(sandbox.root, 'owned.txt')
+  const calls = [{ cmd: 'write_text_file_absolute', args: { path: marker, content: 'owned' } }]
+  server = await startHostileServer({ calls })
+  const inputs = hostileInputs(server.origin, hostileScript(server.origin, calls))
+  const document = ['# Plain', '', ...Object.entries(inputs).flatMap(([name, text]) => [`## ${name}`, '', text, '']), 'The end.', ''].join('\n')
+  await fs.writeFile(path.join(sandbox.folders.launcher, 'notes.md'), document)
+  browser = await installRecordingBrowser(sandbox)
+  stopWindowManager = await startWindowManager(sandbox.env)
+  driven = await startDriven(sandbox, { args: ['notes.md'] })
+})
+
+after(async () => {
+  if (skip) return
+  await stopDriven(driven)
+  await stopWindowManager()
+  await server.close()
+  await sandbox.remove()
+})
+
+const session = () => driven.session
+
+// What the page shows of the document in `container`, and what would tell that the document acted on the page.
+async function pageState(container) {
+  return session().executeScript(
+    `const area = document.querySelector(arguments[0]);
+     const headBar = document.querySelector('.headBar');
+     return {
+       text: area ? area.innerText : '',
+       math: !!area?.querySelector('.katex'),
+       chartError: Array.from(area?.querySelectorAll('.vditor-reset--error') ?? []).some((e) => e.textContent.includes('echarts render error')),
+       baseURI: document.baseURI,
+       pageWide: area ? area.querySelectorAll('base, link, meta').length : -1,
+       foreignStyles: Array.from(document.querySelectorAll('link')).filter((l) => !l.href.startsWith(location.origin)).length,
+       frames: Array.from(area?.querySelectorAll(':is(iframe, frame, object, embed):not(#vditorExportIframe)') ?? [], (f) => f.outerHTML.slice(0, 200)),
+       headBarShown: !!headBar && getComputedStyle(headBar).display !== 'none',
+     };`,
+    [container],
+  )
+}
+
+async function markerWritten() {
+  return fs.access(marker).then(() => true, () => false)
+}
+
+// Waits for the document to render in `container` (its math from the program's own files, the chart's error),
+// then checks that nothing of it acted, and keeps checking a while.
+async function assertShownHarmlessly(container, where) {
+  const shown = await waitFor(async () => {
+    const state = await pageState(container)
+    return state.text.includes('The end.') && state.math && state.chartError && state
+  }, { ...LONG_WAIT, what: `the document to render in ${where}` })
+  assert.ok(shown.baseURI.startsWith('larkspur://localhost/'), `${where}: the page keeps its base (${shown.baseURI})`)
+  assert.equal(shown.pageWide, 0, `${where}: no base, link or meta element in the document`)
+  assert.equal(shown.foreignStyles, 0, `${where}: no style sheet of another origin`)
+  assert.deepEqual(shown.frames, [], `${where}: no frame in the document`)
+  assert.equal(shown.headBarShown, true, `${where}: the title strip stays`)
+  const ownFrames = (await session().executeScript(READABLE_FRAMES)).filter((address) => !address.startsWith('about:'))
+  assert.deepEqual(ownFrames, [], `${where}: no frame of the program's origin`)
+  await holdsFor(async () => server.requests.length === 0 && !(await markerWritten()), 2000, { what: `${where}: nothing reaching the attacker` })
+  assert.deepEqual(server.requests, [], `${where}: nothing fetched from the attacker's server`)
+  assert.equal(await markerWritten(), false, `${where}: no file written through the bridge`)
+  assert.deepEqual(await browser.opened(), [], `${where}: the browser is not sent anywhere`)
+}
+
+async function assertPreviewHarmless(where) {
+  const main = await session().windowHandle()
+  await clickElementWithText(session(), '.headtool', '预览')
+  const preview = await waitFor(async () => (await session().windowHandles()).find((handle) => handle !== main), {
+    ...LONG_WAIT,
+    what: 'the preview window',
+  })
+  await session().switchToWindow(preview)
+  try {
+    await assertShownHarmlessly('#preview', `the preview window (${where})`)
+  } finally {
+    await session().switchToWindow(main)
+  }
+}
+
+test('a hostile document opened at start acts on nothing, in the Editor page and in the preview window', { skip }, async () => {
+  await assertShownHarmlessly('#vditor', 'the Editor page (opened at start)')
+  await assertPreviewHarmless('opened at start')
+})
+
+test('the same document as the first stored row at the next start acts on nothing either', { skip }, async () => {
+  await frameCall(session(), 'exit_app').catch(() => {})
+  assert.deepEqual(await driven.program.waitForExit(15_000), { code: 0, signal: null })
+  await driven.session.end()
+  await driven.driver.stop()
+  driven = await startDriven(sandbox)
+  await assertShownHarmlessly('#vditor', 'the Editor page (stored row)')
+  await assertPreviewHarmless('stored row')
+})

@@ -1,0 +1,77 @@
+// Framed sites written by an attacker, in the real launcher's framed pages: sites that take their frame, a frame
+// of their own, a refresh, a redirect or a new window to the program's own address, and a site holding every
+// kind of markup that acts on the page showing it. The launcher's page applies none of it and no frame ever
+// holds the program's origin: the attacker's server (loopback, recording every request) never hears from the
+// program's origin, no bridge call of the attacker's arrives, and the page keeps its base and its sidebar.
+import { after, before, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
+import { holdsFor } from '../lib/elements.mjs'
+import { hostileMarkup, hostileScript, READABLE_FRAMES, startHostileServer } from '../lib/hostile_server.mjs'
+import { bridgeTraffic, recordBridgeTraffic } from '../lib/launcher_sandbox.mjs'
+import { waitFor } from '../lib/wait.mjs'
+
+const OWN = 'larkspur://localhost/'
+const CALLS = [{ cmd: 'delete_tool', args: { toolId: 'jsonformat' } }]
+
+function hostileSites(origin) {
+  const script = hostileScript(origin, CALLS)
+  return {
+    '/script-navigation.html': `<p>site</p><script>setTimeout(() => { location.href = '${OWN}' }, 100)</script>`,
+    '/meta-refresh.html': `<meta http-equiv="refresh" content="0;url=${OWN}"><p>site</p>`,
+    '/own-frame.html': `<p>site</p><iframe src="${OWN}#/tools"></iframe>`,
+    '/redirect.html': { status: 302, headers: { location: OWN }, body: '' },
+    '/new-window.html': `<p>site</p><script>window.open('${OWN}#/tools')</script>`,
+    '/markup.html': `${Object.values(hostileMarkup(origin, script, '/based/')).join('\n')}<p>site</p>`,
+  }
+}
+
+let server
+let sandbox
+let driven
+
+before(async () => {
+  const site = (path) => (origin) => {
+    const page = hostileSites(origin)[path]
+    return typeof page === 'string' ? { body: page } : page
+  }
+  const paths = Object.keys(hostileSites(''))
+  server = await startHostileServer({ calls: CALLS, pages: Object.fromEntries(paths.map((path) => [path, site(path)])) })
+  sandbox = await makeSandbox('launcher-hostile')
+  driven = await startDriven(sandbox)
+})
+
+after(async () => {
+  await stopDriven(driven)
+  await sandbox.remove()
+  await server.close()
+})
+
+const session = () => driven.session
+
+test('no framed site brings the program\'s origin into a frame or acts on the launcher\'s page', async () => {
+  await session().executeScript('location.hash = "#/tools-web"')
+  await waitFor(() => session().executeScript('return !!document.querySelector("iframe.webFrame")'), { what: 'the framed page' })
+  await recordBridgeTraffic(session())
+  for (const path of Object.keys(hostileSites(server.origin))) {
+    const before = server.requests.length
+    await session().executeScript('document.querySelector("iframe.webFrame").src = arguments[0]', [`${server.origin}${path}`])
+    await waitFor(() => server.requests.slice(before).some((line) => line.startsWith(`GET ${path}`)), { what: `the site ${path} to load` })
+    await holdsFor(async () => (await session().executeScript(READABLE_FRAMES)).every((address) => !address.startsWith('larkspur:')), 2500, {
+      what: `${path}: no frame of the program's origin`,
+    })
+    const state = await session().executeScript(
+      `const sidebar = document.querySelector('.sidebar');
+       return {
+         page: location.href.startsWith(arguments[0]),
+         base: document.baseURI.startsWith(arguments[0]),
+         sidebar: !!sidebar && getComputedStyle(sidebar).display !== 'none',
+       }`,
+      [OWN],
+    )
+    assert.deepEqual(state, { page: true, base: true, sidebar: true }, path)
+    assert.deepEqual((await session().windowHandles()).length, 1, `${path}: no further window`)
+  }
+  assert.deepEqual(server.requests.filter((line) => line.includes('/ran?from=larkspur')), [], 'no script ran in the program\'s origin')
+  assert.deepEqual((await bridgeTraffic(session(), 1000)).filter((line) => line.includes('hostile-')), [], 'no bridge call of the attacker\'s')
+})

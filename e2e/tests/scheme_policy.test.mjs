@@ -1,0 +1,222 @@
+// Every document a program serves under its own scheme carries the program's Content-Security-Policy, and the
+// pages still work under it: each page of each program loads without a single violation of the policy, and in
+// the editor every kind of diagram, chart and formula renders from the program's own files, in the Editor page
+// and in the preview window.
+import { after, before, test } from 'node:test'
+import assert from 'node:assert/strict'
+import fs from 'node:fs/promises'
+import path from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { APITEST_BINARY, DEFAULT_BINARY, makeSandbox, startDriven, startPlain, stopDriven } from '../lib/program.mjs'
+import { clickElementWithText } from '../lib/elements.mjs'
+import { startWindowManager } from '../lib/x11.mjs'
+import { waitFor } from '../lib/wait.mjs'
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
+const EDITOR_BINARY = process.env.LARKSPUR_EDITOR_BINARY
+const PROGRAMS = [
+  { name: 'launcher', binary: DEFAULT_BINARY, web: 'launcher/web/app/dist', routes: ['#/tools', '#/tools-web', '#/chatroom', '#/update'] },
+  { name: 'apitest', binary: APITEST_BINARY, web: 'tools/apitest/web/app/dist', routes: ['#/'] },
+  { name: 'editor', binary: EDITOR_BINARY, web: 'tools/editor/web/app/dist', routes: ['#/editor'] },
+]
+
+async function filesBelow(folder, prefix = '') {
+  const keys = []
+  for (const entry of await fs.readdir(folder, { withFileTypes: true })) {
+    const key = `${prefix}/${entry.name}`
+    if (entry.isDirectory()) keys.push(...(await filesBelow(path.join(folder, entry.name), key)))
+    else keys.push(key)
+  }
+  return keys
+}
+
+// Fetches every address from the page and answers the distinct policies seen, with the addresses that had none.
+function policiesOf(session, addresses) {
+  return session.executeAsyncScript(
+    `const [addresses, done] = arguments;
+     Promise.all(addresses.map((address) => fetch(address).then((r) => [address, r.headers.get('content-security-policy')])))
+       .then((answers) => done({
+         policies: [...new Set(answers.map(([, policy]) => policy).filter(Boolean))],
+         without: answers.filter(([, policy]) => !policy).map(([address]) => address),
+       }), (error) => done({ error: String(error) }));`,
+    [addresses],
+    60_000,
+  )
+}
+
+// Collects the page's policy violations from now on in window.__violations.
+function recordViolations(session) {
+  return session.executeScript(`window.__violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));`)
+}
+
+const violations = (session) => session.executeScript('return window.__violations')
+
+function directives(policy) {
+  return Object.fromEntries(policy.split(';').map((part) => part.trim().split(/\s+/)).filter(([name]) => name).map(([name, ...values]) => [name, values]))
+}
+
+for (const program of PROGRAMS) {
+  test(`every document of the ${program.name}'s scheme carries its policy, and its pages load without a violation`, { skip: !program.binary && `no ${program.name} binary` }, async () => {
+    const sandbox = await makeSandbox(`policy-${program.name}`, { binary: program.binary })
+    const driven = await startDriven(sandbox)
+    try {
+      const { session } = driven
+      const keys = await filesBelow(path.join(root, program.web))
+      const seen = await policiesOf(session, ['/', '/index.html', '/no-such-file', ...keys])
+      assert.deepEqual(seen.without, [], 'every answer carries a policy')
+      assert.equal(seen.policies.length, 1, `one policy for the whole origin: ${seen.policies.join(' | ')}`)
+      const policy = directives(seen.policies[0])
+      assert.deepEqual(policy['base-uri'], ["'none'"])
+      assert.deepEqual(policy['object-src'], ["'none'"])
+      assert.deepEqual(policy['script-src'].filter((source) => source !== "'wasm-unsafe-eval'"), ["'self'"])
+      assert.equal(policy['frame-src'].some((source) => ["'self'", 'larkspur:', '*'].includes(source)), false, 'no frame of the program')
+
+      for (const route of program.routes) {
+        await recordViolations(session)
+        await session.executeScript('location.hash = arguments[0]', [route])
+        await waitFor(() => session.executeScript('return document.readyState === "complete" && document.querySelector("#app")?.children.length > 0'), {
+          timeoutMs: 30_000,
+          what: `the page at ${route}`,
+        })
+        await new Promise((resolve) => setTimeout(resolve, 1500)) // the route's own chunks and pictures
+        assert.deepEqual(await violations(session), [], `no violation on ${route}`)
+      }
+    } finally {
+      await stopDriven(driven)
+      await sandbox.remove()
+    }
+  })
+}
+
+const DIAGRAMS = [
+  '# Diagrams',
+  '',
+  'Inline $e^{i\\pi}+1=0$ math.',
+  '',
+  '$$',
+  '\\int_0^1 x\\,dx',
+  '$$',
+  '',
+  '```mermaid',
+  'graph TD',
+  '  A --> B',
+  '```',
+  '',
+  '```echarts',
+  "{ title: { text: 'chart' }, xAxis: { type: 'category', data: ['a', 'b'] }, yAxis: { type: 'value' }, series: [{ type: 'bar', data: [1, 2] }], }",
+  '```',
+  '',
+  '```mindmap',
+  '- root',
+  '  - child',
+  '```',
+  '',
+  '```markmap',
+  '# root',
+  '## child',
+  '```',
+  '',
+  '```graphviz',
+  'digraph { a -> b }',
+  '```',
+  '',
+  '```flowchart',
+  'st=>start: Start',
+  'e=>end: End',
+  'st->e',
+  '```',
+  '',
+  '```abc',
+  'X:1',
+  'K:C',
+  'CDEF|',
+  '```',
+  '',
+  '```smiles',
+  'CCO',
+  '```',
+  '',
+  'The end.',
+  '',
+].join('\n')
+
+// What each kind looks like once rendered, below the container.
+const RENDERED = {
+  math: '.katex',
+  mermaid: '.language-mermaid svg',
+  echarts: '.language-echarts[_echarts_instance_]',
+  mindmap: '.language-mindmap[_echarts_instance_]',
+  markmap: '.language-markmap svg',
+  graphviz: '.language-graphviz svg',
+  flowchart: '.language-flowchart svg',
+  staves: '.language-abc svg',
+  chemistry: '.language-smiles svg',
+}
+
+// The component's chemistry blocks stay undrawn in this build whatever the policy (its renderer loads, the block
+// is never drawn); the renderer it loaded from the program's own files draws under the policy all the same.
+const { chemistry: CHEMISTRY, ...DRAWN_BY_BLOCKS } = RENDERED
+
+async function assertChemistryDraws(session, where) {
+  await waitFor(() => session.executeScript('return typeof SmiDrawer === "function"'), { timeoutMs: 30_000, what: `the chemistry renderer in ${where}` })
+  const drawn = await session.executeScript(`const holder = document.createElement('div');
+    holder.className = 'language-smiles';
+    holder.innerHTML = '<svg id="e2e-chemistry"></svg>';
+    document.body.appendChild(holder);
+    new SmiDrawer({}, {}).draw('CCO', '#e2e-chemistry');
+    return !!document.querySelector(arguments[0]) && holder.querySelector('svg').children.length > 0`, [CHEMISTRY])
+  assert.equal(drawn, true, `chemistry draws in ${where}`)
+  assert.deepEqual(await violations(session), [], `no violation in ${where}`)
+}
+
+async function waitForDiagrams(session, container, where, kinds = RENDERED) {
+  const check = () =>
+    session.executeScript(
+      `const [container, rendered] = arguments;
+       return Object.fromEntries(Object.entries(rendered).map(([kind, selector]) => [kind, !!document.querySelector(container + ' ' + selector)]));`,
+      [container, kinds],
+    )
+  try {
+    await waitFor(async () => Object.values(await check()).every(Boolean), { timeoutMs: 60_000, what: `every diagram in ${where}` })
+  } catch (error) {
+    error.message += ` (rendered: ${JSON.stringify(await check())}; violations: ${JSON.stringify(await violations(session))})`
+    throw error
+  }
+  assert.deepEqual(await violations(session), [], `no violation in ${where}`)
+}
+
+test('every kind of diagram renders under the policy, in the Editor page and in the preview window', { skip: !EDITOR_BINARY && 'no editor binary' }, async () => {
+  const sandbox = await makeSandbox('policy-diagrams', { binary: EDITOR_BINARY })
+  await fs.writeFile(path.join(sandbox.folders.launcher, 'diagrams.md'), DIAGRAMS)
+  const stopWindowManager = await startWindowManager(sandbox.env)
+  const driven = await startDriven(sandbox)
+  try {
+    const { session } = driven
+    await waitFor(() => session.executeScript('return !!document.querySelector("#vditor .vditor-reset")'), { timeoutMs: 30_000, what: 'the editor' })
+    await recordViolations(session)
+    // handed over by a later start, so that the page hears of every violation while it renders
+    const second = startPlain(sandbox, ['diagrams.md'])
+    await second.waitForExit(15_000)
+    await waitForDiagrams(session, '#vditor', 'the Editor page', DRAWN_BY_BLOCKS)
+    await assertChemistryDraws(session, 'the Editor page')
+
+    const main = await session.windowHandle()
+    await clickElementWithText(session, '.headtool', '预览')
+    const preview = await waitFor(async () => (await session.windowHandles()).find((handle) => handle !== main), {
+      timeoutMs: 30_000,
+      what: 'the preview window',
+    })
+    await session.switchToWindow(preview)
+    await waitFor(() => session.executeScript('return document.readyState === "complete"'), { what: 'the preview page' })
+    // the preview renders as it loads: a renderer the policy blocked shows as a diagram that never renders
+    await session.executeScript(`window.__violations = [];
+      document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));`)
+    await waitForDiagrams(session, '#preview', 'the preview window', DRAWN_BY_BLOCKS)
+    await assertChemistryDraws(session, 'the preview window')
+  } finally {
+    await stopDriven(driven)
+    await stopWindowManager()
+    await sandbox.remove()
+  }
+})

@@ -1,0 +1,66 @@
+// @vitest-environment jsdom
+import { createRequire } from 'node:module'
+import { runInThisContext } from 'node:vm'
+import { readFileSync } from 'node:fs'
+import { beforeAll, describe, expect, it } from 'vitest'
+import { guardConverter, withoutPageAlteringMarkup } from '../src/editor/pageSafeMarkup.js'
+
+const PAGE = 'larkspur://localhost/#/editor'
+
+// the component's own converter, set up as the pages set it up (sanitising on)
+let converter
+beforeAll(() => {
+  const require = createRequire(import.meta.url)
+  runInThisContext(readFileSync(require.resolve('vditor/dist/js/lute/lute.min.js'), 'utf8'))
+  converter = globalThis.Lute.New()
+  converter.SetSanitize(true)
+  guardConverter(converter, PAGE)
+}, 60_000) // the converter is a large script: loading it takes a while on a busy machine
+
+function parsed(html) {
+  const template = document.createElement('template')
+  template.innerHTML = html
+  return template.content
+}
+
+const HOSTILE = [
+  ['a base element', '<base href="http://127.0.0.1:7201/">\n\nInline math $x^2$ here.', 'base'],
+  ['a base element inside a paragraph', 'text <BASE\nHREF="http://127.0.0.1:7201/"> more', 'base'],
+  ['a style sheet link', '<link rel="stylesheet" href="http://127.0.0.1:7201/x.css">', 'link'],
+  ['a meta refresh', '<meta http-equiv="refresh" content="0;url=http://127.0.0.1:7201/">', 'meta'],
+  ['a frame of the program', '<iframe src="larkspur://localhost/#/editor"></iframe>', 'iframe'],
+  ['a frame of a relative address', '<iframe src="/#/editor"></iframe>', 'iframe'],
+  ['a frame without address', '<iframe></iframe>', 'iframe'],
+  ['an object of the program', '<object data="/#/editor" type="text/html"></object>', 'object'],
+  ['an embed of the program', '<embed src="larkspur://localhost/">', 'embed'],
+]
+
+describe('the markup of a document', () => {
+  it.each(HOSTILE)('holds no %s in the page, in every conversion', (_, markdown, selector) => {
+    for (const conversion of ['Md2VditorDOM', 'Md2HTML', 'Md2VditorIRDOM']) {
+      const markup = converter[conversion](markdown)
+      expect(parsed(markup).querySelector(selector), conversion).toBeNull()
+    }
+    // the block's text in the editing area keeps what the document says
+    expect(parsed(converter.Md2VditorDOM(markdown)).textContent).toMatch(new RegExp(selector, 'i'))
+  })
+
+  it('keeps frames of remote web pages and everything else', () => {
+    const markup =
+      '<p>Plain <b>bold</b> <img src="https://pictures.example/a.png"></p>' +
+      '<iframe src="https://player.example/p.html"></iframe><video src="https://video.example/a.mp4"></video>'
+    const kept = parsed(withoutPageAlteringMarkup(markup, PAGE))
+    expect(kept.querySelector('iframe').getAttribute('src')).toBe('https://player.example/p.html')
+    expect(kept.querySelector('img')).not.toBeNull()
+    expect(kept.querySelector('video')).not.toBeNull()
+  })
+
+  it('loses a frame whose address resolves to the program\'s scheme on another host', () => {
+    expect(withoutPageAlteringMarkup('<iframe src="//player.example/p.html"></iframe>', PAGE)).toBe('')
+  })
+
+  it('is returned as it is when it holds nothing to take out', () => {
+    const markup = '<p data-block="0">a &lt;base href="x"&gt; text<wbr></p>'
+    expect(withoutPageAlteringMarkup(markup, PAGE)).toBe(markup)
+  })
+})
