@@ -26,7 +26,7 @@ const PATCHES = [
   // the same component: the character count after a pause no longer copies the whole document
   { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-counter.patch' },
   // the same component: formatted text pastes without stray bold markers; text typed after a bold or italic span
-  // goes after it
+  // goes after it; typing in a large document no longer copies the whole document on every key
   { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-typing-paste.patch' },
 ]
 
