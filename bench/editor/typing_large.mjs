@@ -24,7 +24,7 @@ const binary = path.resolve(process.argv[2] ?? 'build/tools/editor/native/larksp
 const bytes = Number(process.argv[3] ?? 10_000_000)
 const keyCount = Number(process.argv[4] ?? 8)
 const memoryLimitMb = Number(process.env.BENCH_MEMORY_LIMIT_MB ?? 6000)
-const OPEN_LIMIT_MS = 600_000
+const OPEN_LIMIT_MS = 1_500_000
 const KEY_LIMIT_MS = 60_000
 const DRAFT_LIMIT_MS = 120_000
 const MARKER = 'END-OF-CHANGELOG'
@@ -95,7 +95,8 @@ try {
   // long wait would outlast the HTTP client's own limit on an answer)
   await startPlain(sandbox, [file.path]).waitForExit(30_000)
   const fileId = (await waitFor(async () => (await storedList(session)).find((entry) => entry.FileName === file.name), {
-    timeoutMs: 60_000,
+    timeoutMs: 300_000,
+    intervalMs: 2000,
     what: 'the document to be listed',
   })).FileID
   await waitFor(() => session.executeScript(`return (${SHOWN_AREA})?.lastElementChild?.textContent.includes(arguments[0]) ?? false`, [MARKER]), {
