@@ -21,8 +21,8 @@ import {
 
 /**
  * Whether two texts are the same document: texts that differ only in line breaks at their end are. The editing
- * modes end the same document differently (the source mode keeps the empty lines typed at its end, the others end
- * it with one line break), so switching modes after a save must not leave the row changed.
+ * modes end the same document with different line breaks, so that a text saved in split view read back in the
+ * WYSIWYG mode differed from the saved one: switching modes after a save must not leave the row changed.
  */
 export function sameDocument(a, b) {
   return withoutFinalLineBreaks(a) === withoutFinalLineBreaks(b)
