@@ -29,6 +29,9 @@ const PATCHES = [
   { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-data.patch' },
   // the same component: the chemistry renderer loads its own script, not only when no staves were drawn before
   { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-smiles.patch' },
+  // the same component: formatted text pastes without stray bold markers; text typed after a bold or italic span
+  // goes after it; typing in a large document no longer copies the whole document on every key
+  { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-typing-paste.patch' },
 ]
 
 function runPatch(folder, patchFile, extra) {

@@ -17,8 +17,6 @@
 // steadier than the latency when the machine is shared, for comparing two builds.
 // BENCH_PAGE_SCRIPT=<file>: script run in the page before the keys (probes of one's own); what it leaves in
 // window.__benchReport (an object of numbers) is printed after each round of keys.
-import { spawn } from 'node:child_process'
-import readline from 'node:readline'
 import fs from 'node:fs/promises'
 import path from 'node:path'
 import { makeSandbox, startDriven, stopDriven } from '../../e2e/lib/program.mjs'
@@ -27,6 +25,7 @@ import { waitFor } from '../../e2e/lib/wait.mjs'
 import { EDITOR_TITLE, typeAtEnd } from '../../e2e/lib/editor_page.mjs'
 import { listFile, markdown, summary, timeOpen } from './page_documents.mjs'
 import { pageProcess, processCpuMs } from '../../e2e/lib/web_process.mjs'
+import { startKeySender } from './key_sending.mjs'
 
 const binary = path.resolve(process.argv[2] ?? 'build/tools/editor/native/larkspur_editor')
 const repeats = Number(process.argv[3] ?? 5)
@@ -38,28 +37,6 @@ const keysOnly = process.argv[5] === 'keys'
 const pauseOnly = process.argv[5] === 'pause'
 // after the component's 800 ms, while the page handles its report
 const PAUSE_MS = 900
-const keySenderPath = process.env.BENCH_KEY_SENDER ?? path.resolve(binary, '../../../../bench/editor/bench_key_sender')
-
-// One key sender for the run: press(name) resolves with the wall-clock time at which the X server took the key.
-function startKeySender(env) {
-  const child = spawn(keySenderPath, [], { env, stdio: ['pipe', 'pipe', 'inherit'] })
-  const answers = readline.createInterface({ input: child.stdout })
-  const waiting = []
-  answers.on('line', (line) => {
-    const next = waiting.shift()
-    if (!next) return
-    if (line.startsWith('error')) next.reject(new Error(line))
-    else next.resolve(Number(line))
-  })
-  return {
-    press: (name) => new Promise((resolve, reject) => {
-      waiting.push({ resolve, reject })
-      child.stdin.write(name + '\n')
-    }),
-    stop: () => child.stdin.end(),
-  }
-}
-
 // CPU time the program's web process has used so far, in ms: its main thread (the page's) and all its threads.
 // Less moved by the machine's load than the latency. Null where /proc does not tell.
 let webProcessId = null
@@ -132,7 +109,7 @@ try {
     await focusWindowTitled(EDITOR_TITLE, sandbox.env)
     await session.executeScript('window.__keyPainted = []')
     const sent = []
-    const sender = startKeySender(sandbox.env)
+    const sender = startKeySender(sandbox.env, binary)
     const cpuBefore = webProcessCpu()
     try {
       for (const key of keys) {
@@ -164,7 +141,7 @@ try {
     await focusWindowTitled(EDITOR_TITLE, sandbox.env)
     const delays = []
     const stalls = []
-    const sender = startKeySender(sandbox.env)
+    const sender = startKeySender(sandbox.env, binary)
     try {
       for (let round = 0; round < rounds; round++) {
         await session.executeScript(`

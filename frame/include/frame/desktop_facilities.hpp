@@ -3,7 +3,8 @@
 // - dialog: "dialog|message" (a message box), "dialog|open" and "dialog|save" (the system's file chooser, with
 //   filters); every file picked in the open-file dialog widens the file-system scope for the rest of the run;
 // - open-in-browser: "shell|open", the system's default handler for addresses that match the pattern below;
-// - clipboard: "clipboard-manager|write_text".
+// - clipboard: "clipboard-manager|write_text", and "clipboard-manager|read_image" (the picture on the clipboard as
+//   a PNG data address, or null when it holds none).
 #include <frame/access_rules.hpp>
 #include <frame/app.hpp>
 #include <frame/path_scope.hpp>

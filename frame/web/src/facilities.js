@@ -111,4 +111,6 @@ export const shell = {
 
 export const clipboard = {
   writeText: (text) => invoke('plugin:clipboard-manager|write_text', { text: String(text) }),
+  // the picture on the clipboard as a PNG data address ("data:image/png;base64,..."), or null when it holds none
+  readImage: () => invoke('plugin:clipboard-manager|read_image', {}),
 }

@@ -211,6 +211,23 @@ describe('change tracking and saving', () => {
     expect(page.list.fileList.value[0].NeedSave).toBe(false)
   })
 
+  test('a text that differs from the saved one only in line breaks at its end is unchanged, a saved one too', async () => {
+    const page = await loadedPage({ files: { [A]: 'text of a\n' } })
+    page.editor.type('text of a\n\n\n')
+    await page.list.trackChanges('text of a\n\n\n')
+    expect(page.list.fileList.value[0].NeedSave).toBe(false)
+    expect(page.storage.getItem('a')).toBe(null)
+
+    // saved from one editing mode, read back in another, then the row is left
+    page.editor.type('text of a, edited\n\n')
+    await page.list.saveCurrentFile()
+    expect(page.native.table.get(A)).toBe('text of a, edited\n\n')
+    page.editor.type('text of a, edited\n')
+    await page.list.openFileEntry('b')
+    expect(page.list.fileList.value[0].NeedSave).toBe(false)
+    expect(page.storage.getItem('a')).toBe(null)
+  })
+
   test('on a row opened from its draft, going back to the file text keeps the dot and the draft', async () => {
     const storage = new MemoryStorage({ a: 'draft' })
     const page = await loadedPage({ stored: [row('a', A, { NeedSave: true })], storage })

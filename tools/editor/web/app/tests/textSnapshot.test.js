@@ -290,24 +290,31 @@ describe('a report whose text is converted in a worker', () => {
     expect(page.list.shownFileId()).toBe('b')
   })
 
-  test('an answer for a snapshot older than one recorded since is dropped', async () => {
+  test('pauses while a report is converted make one report of the text once it is done; a save in between stands', async () => {
     const page = await pageWithWorker()
     page.editor.type('first')
     const first = page.list.reportEdit()
     page.editor.type('second')
     const second = page.list.reportEdit()
-    await page.answer(1)
-    await page.answer(0)
-    await Promise.all([first, second])
-    expect(page.storage.getItem('a')).toBe('second')
-
-    // a save in between: the late answer neither brings the dot back nor writes an older draft
     page.editor.type('third')
     const third = page.list.reportEdit()
+    await settle()
+    expect(page.answers).toHaveLength(1) // one conversion at a time
+    await page.answer(0)
+    await first
+    expect(page.answers).toHaveLength(2)
+    await page.answer(1)
+    await Promise.all([second, third])
+    expect(page.answers).toHaveLength(2)
+    expect(page.storage.getItem('a')).toBe('third')
+
+    // a save while a report is converted: its answer neither brings the dot back nor writes an older draft
+    page.editor.type('fourth')
+    const fourth = page.list.reportEdit()
     await page.list.saveCurrentFile()
-    expect(page.native.table.get(A)).toBe('third')
+    expect(page.native.table.get(A)).toBe('fourth')
     await page.answer(2)
-    await third
+    await fourth
     expect(page.list.fileList.value[0].NeedSave).toBe(false)
     expect(page.storage.getItem('a')).toBe(null)
   })

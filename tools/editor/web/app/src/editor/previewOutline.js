@@ -31,6 +31,61 @@ export function markCurrentHeading(content, outline, position) {
   }
 }
 
+/**
+ * The element a click in the preview leads to within the page: the heading of an outline entry, or the target
+ * of a link to a fragment ("#Section-1": a heading's anchor, a footnote, a table of contents). `fragmentLink`:
+ * the click is on such a link, whose address must never reach the page's hash routing. Null target: none found.
+ * @param {Element} clicked the clicked element
+ * @param {HTMLElement} content the rendered content
+ * @param {HTMLElement} outline the outline column
+ * @returns {{ target: Element|null, fragmentLink: boolean } | null} null: not a click of either kind
+ */
+export function inPageTarget(clicked, content, outline) {
+  const document = content.ownerDocument
+  if (outline.contains(clicked)) {
+    // the library's fold arrows in the outline fold, nothing more
+    if (clicked.closest('.vditor-outline__action')) return null
+    const entry = clicked.closest('[data-target-id]')
+    if (!entry || !outline.contains(entry)) return null
+    return { target: document.getElementById(entry.getAttribute('data-target-id')), fragmentLink: false }
+  }
+  const link = clicked.closest('a[href]')
+  if (!link || !content.contains(link)) return null
+  const address = link.getAttribute('href')
+  if (!address.startsWith('#')) return null
+  let id = address.slice(1)
+  try {
+    id = decodeURIComponent(id)
+  } catch {
+    // a malformed escape: the id as written
+  }
+  const target = id === '' ? null : document.getElementById(id)
+  return { target: target && content.contains(target) ? target : null, fragmentLink: true }
+}
+
+/** Scrolls the pane so that the element's top is at the pane's top. */
+export function scrollPaneTo(pane, element) {
+  pane.scrollTop += element.getBoundingClientRect().top - pane.getBoundingClientRect().top
+}
+
+/**
+ * Clicks on outline entries and on links to fragments in the preview scroll its content pane to the heading
+ * (the library would scroll the window, which does not scroll here); a fragment link never changes the address.
+ */
+export function followInPageLinks(pane, content, outline) {
+  pane.addEventListener(
+    'click',
+    (event) => {
+      if (!(event.target instanceof Element)) return
+      const found = inPageTarget(event.target, content, outline)
+      if (!found) return
+      if (found.fragmentLink) event.preventDefault()
+      if (found.target) scrollPaneTo(pane, found.target)
+    },
+    true,
+  )
+}
+
 /** What `openWindow` gets for a row's preview window. */
 export function previewWindowOptions(row) {
   return {

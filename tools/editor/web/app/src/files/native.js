@@ -65,6 +65,7 @@ export const facilities = {
   openFileDialog: async (options) => (await facility('dialog')).open(options),
   openInBrowser: async (url) => (await facility('shell')).open(url),
   writeClipboardText: async (text) => (await facility('clipboard')).writeText(text),
+  readClipboardImage: async () => (await facility('clipboard')).readImage(),
 }
 
 /** Everything the Editor page asks of the native side, in one record that tests replace. */

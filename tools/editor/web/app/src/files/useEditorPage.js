@@ -3,6 +3,7 @@ import { contextMenuGuard, createDragWindow, installGuards, openWindow, usePin, 
 import { useFileList } from './useFileList.js'
 import { useRowMenu } from './useRowMenu.js'
 import { useFileDrops } from './drops.js'
+import { pastedPictures } from './pastedPictures.js'
 import { SAVE_KEY_LOG } from './texts.js'
 import { editorOptions } from '../editor/toolbar.js'
 import { PREVIEW_PATH_KEY, previewWindowOptions } from '../editor/previewOutline.js'
@@ -96,6 +97,8 @@ export function useEditorPage({ native, storage, notify, dialog, createEditor, l
     createMarkdownEditor()
     target.document.addEventListener('click', () => menu.hideMenu())
     target.document.addEventListener('keydown', onKeydown)
+    // before the component's own paste, which does nothing with a picture from another program
+    target.document.addEventListener('paste', pastedPictures({ native, getEditor, log }), true)
     // whatever was typed since the component's last report is kept when the page goes
     target.addEventListener('pagehide', () => files.flushPendingEdit())
     drops.listenFileDrops(currentWindow()).catch((error) => log.error(error))

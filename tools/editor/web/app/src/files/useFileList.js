@@ -27,6 +27,19 @@ import {
 } from './texts.js'
 
 /**
+ * Whether two texts are the same document: texts that differ only in line breaks at their end are. The editing
+ * modes end the same document with different line breaks, so that a text saved in split view read back in the
+ * WYSIWYG mode differed from the saved one: switching modes after a save must not leave the row changed.
+ */
+export function sameDocument(a, b) {
+  return withoutFinalLineBreaks(a) === withoutFinalLineBreaks(b)
+}
+
+function withoutFinalLineBreaks(text) {
+  return String(text).replace(/[\r\n]+$/, '')
+}
+
+/**
  * @typedef {object} FileEntry one row of the list
  * @property {string} FileID    made by newEntryId when the row is added; key of the row's draft
  * @property {string} FilePath  the absolute path as received (lists of older versions may hold relative ones: those
@@ -104,6 +117,9 @@ export function useFileList({
   let seenOrder = 0
   // Every open takes a ticket; an open whose ticket is no longer the newest stops touching the page.
   let openTicket = 0
+  // the report of a pause being converted, and the one report that follows it (see reportEdit)
+  let reportRunning = null
+  let reportAgain = null
   let saveFlashTimer = 0
   // the component refuses input (see above)
   let inputRefused = false
@@ -118,6 +134,11 @@ export function useFileList({
     loadSettled = true
   })
   let waitingCount = 0
+
+  // the text's digest as a document: line breaks at its end do not count (see sameDocument)
+  function documentDigest(text) {
+    return digest(withoutFinalLineBreaks(text))
+  }
 
   function rowById(id) {
     return fileList.value.find((row) => row.FileID === id) ?? null
@@ -218,7 +239,7 @@ export function useFileList({
     if (!changed) return
     const text = componentText(editor)
     if (text === null || text === '') return
-    if (text === seenText(editor)) {
+    if (sameDocument(text, seenText(editor))) {
       remember(text, now)
       return
     }
@@ -362,7 +383,7 @@ export function useFileList({
       if (!fromDraft) text = await (reading !== null && live.FilePath === path ? reading : native.readFileText(live.FilePath))
       if (superseded()) return
       // a large text is converted for the component side by side while its hash is taken
-      const [hash] = await Promise.all([fromDraft ? null : digest(text), editor.prepareValue?.(text)])
+      const [hash] = await Promise.all([fromDraft ? null : documentDigest(text), editor.prepareValue?.(text)])
       if (superseded() || !rowById(id)) return
       // a row of its own: the undo history starts afresh, so Undo never brings another file's text into it
       editor.setValue(text, true)
@@ -400,7 +421,23 @@ export function useFileList({
    * here and now, as the component's own read would have. Typing after the report is left to its own report (or
    * to flushPendingEdit): reading it here would convert the whole document while the user types.
    */
-  async function reportEdit() {
+  function reportEdit() {
+    // one conversion at a time: in a large document each one holds copies of the whole text and takes seconds, so
+    // pauses while one runs are made one report, of the text as it is once that one has ended
+    if (reportRunning) {
+      reportAgain ??= reportRunning.then(() => {
+        reportAgain = null
+        return reportEdit()
+      })
+      return reportAgain
+    }
+    reportRunning = recordPausedEdit().finally(() => {
+      reportRunning = null
+    })
+    return reportRunning
+  }
+
+  async function recordPausedEdit() {
     const editor = getEditor()
     const id = shownId
     if (!editor || !rowById(id)) return
@@ -438,7 +475,7 @@ export function useFileList({
    * `readNewer`: typing after the report is read from the component and kept in the draft too.
    */
   async function recordReport(editor, id, text, reportedAt, order, { readNewer }) {
-    const hash = await digest(text)
+    const hash = await documentDigest(text)
     // a report that outlived its row (another row opened meanwhile) was recorded by flushPendingEdit already
     if (shownId !== id || order < seenOrder) return
     const live = rowById(id)
@@ -496,7 +533,7 @@ export function useFileList({
       notify.error({ title: SAVE_FAILED_NOTICE + failureText(error), duration: NOTICE_MS.saveFailed })
       return
     }
-    const hash = await digest(text)
+    const hash = await documentDigest(text)
     const live = rowById(id)
     if (!live) return
     if (shownId === id) {
@@ -504,7 +541,7 @@ export function useFileList({
       // typing that went on while the file was written stays unsaved, with its draft
       const { now: nowAt, changed } = snapshotSince(editor, textAt)
       const now = changed ? componentText(editor) : text
-      if (now !== null && now !== '' && now !== text) {
+      if (now !== null && now !== '' && !sameDocument(now, text)) {
         live.NeedSave = true
         drafts.write(live, now)
         remember(now, nowAt)
@@ -512,10 +549,10 @@ export function useFileList({
         storeFileList()
         return
       }
-      remember(text, now === text ? nowAt : null)
+      remember(text, now !== null && sameDocument(now, text) ? nowAt : null)
     } else {
       const draft = await drafts.read(live).catch(() => null)
-      if (draft !== null && draft !== text) {
+      if (draft !== null && !sameDocument(draft, text)) {
         flashSaved()
         storeFileList()
         return

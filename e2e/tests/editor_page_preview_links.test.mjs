@@ -1,0 +1,90 @@
+// The preview window's in-page links in the real editor: a heading's anchor link, a link to a heading written in
+// the document and an outline entry scroll the content pane to the heading, and the window's route never changes.
+import { after, before, test } from 'node:test'
+import assert from 'node:assert/strict'
+import fs from 'node:fs/promises'
+import path from 'node:path'
+import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
+import { clickElement, clickElementWithText, waitForElement } from '../lib/elements.mjs'
+import { startWindowManager } from '../lib/x11.mjs'
+import { waitFor } from '../lib/wait.mjs'
+import { LONG_WAIT, waitForEditorText } from '../lib/editor_page.mjs'
+
+const binary = process.env.LARKSPUR_EDITOR_BINARY
+const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
+
+// Sections far apart, so that scrolling to one is seen; the first paragraph links to the last section.
+const paragraphs = Array.from({ length: 40 }, (_, index) => `Line ${index} of filler text.`).join('\n\n')
+const DOCUMENT = ['[to the last](#Section-3)', '', ...[1, 2, 3].flatMap((n) => [`## Section ${n}`, '', paragraphs, ''])].join('\n')
+
+let sandbox
+let driven
+let stopWindowManager
+
+before(async () => {
+  if (skip) return
+  sandbox = await makeSandbox('editor-preview-links', { binary })
+  await fs.writeFile(path.join(sandbox.folders.launcher, 'sections.md'), DOCUMENT)
+  stopWindowManager = await startWindowManager(sandbox.env)
+  driven = await startDriven(sandbox, { args: ['sections.md'] })
+})
+
+after(async () => {
+  if (skip) return
+  await stopDriven(driven)
+  await stopWindowManager()
+  await sandbox.remove()
+})
+
+// Where the heading with this id lies below the top of the content pane (0: scrolled to it), the pane's scroll
+// offset, the window's address and whether the content is still shown.
+function previewState(session, id) {
+  return session.executeScript(
+    `const pane = document.querySelector('#filebar');
+     const heading = document.getElementById(arguments[0]);
+     return {
+       offset: heading ? Math.round(heading.getBoundingClientRect().top - pane.getBoundingClientRect().top) : null,
+       scrollTop: pane.scrollTop,
+       hash: location.hash,
+       shown: document.querySelector('#preview')?.innerText.includes('Section 3') ?? false,
+     };`,
+    [id],
+  )
+}
+
+test('anchor links, in-document links and outline entries scroll the preview to the heading; the route stays', { skip }, async () => {
+  const { session } = driven
+  const mainHandle = await session.windowHandle()
+  await waitForEditorText(session, (text) => text.includes('Section 3'), 'the document')
+  await clickElementWithText(session, '.headtool', '预览')
+  const previewHandle = await waitFor(async () => (await session.windowHandles()).find((handle) => handle !== mainHandle), {
+    ...LONG_WAIT,
+    what: 'the preview window',
+  })
+  await session.switchToWindow(previewHandle)
+  await waitForElement(session, '#outline span[data-target-id]', LONG_WAIT)
+  const atHeading = async (id, what) => {
+    const state = await waitFor(async () => {
+      const now = await previewState(session, id)
+      return Math.abs(now.offset) <= 2 && now
+    }, { what })
+    assert.equal(state.hash, '#/editorpreview', `${what}: the route is kept`)
+    assert.equal(state.shown, true, `${what}: the content stays`)
+  }
+  const toTop = () => session.executeScript("document.querySelector('#filebar').scrollTop = 0")
+
+  // the outline entry of the last section
+  await clickElement(session, '#outline span[data-target-id="Section-3"]')
+  await atHeading('Section-3', 'the outline entry to scroll to its heading')
+
+  // the anchor link beside a heading (shown on hover: clicked as the page's script would be)
+  await toTop()
+  await session.executeScript("document.querySelector('#Section-2 a.vditor-anchor, a.vditor-anchor[href=\"#Section-2\"]').click()")
+  await atHeading('Section-2', 'the anchor link to scroll to its heading')
+
+  // a link to a heading written in the document, clicked by the driver
+  await toTop()
+  await clickElement(session, '#preview a[href="#Section-3"]:not(.vditor-anchor)')
+  await atHeading('Section-3', 'the link in the text to scroll to its heading')
+  assert.equal((await session.url()).endsWith('#/editorpreview'), true)
+})
