@@ -195,8 +195,7 @@ test('typed emphasis renders in place and the keys after it follow the caret; a 
   assert.equal(holder, 'code-block')
 
   // each key re-renders the paragraph with the reference definitions and puts the caret back: the closing "*" turns
-  // the text into emphasis, and the keys after it land at the caret, in order (the engine goes on typing inside the
-  // emphasis)
+  // the text into emphasis, and the keys after it land at the caret, in order, after the emphasis
   await session().executeScript(`
     const line = Array.from(document.querySelectorAll('#vditor .vditor-wysiwyg p')).find((p) => p.textContent.startsWith('line'));
     line.closest('[contenteditable]').focus();
@@ -211,7 +210,7 @@ test('typed emphasis renders in place and the keys after it follow the caret; a 
     const text = await storedDraft(session(), marks.FileID)
     return text?.includes(' c') && text
   }, { ...LONG_WAIT, what: 'the typed text to be reported' })
-  assert.match(draft, /^line with a \[link\]\[ref\] \*b c\*$/m)
+  assert.match(draft, /^line with a \[link\]\[ref\] \*b\* c$/m)
   assert.equal(draft.split(definition).length, 2, draft)
 })
 
