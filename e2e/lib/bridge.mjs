@@ -2,22 +2,29 @@
 
 // Calls a command or "plugin:<area>|<operation>"; resolves with the reply {id, ok, value | error}. Long text
 // arguments travel as @larkspur/frame sends them: as they are, just before the call that names them.
-export function frameCall(session, cmd, args = {}, timeoutMs = 10_000) {
+// inPage: arguments that are long texts built in the page, each named by an expression evaluated there (a text
+// of megabytes crosses WebDriver in seconds). keepValueAs: the answer's value stays in the page as
+// window[keepValueAs] and the reply carries none.
+export function frameCall(session, cmd, args = {}, timeoutMs = 10_000, { inPage = {}, keepValueAs = null } = {}) {
   const id = 'e2e-' + Math.random().toString(36).slice(2)
   const texts = Object.keys(args).filter((key) => typeof args[key] === 'string' && args[key].length >= 64 * 1024)
-  if (texts.length === 0) return frameCallText(session, JSON.stringify({ id, cmd, args }), id, timeoutMs)
+  const longTexts = [...texts.map((key) => args[key]), ...Object.values(inPage).map((expression) => ({ inPage: expression }))]
+  texts.push(...Object.keys(inPage))
+  if (texts.length === 0) return frameCallText(session, JSON.stringify({ id, cmd, args }), id, timeoutMs, [], keepValueAs)
   const rest = { ...args }
   for (const key of texts) delete rest[key]
   const call = JSON.stringify({ id, cmd, args: rest, texts })
-  return frameCallText(session, call, id, timeoutMs, texts.map((key) => args[key]))
+  return frameCallText(session, call, id, timeoutMs, longTexts, keepValueAs)
 }
 
 // Sends text as a call exactly as given (also text that JSON.stringify would not make), after the long texts it
-// names, and resolves with the first reply whose id equals replyId (null for a call whose id the frame cannot
-// read), or { id, timedOut: true }.
-export function frameCallText(session, text, replyId, timeoutMs = 10_000, longTexts = []) {
+// names (texts, or {inPage: <expression>} for texts built in the page), and resolves with the first reply whose
+// id equals replyId (null for a call whose id the frame cannot read), or { id, timedOut: true }.
+export function frameCallText(session, text, replyId, timeoutMs = 10_000, longTexts = [], keepValueAs = null) {
+  const builtInPage = longTexts.map((longText) => (typeof longText === 'string' ? 'null' : `(${longText.inPage})`))
   return session.executeAsyncScript(
-    `const [text, replyId, timeoutMs, longTexts, done] = arguments;
+    `const [text, replyId, timeoutMs, givenTexts, keepValueAs, done] = arguments;
+     const longTexts = givenTexts.map((given, index) => given ?? [${builtInPage.join(', ')}][index]);
      const timer = setTimeout(() => done({ id: replyId, timedOut: true }), timeoutMs);
      let followingValue = null;
      const onValue = (event) => { followingValue = event.detail; };
@@ -30,12 +37,16 @@ export function frameCallText(session, text, replyId, timeoutMs = 10_000, longTe
        document.removeEventListener('frame:reply', onReply);
        document.removeEventListener('frame:reply-value', onValue);
        clearTimeout(timer);
+       if (keepValueAs !== null) {
+         window[keepValueAs] = reply.value;
+         delete reply.value;
+       }
        done(reply);
      };
      document.addEventListener('frame:reply', onReply);
      for (const longText of longTexts) document.dispatchEvent(new CustomEvent('frame:call-text', { detail: longText }));
      document.dispatchEvent(new CustomEvent('frame:call', { detail: text }));`,
-    [text, replyId, timeoutMs, longTexts],
+    [text, replyId, timeoutMs, longTexts.map((longText) => (typeof longText === 'string' ? longText : null)), keepValueAs],
     timeoutMs,
   )
 }
