@@ -2,7 +2,7 @@
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
-import { createWindow, frameCall } from '../lib/bridge.mjs'
+import { createWindow, frameCall, pageClientScript } from '../lib/bridge.mjs'
 import { waitFor } from '../lib/wait.mjs'
 import { execFile } from 'node:child_process'
 import { promisify } from 'node:util'
@@ -130,18 +130,14 @@ test('a drag asked for after the button was released does not pin the window to 
   const before = await session.windowRect()
   // The page asks late, as it does when the main thread was busy: the click has ended by then.
   await session.executeScript(`
+    ${await pageClientScript()}
     window.__lateDrag = null;
     document.addEventListener('mousedown', () => {
       setTimeout(() => {
-        const onReply = (event) => {
-          const reply = JSON.parse(event.detail);
-          if (reply.id !== 'late-drag') return;
-          document.removeEventListener('frame:reply', onReply);
-          window.__lateDrag = reply;
-        };
-        document.addEventListener('frame:reply', onReply);
-        document.dispatchEvent(new CustomEvent('frame:call',
-          { detail: JSON.stringify({ id: 'late-drag', cmd: 'plugin:window|start_dragging', args: {} }) }));
+        window.__e2eFrame.invoke('plugin:window|start_dragging').then(
+          () => (window.__lateDrag = { ok: true }),
+          (error) => (window.__lateDrag = { ok: false, error }),
+        );
       }, 500);
     }, { once: true });`)
   const xdotool = (...args) => run('xdotool', args, { env: sandbox.env, timeout: 5000 })
