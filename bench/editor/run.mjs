@@ -9,6 +9,7 @@ import { execFileSync } from 'node:child_process'
 import fs from 'node:fs/promises'
 import os from 'node:os'
 import path from 'node:path'
+import { pageClientScript } from '../../e2e/lib/bridge.mjs'
 import { makeSandbox, startDriven, stopDriven } from '../../e2e/lib/program.mjs'
 
 const binary = path.resolve(process.argv[2] ?? 'build/tools/editor/native/larkspur_editor')
@@ -19,33 +20,13 @@ function markdown(bytes) {
   return line.repeat(Math.ceil(bytes / Buffer.byteLength(line))).slice(0, bytes)
 }
 
-// Times one call in the page: from sending it to the answer's text in hand. Answers the milliseconds, and
-// the length of the text read (or null).
-function timeInPage(session, script, args) {
+// Times one call in the page, made through the page package as the editor makes it: from sending it to the
+// answer's text in hand. Answers the milliseconds, and the length of the text read (or null).
+async function timeInPage(session, script, args) {
   return session.executeAsyncScript(
-    `const [args, done] = arguments;
-     const call = (cmd, callArgs) => new Promise((resolve, reject) => {
-       const id = 'bench-' + Math.random();
-       let followingValue = null;
-       const onValue = (event) => { followingValue = event.detail; };
-       document.addEventListener('frame:reply-value', onValue);
-       const onReply = (event) => {
-         const reply = JSON.parse(event.detail);
-         if (reply.valueFollows) reply.value = followingValue;
-         followingValue = null;
-         if (reply.id !== id) return;
-         document.removeEventListener('frame:reply', onReply);
-         document.removeEventListener('frame:reply-value', onValue);
-         reply.ok ? resolve(reply.value) : reject(reply.error);
-       };
-       document.addEventListener('frame:reply', onReply);
-       // as @larkspur/frame sends them: long texts as they are, just before their call
-       const texts = Object.keys(callArgs).filter((key) => typeof callArgs[key] === 'string' && callArgs[key].length >= 65536);
-       const rest = { ...callArgs };
-       for (const key of texts) delete rest[key];
-       for (const key of texts) document.dispatchEvent(new CustomEvent('frame:call-text', { detail: callArgs[key] }));
-       document.dispatchEvent(new CustomEvent('frame:call', { detail: JSON.stringify({ id, cmd, args: rest, texts }) }));
-     });
+    `${await pageClientScript()}
+     const [args, done] = arguments;
+     const call = window.__e2eFrame.invoke;
      (async () => { ${script} })().then(done, (error) => done({ error: String(error) }));`,
     [args],
     120_000,

@@ -1,15 +1,64 @@
-// Talking to the frame from the page's own world, exactly as @larkspur/frame does: DOM events with JSON texts.
+// Talking to the frame from the page's own world through the page package itself (@larkspur/frame, bundled here
+// once and put into the page when it has no copy yet): its bridgeClient, with call and listener ids of its own
+// so that the page's own calls and listeners are not disturbed.
+import path from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { build } from 'vite'
+import { CALL, CALL_TEXT, REPLY, REPLY_VALUE } from '@larkspur/frame/protocol'
 
-// Calls a command or "plugin:<area>|<operation>"; resolves with the reply {id, ok, value | error}. Long text
-// arguments travel as @larkspur/frame sends them: as they are, just before the call that names them.
-export function frameCall(session, cmd, args = {}, timeoutMs = 10_000) {
-  const id = 'e2e-' + Math.random().toString(36).slice(2)
-  const texts = Object.keys(args).filter((key) => typeof args[key] === 'string' && args[key].length >= 64 * 1024)
-  if (texts.length === 0) return frameCallText(session, JSON.stringify({ id, cmd, args }), id, timeoutMs)
-  const rest = { ...args }
-  for (const key of texts) delete rest[key]
-  const call = JSON.stringify({ id, cmd, args: rest, texts })
-  return frameCallText(session, call, id, timeoutMs, texts.map((key) => args[key]))
+const packageFolder = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../frame/web')
+let bundled = null
+
+// The page package as one script that defines LarkspurFrame.
+function pagePackageScript() {
+  bundled ??= build({
+    configFile: false,
+    logLevel: 'silent',
+    root: packageFolder,
+    build: {
+      write: false,
+      minify: false,
+      lib: { entry: path.join(packageFolder, 'src/index.js'), formats: ['iife'], name: 'LarkspurFrame' },
+    },
+  }).then((built) => (Array.isArray(built) ? built[0] : built).output[0].code)
+  return bundled
+}
+
+// Script text run in the page first: window.__e2eFrame is then the test's own client of the bridge.
+export async function pageClientScript() {
+  return `if (!window.__e2eFrame) {
+    ${await pagePackageScript()}
+    window.__e2eFrame = LarkspurFrame.bridgeClient({ idPrefix: 'e2e-', firstHandlerId: 900000 });
+  }`
+}
+
+// Calls a command or "plugin:<area>|<operation>" from the page; resolves with {ok, value | error}, or
+// {timedOut: true}.
+// inPage: arguments built in the page, each named by an expression evaluated there (a text of megabytes crosses
+// WebDriver in seconds). keepValueAs: the answer's value stays in the page as window[keepValueAs] and the reply
+// carries none.
+export async function frameCall(session, cmd, args = {}, timeoutMs = 10_000, { inPage = {}, keepValueAs = null } = {}) {
+  const builtInPage = Object.entries(inPage).map(([key, expression]) => `${JSON.stringify(key)}: (${expression})`)
+  return session.executeAsyncScript(
+    `${await pageClientScript()}
+     const [cmd, given, keepValueAs, timeoutMs, done] = arguments;
+     const args = { ...given, ${builtInPage.join(', ')} };
+     const timer = setTimeout(() => done({ timedOut: true }), timeoutMs);
+     window.__e2eFrame.invoke(cmd, args).then(
+       (value) => {
+         clearTimeout(timer);
+         if (keepValueAs === null) return done({ ok: true, value });
+         window[keepValueAs] = value;
+         done({ ok: true });
+       },
+       (error) => {
+         clearTimeout(timer);
+         done({ ok: false, error });
+       },
+     );`,
+    [cmd, args, keepValueAs, timeoutMs],
+    timeoutMs + 5000,
+  )
 }
 
 // Sends text as a call exactly as given (also text that JSON.stringify would not make), after the long texts it
@@ -17,51 +66,43 @@ export function frameCall(session, cmd, args = {}, timeoutMs = 10_000) {
 // read), or { id, timedOut: true }.
 export function frameCallText(session, text, replyId, timeoutMs = 10_000, longTexts = []) {
   return session.executeAsyncScript(
-    `const [text, replyId, timeoutMs, longTexts, done] = arguments;
+    `const [text, replyId, timeoutMs, longTexts, names, done] = arguments;
      const timer = setTimeout(() => done({ id: replyId, timedOut: true }), timeoutMs);
      let followingValue = null;
      const onValue = (event) => { followingValue = event.detail; };
-     document.addEventListener('frame:reply-value', onValue);
+     document.addEventListener(names.replyValue, onValue);
      const onReply = (event) => {
        const reply = JSON.parse(event.detail);
        if (reply.valueFollows) reply.value = followingValue;
        followingValue = null;
        if (reply.id !== replyId) return;
-       document.removeEventListener('frame:reply', onReply);
-       document.removeEventListener('frame:reply-value', onValue);
+       document.removeEventListener(names.reply, onReply);
+       document.removeEventListener(names.replyValue, onValue);
        clearTimeout(timer);
        done(reply);
      };
-     document.addEventListener('frame:reply', onReply);
-     for (const longText of longTexts) document.dispatchEvent(new CustomEvent('frame:call-text', { detail: longText }));
-     document.dispatchEvent(new CustomEvent('frame:call', { detail: text }));`,
-    [text, replyId, timeoutMs, longTexts],
+     document.addEventListener(names.reply, onReply);
+     for (const longText of longTexts) document.dispatchEvent(new CustomEvent(names.callText, { detail: longText }));
+     document.dispatchEvent(new CustomEvent(names.call, { detail: text }));`,
+    [text, replyId, timeoutMs, longTexts, { call: CALL, callText: CALL_TEXT, reply: REPLY, replyValue: REPLY_VALUE }],
     timeoutMs,
   )
 }
 
-// Registers a page listener for event; deliveries are collected in window.__e2eEvents[event].
+// Listens to event from the page; deliveries ({event, payload, windowLabel, handlerId}) are collected in
+// window.__e2eEvents[event], emptied on each call. Resolves with the listener's id.
 export async function listenInPage(session, event) {
-  await session.executeScript(
-    `const [event] = arguments;
+  const reply = await session.executeAsyncScript(
+    `${await pageClientScript()}
+     const [event, done] = arguments;
      window.__e2eEvents = window.__e2eEvents || {};
-     window.__e2eHandlers = window.__e2eHandlers || {};
      window.__e2eEvents[event] = [];
-     if (!window.__e2eWired) {
-       window.__e2eWired = true;
-       document.addEventListener('frame:event', (e) => {
-         const message = JSON.parse(e.detail);
-         const name = window.__e2eHandlers[message.handlerId];
-         if (name !== undefined) window.__e2eEvents[name].push(message);
-       });
-     }`,
+     window.__e2eFrame
+       .listen(event, ({ payload, windowLabel, id }) => window.__e2eEvents[event].push({ event, payload, windowLabel, handlerId: id }))
+       .then(() => done({ ok: true }), (error) => done({ ok: false, error }));`,
     [event],
   )
-  const handlerId = 900_000 + Math.floor(Math.random() * 100_000)
-  await session.executeScript('window.__e2eHandlers[arguments[0]] = arguments[1]', [handlerId, event])
-  const reply = await frameCall(session, 'plugin:event|listen', { event, handlerId })
   if (!reply.ok) throw new Error(`listen ${event} failed: ${reply.error}`)
-  return handlerId
 }
 
 export function eventsInPage(session, event) {

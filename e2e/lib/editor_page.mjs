@@ -3,7 +3,7 @@
 import { execFile } from 'node:child_process'
 import { promisify } from 'node:util'
 import { frameCall } from './bridge.mjs'
-import { sleep, waitFor } from './wait.mjs'
+import { waitFor } from './wait.mjs'
 import { dragFilesTo, focusWindowTitled } from './x11.mjs'
 
 const run = promisify(execFile)
@@ -75,7 +75,6 @@ export async function typeAtCaret(text, env) {
 // that apart from a fault.
 export async function dragUntil(x, y, env, check, what) {
   for (let attempt = 1; ; attempt++) {
-    await sleep(1000)
     await dragFilesTo(x, y, env)
     try {
       return await waitFor(check, { timeoutMs: 15_000, what })

@@ -55,9 +55,22 @@ export async function pressKeysInWindow(title, keys, env) {
   await run('xdotool', ['key', '--clearmodifiers', keys], { env, timeout: 5000 })
 }
 
-// Presses in the drag source (top-left corner) and releases over the given screen point.
+// Waits until a window with exactly this title is mapped (shown on the screen).
+export async function waitForWindowShown(title, env, timeoutMs = 20_000) {
+  await waitFor(
+    async () => {
+      const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { env, timeout: 5000 })
+      return stdout.trim() !== ''
+    },
+    { timeoutMs, intervalMs: 200, what: `the window "${title}" to show` },
+  )
+}
+
+// Presses in the drag source (top-left corner) once it shows, and releases over the given screen point. The short
+// pauses pace the pointer as a hand does: the toolkit starts a drag only from motion that follows a press.
 export async function dragFilesTo(x, y, env) {
   const xdotool = (...args) => run('xdotool', args, { env, timeout: 5000 })
+  await waitForWindowShown('drag source', env)
   await xdotool('mousemove', '60', '60')
   await sleep(200)
   await xdotool('mousedown', '1')

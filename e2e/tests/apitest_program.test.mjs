@@ -122,7 +122,8 @@ test('Alt+F4 on the main window ends the program with 0 while another window is 
     await openSecondWindow(session, 'preview-one')
     await pressKeysInWindow('preview-one', 'alt+F4', sandbox.env)
     await waitFor(async () => (await session.windowHandles()).length === 1, { what: 'the other window to close' })
-    await new Promise((resolve) => setTimeout(resolve, 1000))
+    // An answer after the close tells the program went on past it.
+    assert.equal((await frameCall(session, 'plugin:event|emit', { event: 'still-running', payload: null })).timedOut, undefined)
     assert.ok(program.running, 'closing another window leaves the program running')
 
     await openSecondWindow(session, 'preview-two')

@@ -3,7 +3,7 @@
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
-import { sleep, waitFor } from '../lib/wait.mjs'
+import { waitFor } from '../lib/wait.mjs'
 import { pressKeysInWindow } from '../lib/x11.mjs'
 
 let sandbox
@@ -30,13 +30,19 @@ async function sameDocument(session) {
 test('keys the page cancels do not reload; Ctrl+Shift+R, which it lets pass, does', async () => {
   const { session } = driven
   await session.executeScript(`
+    window.__keysSeen = [];
     document.addEventListener('keydown', (event) => {
+      window.__keysSeen.push(event.key);
       if (event.key === 'F5' || (event.ctrlKey && event.key === 'r')) event.preventDefault();
     });
     window.__sameDocument = true;`)
   await pressKeysInWindow('LarkspurTools', 'F5', sandbox.env)
   await pressKeysInWindow('LarkspurTools', 'ctrl+r', sandbox.env)
-  await sleep(1000)
+  // A key pressed after them reaches the same document only if neither reloaded it.
+  await pressKeysInWindow('LarkspurTools', 'F2', sandbox.env)
+  await waitFor(async () => (await session.executeScript('return window.__keysSeen || []')).includes('F2'), {
+    what: 'a later key to reach the same document',
+  })
   assert.equal(await sameDocument(session), true, 'cancelled keys must not reload')
 
   await pressKeysInWindow('LarkspurTools', 'ctrl+shift+r', sandbox.env)

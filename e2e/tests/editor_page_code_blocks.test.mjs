@@ -8,7 +8,7 @@ import path from 'node:path'
 import { makeSandbox, startDriven, startPlain, stopDriven } from '../lib/program.mjs'
 import { clickElementWithText } from '../lib/elements.mjs'
 import { pressKeysInWindow, startWindowManager } from '../lib/x11.mjs'
-import { sleep, waitFor } from '../lib/wait.mjs'
+import { waitFor } from '../lib/wait.mjs'
 import { EDITOR_TITLE, LONG_WAIT, SHOWN_AREA, editorText, storedDraft, storedList, typeAtEnd, waitForEditorText } from '../lib/editor_page.mjs'
 
 const binary = process.env.LARKSPUR_EDITOR_BINARY
@@ -59,13 +59,17 @@ test('every code block is highlighted once the document shows; an edit made at o
   await typeAtEnd(session, 'x', sandbox.env)
   await waitFor(async () => (await codeBlocks(session)).rendered === BLOCKS, { ...LONG_WAIT, what: 'every block to be highlighted' })
   assert.match(await editorText(session), /last linex/)
-  await sleep(1500) // the component records an edit in its undo history 800 ms after it
-  // and counts the characters then: the text without the code blocks' highlighted copies
-  const count = await session.executeScript(`
+  // The component records an edit in its undo history 800 ms after it and counts the characters then: the text
+  // without the code blocks' highlighted copies. The count changing tells the record is made.
+  const counted = () => session.executeScript(`
     const area = ${SHOWN_AREA};
     const copy = area.cloneNode(true);
     copy.querySelectorAll('.vditor-wysiwyg__preview').forEach((preview) => preview.remove());
     return { shown: document.querySelector('#vditor .vditor-counter')?.textContent, expected: String(copy.textContent.length) };`)
+  const count = await waitFor(async () => {
+    const now = await counted()
+    return now.shown === now.expected && now
+  }, { ...LONG_WAIT, what: 'the component to count the edited text' }).catch(counted)
   assert.equal(count.shown, count.expected)
 
   await pressKeysInWindow(EDITOR_TITLE, 'ctrl+z', sandbox.env)

@@ -6,7 +6,7 @@ import { spawn } from 'node:child_process'
 import fs from 'node:fs/promises'
 import path from 'node:path'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
-import { frameCall } from '../lib/bridge.mjs'
+import { frameCall, pageClientScript } from '../lib/bridge.mjs'
 import { clickElementWithText, waitForElement } from '../lib/elements.mjs'
 import { startWindowManager } from '../lib/x11.mjs'
 import { waitFor } from '../lib/wait.mjs'
@@ -161,21 +161,15 @@ test('a dropped Markdown file becomes a row; a dropped picture is embedded into 
 // Records in the main page whether the window with this label is visible, as often as the frame answers.
 async function watchVisibility(label) {
   await session().executeScript(
-    `const label = arguments[0];
+    `${await pageClientScript()}
+     const label = arguments[0];
      window.__visibility = [];
-     let next = 0;
      const poll = () => {
        if (window.__visibility.includes(true)) return;
-       const id = 'visibility-' + next++;
-       const onReply = (event) => {
-         const reply = JSON.parse(event.detail);
-         if (reply.id !== id) return;
-         document.removeEventListener('frame:reply', onReply);
-         if (reply.ok) window.__visibility.push(reply.value);
-         setTimeout(poll, 5);
-       };
-       document.addEventListener('frame:reply', onReply);
-       document.dispatchEvent(new CustomEvent('frame:call', { detail: JSON.stringify({ id, cmd: 'plugin:window|is_visible', args: { label } }) }));
+       window.__e2eFrame.invoke('plugin:window|is_visible', { label }).then(
+         (visible) => window.__visibility.push(visible),
+         () => {},
+       ).then(() => setTimeout(poll, 5));
      };
      poll();`,
     [label],

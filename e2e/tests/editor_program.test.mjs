@@ -8,8 +8,8 @@ import path from 'node:path'
 import { promisify } from 'node:util'
 import { makeSandbox, Program, startDriven, stopDriven } from '../lib/program.mjs'
 import { eventsInPage, frameCall, frameCallText, listenInPage } from '../lib/bridge.mjs'
-import { sleep, waitFor } from '../lib/wait.mjs'
-import { dragFilesTo, startWindowManager } from '../lib/x11.mjs'
+import { waitFor } from '../lib/wait.mjs'
+import { dragFilesTo, focusWindowTitled, startWindowManager } from '../lib/x11.mjs'
 import { installRecordingBrowser } from '../lib/recording_browser.mjs'
 
 const run = promisify(execFile)
@@ -113,23 +113,52 @@ test('the file-system facility: one level below the data folder, any depth below
   assert.equal((await call('read_text_file_absolute', { path: path.join(outside, 'dropped.md') })).value, '# dropped\n')
 })
 
+// A long document of any text, a byte order mark included (about 9.4 MB: several pieces each way). The page builds
+// it and keeps what it reads back: carrying it through WebDriver would take seconds each way.
+function longDocument() {
+  return '\ufeff' + ('# 文档 📝 "quoted" \\ \u2028 tab\t end\n' + 'x'.repeat(200) + '\n').repeat(40_000)
+}
+
+// The length and two 32-bit FNV-1a sums of a text's UTF-16 units, the same in Node and in the page.
+function textHash(text) {
+  let first = 0x811c9dc5
+  let second = 0x2166136
+  for (let index = 0; index < text.length; index++) {
+    const unit = text.charCodeAt(index)
+    first = Math.imul(first ^ unit, 0x01000193)
+    second = Math.imul(second ^ unit, 0x5bd1e995)
+  }
+  return `${text.length}:${(first >>> 0).toString(16)}:${(second >>> 0).toString(16)}`
+}
+
+// The hash of window[name] in the page.
+function hashInPage(name) {
+  return driven.session.executeScript(`return (${textHash})(window[arguments[0]])`, [name])
+}
+
 test('long documents of any text, a byte order mark included, go to disk and come back byte for byte; a long text that never arrived rejects its call', { skip }, async () => {
-  const text = '\ufeff' + ('# 文档 📝 "quoted" \\ \u2028 tab\t end\n' + 'x'.repeat(200) + '\n').repeat(40_000) // about 9.4 MB: several pieces each way
+  const text = longDocument()
+  const hash = textHash(text)
+  await driven.session.executeScript(`window.__longDocument = (${longDocument})()`)
+  assert.equal(await hashInPage('__longDocument'), hash, 'the page built the same text')
+  const inPage = { content: 'window.__longDocument' }
   const file = path.join(outside, 'long.md')
-  const written = await call('write_text_file_absolute', { path: file, content: text })
+  const written = await frameCall(driven.session, 'write_text_file_absolute', { path: file }, 60_000, { inPage })
   assert.equal(written.ok, true, written.error)
-  assert.ok((await fs.readFile(file, 'utf8')) === text, 'the file holds the text byte for byte')
-  const read = await call('read_text_file_absolute', { path: file })
+  assert.equal(textHash(await fs.readFile(file, 'utf8')), hash, 'the file holds the text byte for byte')
+  const read = await frameCall(driven.session, 'read_text_file_absolute', { path: file }, 60_000, { keepValueAs: '__read' })
   assert.equal(read.ok, true, read.error)
-  assert.ok(read.value === text, 'the text read back is the text written')
+  assert.equal(await hashInPage('__read'), hash, 'the text read back is the text written')
 
   // Through the file-system facility too, inside its scope; its text reading drops a byte order mark and
   // replaces what is not UTF-8, as a decoder in the page would.
   const scoped = path.join(downloads, 'long.md')
-  assert.equal((await call('plugin:fs|write_text_file', { path: scoped, data: text })).ok, true)
-  assert.ok((await fs.readFile(scoped, 'utf8')) === text)
-  const viaFacility = await call('plugin:fs|read_text_file', { path: scoped })
-  assert.ok(viaFacility.value === text.slice(1), 'the facility reads the text back')
+  const viaFacility = await frameCall(driven.session, 'plugin:fs|write_text_file', { path: scoped }, 60_000, { inPage: { data: inPage.content } })
+  assert.equal(viaFacility.ok, true, viaFacility.error)
+  assert.equal(textHash(await fs.readFile(scoped, 'utf8')), hash)
+  const readViaFacility = await frameCall(driven.session, 'plugin:fs|read_text_file', { path: scoped }, 60_000, { keepValueAs: '__read' })
+  assert.equal(readViaFacility.ok, true, readViaFacility.error)
+  assert.equal(await hashInPage('__read'), textHash(text.slice(1)), 'the facility reads the text back')
   await fs.writeFile(scoped, Buffer.concat([Buffer.from('\ufeff\ufeffa'), Buffer.from([0xe6, 0x96, 0x62, 0xff])]))
   assert.equal((await call('plugin:fs|read_text_file', { path: scoped })).value, '\ufeffa\ufffdb\ufffd')
 
@@ -140,7 +169,7 @@ test('long documents of any text, a byte order mark included, go to disk and com
     'missing',
   )
   assert.deepEqual([missing.ok, missing.error], [false, 'the long texts of write_text_file_absolute did not arrive'])
-  assert.ok((await fs.readFile(file, 'utf8')) === text)
+  assert.equal(textHash(await fs.readFile(file, 'utf8')), hash)
   // The page cannot send a body to an address it made up.
   const status = await driven.session.executeAsyncScript(
     `const done = arguments[0];
@@ -158,6 +187,7 @@ test('long documents of any text, a byte order mark included, go to disk and com
     assert.deepEqual([refused.ok, refused.error], [false, 'Cannot allocate memory (os error 12)'], command)
   }
   assert.equal((await call('read_text_file_absolute', { path: file })).ok, true, 'the program still answers')
+  await driven.session.executeScript('window.__longDocument = null; window.__read = null')
 })
 
 test('a file dropped onto the editor reaches the page with its path and opens to the file-system facility', { skip }, async () => {
@@ -177,7 +207,6 @@ test('a file dropped onto the editor reaches the page with its path and opens to
     // loaded machine; one more try tells that apart from a fault.
     let drops = []
     for (let attempt = 1; attempt <= 2 && drops.length === 0; attempt++) {
-      await sleep(1000)
       await dragFilesTo(640, 400, sandbox.env)
       drops = await waitFor(async () => {
         const delivered = (await session.executeScript('return window.__drops')).filter((e) => e.event === 'frame://drag-drop')
@@ -200,17 +229,23 @@ test('a file picked in the open-file dialog opens to the file-system facility', 
   const answer = frameCall(driven.session, 'plugin:dialog|open', {
     options: { multiple: false, filters: [{ name: 'Markdown', extensions: ['md', 'markdown'] }] },
   }, 60_000)
+  let reply = null
+  answer.then((value) => (reply = value), (error) => (reply = { ok: false, error: error.message }))
   const xdotool = (...args) => run('xdotool', args, { env: sandbox.env, timeout: 5000 })
-  // The chooser takes a typed path after Ctrl+L; a loaded machine may need a moment to show it.
-  await waitFor(async () => (await xdotool('search', '--name', 'Open File').then(({ stdout }) => stdout.trim() !== '', () => false)),
-    { timeoutMs: 20_000, what: 'the open-file dialog' })
-  await sleep(1000)
-  await xdotool('key', 'ctrl+l')
-  await sleep(300)
-  await xdotool('type', '--delay', '20', picked)
-  await sleep(300)
-  await xdotool('key', 'Return')
-  const reply = await answer
+  // The chooser takes a typed path after Ctrl+L once it is shown and holds the focus. While it still sets itself
+  // up it may drop keys: the path is typed again, over what the location holds, until the chooser answers.
+  for (let attempt = 1; reply === null; attempt++) {
+    const focused = await focusWindowTitled('Open File', sandbox.env).then(() => true, () => false)
+    if (reply !== null) break
+    if (!focused) throw new Error('the open-file dialog went away without an answer')
+    await xdotool('key', 'ctrl+l')
+    await xdotool('key', 'ctrl+a')
+    await xdotool('type', '--delay', '20', picked)
+    await xdotool('key', 'Return')
+    await waitFor(() => reply !== null, { timeoutMs: 6000, what: 'the open-file dialog to answer' }).catch((error) => {
+      if (attempt === 3) throw error
+    })
+  }
   assert.deepEqual([reply.ok, reply.value], [true, picked], reply.error)
   const read = await call('plugin:fs|read_text_file', { path: picked })
   assert.equal(read.ok, true, read.error)
@@ -224,9 +259,11 @@ test('web addresses open in the desktop browser, other addresses never; text goe
     const reply = await call('plugin:shell|open', { path: refused })
     assert.equal(reply.ok, false, refused)
   }
-  await waitFor(async () => (await browser.opened()).length > 0, { what: 'the browser to be handed the address' })
-  await sleep(500)
-  assert.deepEqual(await browser.opened(), [help])
+  // The last address, opened after the refused ones, tells when every earlier one would have arrived.
+  const last = 'https://help.example/editor?page=2'
+  assert.equal((await call('plugin:shell|open', { path: last })).ok, true)
+  await waitFor(async () => (await browser.opened()).includes(last), { what: 'the browser to be handed the last address' })
+  assert.deepEqual((await browser.opened()).sort(), [help, last])
 
   assert.equal((await call('plugin:clipboard-manager|write_text', { text: '/home/ada/笔记.md' })).ok, true)
   const { stdout } = await run('xclip', ['-selection', 'clipboard', '-o'], { env: sandbox.env, timeout: 5000 })

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
 import { createWindow, eventsInPage, frameCall, frameCallText, listenInPage } from '../lib/bridge.mjs'
 import { startStaticServer } from '../lib/static_server.mjs'
-import { sleep, waitFor } from '../lib/wait.mjs'
+import { waitFor } from '../lib/wait.mjs'
 import { pressKeysInWindow } from '../lib/x11.mjs'
 
 const binary = process.env.FRAME_TINY_BINARY
@@ -15,7 +15,7 @@ let driven
 let server
 
 before(async () => {
-  server = await startStaticServer({ '/plain.html': '<!doctype html><title>plain page</title><p>no key guard here</p>' })
+  server = await startStaticServer({ '/plain.html': '<!doctype html><title>plain page</title><p>no key guard here</p><img src="/plain-shown.png">' })
   sandbox = await makeSandbox('frame', { binary })
   driven = await startDriven(sandbox)
 })
@@ -144,12 +144,11 @@ test('F5 and Ctrl+R reload a page that does not cancel them', async () => {
   const { session } = driven
   const created = await createWindow(session, 'plain', `${server.origin}/plain.html`, { title: 'plain page' })
   assert.equal(created.ok, true, created.error)
-  const loads = () => server.requests.filter((request) => request === '/plain.html').length
+  // The page asks for its picture once it is parsed: a key pressed then reaches a page that is shown.
+  const loads = () => server.requests.filter((request) => request === '/plain-shown.png').length
   await waitFor(() => loads() === 1, { what: 'the plain page to load' })
-  await sleep(300)
   await pressKeysInWindow('plain page', 'F5', sandbox.env)
   await waitFor(() => loads() === 2, { what: 'F5 to reload the plain page' })
-  await sleep(300)
   await pressKeysInWindow('plain page', 'ctrl+r', sandbox.env)
   await waitFor(() => loads() === 3, { what: 'Ctrl+R to reload the plain page' })
 })

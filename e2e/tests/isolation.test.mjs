@@ -3,7 +3,7 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
 import { createWindow, eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
-import { sleep, waitFor } from '../lib/wait.mjs'
+import { waitFor } from '../lib/wait.mjs'
 import { startStaticServer } from '../lib/static_server.mjs'
 
 // Tries every way into the bridge and reports what it saw.
@@ -23,6 +23,18 @@ try { call(top.document, 'via-top'); report.top = 'reached'; } catch (e) { repor
 call(document, 'own-document');
 setTimeout(() => { window.__probe = report; if (parent !== window) parent.postMessage({ probe: report }, '*'); }, 1500);
 </script><p>probe</p>`
+
+// The page itself still reaches the bridge: its own call, made after the probe's, is answered and its event
+// arrives; had a call of the probe run, its event would be there too.
+async function onlyThePageRanTheCommand(session) {
+  assert.equal((await frameCall(session, 'show_main_window')).ok, true)
+  const events = await waitFor(async () => {
+    const received = await eventsInPage(session, 'main-window-shown')
+    return received.length > 0 && received
+  }, { what: "the page's own command to run" })
+  // (each listener of the page gets its own copy)
+  assert.equal(events.filter((event) => event.handlerId === events[0].handlerId).length, 1, 'no command of the probe ran')
+}
 
 let sandbox
 let driven
@@ -53,10 +65,7 @@ test('a cross-origin frame inside the launcher page gets nothing', async () => {
   )
   assert.ok(server.requests.includes('/probe.html'))
   assert.deepEqual(report, { replies: 0, label: null, webkit: 'undefined', direct: 'unavailable', top: 'blocked' })
-  await sleep(500)
-  assert.deepEqual(await eventsInPage(session, 'main-window-shown'), [], 'no command ran')
-  // The page itself still reaches the bridge.
-  assert.equal((await frameCall(session, 'show_main_window')).ok, true)
+  await onlyThePageRanTheCommand(session)
 })
 
 test('a window that shows a remote address gets nothing', async () => {
@@ -73,6 +82,5 @@ test('a window that shows a remote address gets nothing', async () => {
   })
   assert.deepEqual(report, { replies: 0, label: null, webkit: 'undefined', direct: 'unavailable', top: 'reached' })
   await session.switchToWindow(mainHandle)
-  await sleep(500)
-  assert.deepEqual(await eventsInPage(session, 'main-window-shown'), [], 'no command ran')
+  await onlyThePageRanTheCommand(session)
 })

@@ -37,13 +37,15 @@ test('closing the main window leaves the launcher running while another window i
     const { session, program } = driven
     assert.equal((await createWindow(session, 'larkspurToolUpdate', '#/update', { center: true, decorations: false })).ok, true)
     await frameCall(session, 'plugin:window|close', {}, 2000).catch(() => {})
-    await new Promise((resolve) => setTimeout(resolve, 1000))
-    assert.ok(program.running, 'the update window keeps the launcher running')
-
-    const handles = await session.windowHandles()
-    assert.equal(handles.length, 1)
+    const handles = await waitFor(async () => {
+      const now = await session.windowHandles()
+      return now.length === 1 && now
+    }, { what: 'the main window to close' })
     await session.switchToWindow(handles[0])
     await waitFor(async () => (await session.executeScript('return document.readyState')) === 'complete')
+    // An answer after the close tells the launcher went on past it.
+    assert.equal((await frameCall(session, 'plugin:event|emit', { event: 'still-running', payload: null })).timedOut, undefined)
+    assert.ok(program.running, 'the update window keeps the launcher running')
     await frameCall(session, 'plugin:window|close', {}, 2000).catch(() => {})
     assert.deepEqual(await program.waitForExit(10_000), { code: 0, signal: null }, program.stderr)
   } finally {

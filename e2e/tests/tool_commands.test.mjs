@@ -9,7 +9,7 @@ import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
 import { eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
 import { startStaticServer } from '../lib/static_server.mjs'
 import { fakeProgram, startToolServer } from '../lib/tool_server.mjs'
-import { sleep, waitFor } from '../lib/wait.mjs'
+import { waitFor } from '../lib/wait.mjs'
 
 const TOOL = '#!/bin/sh\nexit 0\n' + '#'.repeat(64 * 1024) + '\n'
 
@@ -141,8 +141,9 @@ test('a download that outgrows the file-size limit fails like any other and leav
     const answer = await frameCall(session, 'download_tool', { toolId: 'colorpalette', downloadUrl }, 60_000).catch(
       (error) => ({ ok: false, error: error.message }),
     )
-    const ended = await Promise.race([program.exited, sleep(1000).then(() => null)])
-    assert.equal(ended, null, `the launcher ended during the download: ${JSON.stringify(ended)}`)
+    // An answer after the failure tells the launcher outlived it.
+    assert.equal((await frameCall(session, 'plugin:event|emit', { event: 'still-running', payload: null })).timedOut, undefined)
+    assert.ok(program.running, `the launcher ended during the download:\n${program.stderr}`)
     assert.deepEqual({ ok: answer.ok, error: answer.error }, { ok: false, error: '工具下载失败' })
     const toolFolder = path.join(ownSandbox.folders.launcher, 'tools', 'colorpalette')
     assert.deepEqual(await fs.readdir(toolFolder), [])

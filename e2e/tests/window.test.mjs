@@ -2,7 +2,7 @@
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
-import { createWindow, frameCall } from '../lib/bridge.mjs'
+import { createWindow, frameCall, pageClientScript } from '../lib/bridge.mjs'
 import { waitFor } from '../lib/wait.mjs'
 import { execFile } from 'node:child_process'
 import { promisify } from 'node:util'
@@ -101,16 +101,18 @@ test('start dragging moves the window with the pointer from the last button pres
   const before = await session.windowRect()
   // A press in an empty part of the sidebar; the page asks to drag the window as the title strip does.
   await session.executeScript(`
+    window.__dragAsked = false;
     document.addEventListener('mousedown', () => {
       document.dispatchEvent(new CustomEvent('frame:call',
         { detail: JSON.stringify({ id: 'drag', cmd: 'plugin:window|start_dragging', args: {} }) }));
+      window.__dragAsked = true;
     }, { once: true });`)
   const xdotool = (...args) => run('xdotool', args, { env: sandbox.env, timeout: 5000 })
   const x = before.x + 100
   const y = before.y + 480
   await xdotool('mousemove', String(x), String(y))
   await xdotool('mousedown', '1')
-  await new Promise((resolve) => setTimeout(resolve, 300))
+  await waitFor(() => session.executeScript('return window.__dragAsked'), { what: 'the page to ask for the drag' })
   for (let step = 1; step <= 5; step++) {
     await xdotool('mousemove', String(x - 10 * step), String(y - 8 * step))
     await new Promise((resolve) => setTimeout(resolve, 50))
@@ -128,18 +130,14 @@ test('a drag asked for after the button was released does not pin the window to 
   const before = await session.windowRect()
   // The page asks late, as it does when the main thread was busy: the click has ended by then.
   await session.executeScript(`
+    ${await pageClientScript()}
     window.__lateDrag = null;
     document.addEventListener('mousedown', () => {
       setTimeout(() => {
-        const onReply = (event) => {
-          const reply = JSON.parse(event.detail);
-          if (reply.id !== 'late-drag') return;
-          document.removeEventListener('frame:reply', onReply);
-          window.__lateDrag = reply;
-        };
-        document.addEventListener('frame:reply', onReply);
-        document.dispatchEvent(new CustomEvent('frame:call',
-          { detail: JSON.stringify({ id: 'late-drag', cmd: 'plugin:window|start_dragging', args: {} }) }));
+        window.__e2eFrame.invoke('plugin:window|start_dragging').then(
+          () => (window.__lateDrag = { ok: true }),
+          (error) => (window.__lateDrag = { ok: false, error }),
+        );
       }, 500);
     }, { once: true });`)
   const xdotool = (...args) => run('xdotool', args, { env: sandbox.env, timeout: 5000 })
@@ -148,11 +146,19 @@ test('a drag asked for after the button was released does not pin the window to 
   await xdotool('mousemove', String(x), String(y))
   await xdotool('click', '1')
   await waitFor(() => session.executeScript('return window.__lateDrag'), { what: 'the late start_dragging answer' })
+  await session.executeScript(`
+    window.__lastPointer = null;
+    document.addEventListener('mousemove', (event) => { window.__lastPointer = [event.screenX, event.screenY]; });`)
   for (let step = 1; step <= 5; step++) {
     await xdotool('mousemove', String(x + 10 * step), String(y + 8 * step))
     await new Promise((resolve) => setTimeout(resolve, 50))
   }
-  await new Promise((resolve) => setTimeout(resolve, 300))
+  // The page seeing the pointer's last position tells the moves have been handled: a window pinned to the
+  // pointer would have followed them by then.
+  await waitFor(async () => {
+    const seen = await session.executeScript('return window.__lastPointer')
+    return seen && seen[0] === x + 50 && seen[1] === y + 40
+  }, { what: 'the page to see the pointer come to rest' })
   assert.deepEqual(await session.windowRect(), before)
 })
 

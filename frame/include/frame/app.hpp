@@ -163,6 +163,8 @@ class Window {
     Result<void> close();
     // Adds a listener for this window's events; it is released with the window.
     Result<void> listen(WindowEventHandler listener);
+    // The toolkit's own window (a GtkWindow* on GTK), for add-ons built on the same toolkit: a dialog's parent.
+    Result<void*> toolkit_window();
 
   private:
     friend class App;

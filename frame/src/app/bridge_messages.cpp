@@ -1,6 +1,10 @@
 #include "bridge_messages.hpp"
 #include <algorithm>
+#include <frame/embedded_files.hpp>
 #include <frame/utf8.hpp>
+
+// The bridge's in-page script, embedded at build time from bridge_script/: one file, "/bridge.js".
+std::span<const frame::EmbeddedFile> frame_bridge_script();
 
 namespace frame {
 
@@ -168,7 +172,7 @@ bool is_long_text_answer(const Result<nlohmann::json>& outcome) {
 }
 
 std::string reply_script(const nlohmann::json& id, const Result<nlohmann::json>& outcome) {
-    return delivery_script("frame:reply", reply_detail(id, outcome));
+    return delivery_script(bridge_event::reply, reply_detail(id, outcome));
 }
 
 std::string long_text_reply_script(const nlohmann::json& id, const std::vector<std::string>& addresses) {
@@ -178,7 +182,7 @@ std::string long_text_reply_script(const nlohmann::json& id, const std::vector<s
 }
 
 std::size_t upload_piece_chars(std::optional<std::uint64_t> file_size_limit) {
-    constexpr std::uint64_t whole = 4 * 1024 * 1024;
+    constexpr std::uint64_t whole = long_text_piece;
     constexpr std::uint64_t smallest = 1024;
     if (!file_size_limit)
         return whole;
@@ -187,99 +191,25 @@ std::size_t upload_piece_chars(std::optional<std::uint64_t> file_size_limit) {
 
 std::string bridge_script(std::string_view window_label, std::string_view handler_name,
                           std::string_view upload_handler_name, std::size_t piece_chars) {
-    // Runs in the bridge's own script world: the page's scripts cannot see this code or the message handler.
-    // The two worlds share only the document, and event details cross as strings.
-    return "(() => {\n  const label = " + to_json_text(nlohmann::json(window_label)) + ";\n  const handler = " +
-           to_json_text(nlohmann::json(handler_name)) + ";\n  const uploadHandler = " +
-           to_json_text(nlohmann::json(upload_handler_name)) + ";\n  const PIECE = " + std::to_string(piece_chars) +
-           ";" + R"js(
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const channel = handlers && handlers[handler];
-  const uploads = handlers && handlers[uploadHandler];
-  if (!channel || !uploads) return;
-  // Long texts go ahead of their call in pieces, each the body of a POST to an address used once, all at
-  // once: pieces travel far faster than one whole text. The call follows with the addresses. Calls reach the
-  // frame in the order the page made them.
-  const pieces = (text) => {
-    const cut = [];
-    for (let start = 0; start < text.length; ) {
-      let end = Math.min(text.length, start + PIECE);
-      const last = text.charCodeAt(end - 1);
-      if (end < text.length && last >= 0xd800 && last < 0xdc00) end++; // keeps a surrogate pair whole
-      cut.push(text.slice(start, end));
-      start = end;
-    }
-    return cut;
-  };
-  const upload = async (piece) => {
-    const address = await uploads.postMessage(null);
-    const response = await fetch(address, { method: "POST", body: piece });
-    if (!response.ok) throw new Error(String(response.status));
-    return address;
-  };
-  const uploadText = (text) => Promise.all(pieces(text).map(upload));
-  let texts = [];
-  let sending = Promise.resolve();
-  let waiting = 0;
-  document.addEventListener("frame:call-text", (event) => {
-    if (typeof event.detail === "string") texts.push(event.detail);
-  });
-  document.addEventListener("frame:call", (event) => {
-    const callTexts = texts;
-    texts = [];
-    if (typeof event.detail !== "string") return;
-    const call = event.detail;
-    if (callTexts.length === 0 && waiting === 0) {
-      channel.postMessage(call);
-      return;
-    }
-    waiting++;
-    const addresses = callTexts.length === 0 ? Promise.resolve(null) : Promise.all(callTexts.map(uploadText));
-    sending = Promise.all([addresses.catch(() => []), sending]).then(([uploaded]) => {
-      waiting--;
-      channel.postMessage(uploaded === null ? call : { call, uploads: uploaded });
-    });
-  });
-  document.addEventListener("frame:whoami", () => {
-    document.dispatchEvent(new CustomEvent("frame:label", { detail: label }));
-  });
-  window.__frameDeliver = (kind, detail) => {
-    document.dispatchEvent(new CustomEvent(kind, { detail }));
-  };
-  window.__frameDeliverValue = (value, reply) => {
-    document.dispatchEvent(new CustomEvent("frame:reply-value", { detail: value }));
-    document.dispatchEvent(new CustomEvent("frame:reply", { detail: reply }));
-  };
-  // A long answer comes in pieces, fetched all at once and joined. Each piece is read as a stream and its
-  // bytes decoded as they come (a byte order mark stays in the text). Read whole, a piece would first be
-  // copied into a buffer of its own and then decoded: two more copies of the text to fill, which on a machine
-  // where fresh memory is costly take longer than the transfer.
-  const fetchPiece = async (address) => {
-    const response = await fetch(address);
-    if (!response.ok) throw new Error(String(response.status));
-    const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
-    const reader = response.body.getReader();
-    const parts = [];
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      parts.push(decoder.decode(value, { stream: true }));
-    }
-    parts.push(decoder.decode());
-    return parts;
-  };
-  window.__frameDeliverFetched = (addresses, reply) => {
-    Promise.all(addresses.map(fetchPiece))
-      .then(
-        (pieces) => window.__frameDeliverValue(pieces.flat().join(""), reply),
-        (error) => {
-          const { id } = JSON.parse(reply);
-          const failed = { id, ok: false, error: "the answer could not be fetched: " + error.message };
-          window.__frameDeliver("frame:reply", JSON.stringify(failed));
-        },
-      );
-  };
-})();)js";
+    // The script is one function expression, called here with the window's settings and the protocol's names.
+    static const std::string source = [] {
+        auto bytes = EmbeddedFiles(frame_bridge_script()).read("/bridge.js");
+        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("(() => {})");
+    }();
+    const json settings{
+        {"label", window_label},
+        {"handler", handler_name},
+        {"uploadHandler", upload_handler_name},
+        {"events",
+         {{"call", bridge_event::call},
+          {"callText", bridge_event::call_text},
+          {"reply", bridge_event::reply},
+          {"replyValue", bridge_event::reply_value},
+          {"whoAmI", bridge_event::who_am_i},
+          {"label", bridge_event::label}}},
+        {"piece", piece_chars},
+    };
+    return "(" + source + ")(" + to_json_text(settings) + ");";
 }
 
 } // namespace frame

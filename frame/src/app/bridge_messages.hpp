@@ -23,6 +23,21 @@ struct BridgeCall {
 };
 
 inline constexpr std::string_view operation_prefix = "plugin:";
+
+// The DOM events of the protocol; frame/web/src/protocol.js names the same for pages.
+namespace bridge_event {
+inline constexpr std::string_view call = "frame:call";
+inline constexpr std::string_view call_text = "frame:call-text";
+inline constexpr std::string_view reply = "frame:reply";
+inline constexpr std::string_view reply_value = "frame:reply-value";
+inline constexpr std::string_view event = "frame:event";
+inline constexpr std::string_view who_am_i = "frame:whoami";
+inline constexpr std::string_view label = "frame:label";
+} // namespace bridge_event
+
+// The paths under the program's origin where long texts wait: a call's, sent ahead of it, and an answer's.
+inline constexpr std::string_view bridge_upload_path = "/.frame/bridge/upload/";
+inline constexpr std::string_view bridge_answer_path = "/.frame/bridge/answer/";
 // The bridge's script world and message handler are named after the program's frame name.
 inline std::string bridge_world_name(std::string_view frame_name) {
     return std::string(frame_name) + "-bridge";
@@ -67,12 +82,13 @@ inline constexpr std::size_t long_text_piece = 4 * 1024 * 1024;
 // The script for a long text answer (is_long_text_answer) whose pieces wait at addresses, in order.
 std::string long_text_reply_script(const nlohmann::json& id, const std::vector<std::string>& addresses);
 
-// The bridge script of one window, injected at document start into the top frame of the program's own pages,
-// in its own world. It also tells the page its window's label ("frame:whoami" answered by "frame:label").
-// Long texts of a call ("frame:call-text" events just before the "frame:call") travel ahead of it in pieces of
-// at most piece_chars characters (upload_piece_chars), each the body of a POST to a one-time address asked of
-// the handler upload_handler_name, in parallel; the call is then posted as {call: <the call's text>, uploads:
-// [[<the addresses of the first text's pieces>], ...]}.
+// The bridge script of one window (bridge_script/bridge.js, embedded at build time), injected at document start
+// into the top frame of the program's own pages, in its own world. It also tells the page its window's label
+// ("frame:whoami" answered by "frame:label"). Long texts of a call ("frame:call-text" events just before the
+// "frame:call") travel ahead of it in pieces of at most piece_chars characters (upload_piece_chars), each the body of a
+// POST to a one-time address asked of the handler upload_handler_name, in parallel; the call is then posted as
+// {call: <the call's text>, uploads: [[<the addresses of the first text's pieces>], ...]}, also when a piece
+// failed to go: its call then fails in the frame, which releases every piece the call names.
 std::string bridge_script(std::string_view window_label, std::string_view handler_name,
                           std::string_view upload_handler_name, std::size_t piece_chars);
 

@@ -1,6 +1,5 @@
-#include "../gtk/application.hpp"
-#include "../gtk/window_host.hpp"
 #include <frame/desktop_facilities.hpp>
+#include <gtk/gtk.h>
 
 namespace frame {
 namespace {
@@ -8,8 +7,11 @@ namespace {
 using json = nlohmann::json;
 
 GtkWindow* parent_of(App& app, const std::string& label) {
-    WindowHost* host = app.impl().find_window(label);
-    return host ? host->window() : nullptr;
+    auto window = app.window(label);
+    if (!window)
+        return nullptr;
+    auto toolkit_window = window->toolkit_window();
+    return toolkit_window ? static_cast<GtkWindow*>(*toolkit_window) : nullptr;
 }
 
 std::string text_or(const json& options, const char* key, std::string fallback) {

@@ -407,7 +407,7 @@ void App::Impl::deliver_kept(const Listener& listener) {
         return;
     for (const auto& payload : listeners.take_kept(listener.event)) {
         auto detail = event_detail(listener.event, payload, std::nullopt, listener.handler_id);
-        host->run_bridge_script(delivery_script("frame:event", detail));
+        host->run_bridge_script(delivery_script(bridge_event::event, detail));
     }
 }
 
@@ -421,7 +421,7 @@ void App::Impl::deliver_event(const std::string& event, const nlohmann::json& pa
         if (!host || host->document() != listener.document)
             continue;
         auto detail = event_detail(event, payload, source, listener.handler_id);
-        host->run_bridge_script(delivery_script("frame:event", detail));
+        host->run_bridge_script(delivery_script(bridge_event::event, detail));
     }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The GTK backend's side of the application: App::Impl owns the web context, the windows and the listeners.
 #include "../app/listener_registry.hpp"
-#include "../app/answer_pieces.hpp"
+#include "../app/bridge_messages.hpp"
 #include "../app/one_time_uploads.hpp"
 #include "main_thread.hpp"
 #include <atomic>
 #include <frame/app.hpp>
+#include <frame/one_time_bodies.hpp>
 #include <gtk/gtk.h>
 #include <map>
 #include <memory>
@@ -39,8 +40,8 @@ struct App::Impl {
 
     // Long texts crossing the bridge: answers fetched once by the bridge, and texts the bridge sends ahead of
     // its calls.
-    AnswerPieces answer_pieces{"/.frame/bridge/answer/"};
-    OneTimeUploads uploads{"/.frame/bridge/upload/"};
+    OneTimeBodies answer_pieces{std::string(bridge_answer_path)};
+    OneTimeUploads uploads{std::string(bridge_upload_path)};
 
     std::map<std::string, std::unique_ptr<WindowHost>, std::less<>> windows;
     ListenerRegistry listeners;

@@ -19,7 +19,7 @@ CommandCall::Responder make_responder(App::Impl& impl, const WindowHost& caller,
                 auto* host = impl->find_window(label);
                 if (!host || host->document() != document)
                     return;
-                auto addresses = impl->answer_pieces.put(std::move(*text), long_text_piece, label);
+                auto addresses = impl->answer_pieces.put_pieces(std::move(*text), long_text_piece, label);
                 for (auto& address : addresses)
                     address.insert(0, impl->scheme_origin());
                 host->run_bridge_script(long_text_reply_script(id, addresses));

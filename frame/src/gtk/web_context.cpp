@@ -49,11 +49,11 @@ void answer_request(App::Impl& impl, WebKitURISchemeRequest* request, SchemeAnsw
 }
 
 // Answers a piece of a long text answer, read in place from the text.
-void answer_piece(App::Impl& impl, WebKitURISchemeRequest* request, AnswerPieces::Piece piece) {
-    auto* held = new std::shared_ptr<const std::string>(std::move(piece.text));
+void answer_piece(App::Impl& impl, WebKitURISchemeRequest* request, OneTimeBodies::Piece piece) {
+    auto* held = new std::shared_ptr<std::string>(std::move(piece.text));
     GBytes* body = g_bytes_new_with_free_func(
         (*held)->data() + piece.offset, piece.size,
-        [](gpointer owned) { delete static_cast<std::shared_ptr<const std::string>*>(owned); }, held);
+        [](gpointer owned) { delete static_cast<std::shared_ptr<std::string>*>(owned); }, held);
     answer_request(impl, request, 200, "text/plain; charset=utf-8", body);
 }
 

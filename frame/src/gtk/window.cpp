@@ -68,6 +68,13 @@ Result<bool> Window::is_minimized() {
     return (*host)->is_minimized();
 }
 
+Result<void*> Window::toolkit_window() {
+    auto host = find(m_app, m_label);
+    if (!host)
+        return fail(host.error());
+    return static_cast<void*>((*host)->window());
+}
+
 Result<bool> Window::is_visible() {
     auto host = find(m_app, m_label);
     if (!host)

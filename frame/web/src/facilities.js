@@ -1,7 +1,7 @@
 // The desktop facilities a program may offer its pages: the file system (inside the program's path scope),
 // the dialogs, opening addresses in the user's browser and the clipboard. Each call is a framework operation
 // that the program must grant; a refused path or address rejects with the frame's text.
-import { invoke, listen } from './index.js'
+import { invoke, listen } from './bridge.js'
 import { toBase64 } from './http.js'
 
 function asBytes(data) {

@@ -7,7 +7,7 @@
 // are (no base64 or JSON inflation). "http|fetch_cancel" abandons a request. A request that needs no id to be
 // cancelled by goes to "http|fetch_send" whole, and a small body comes back with the head (base64), so most
 // requests cost one call.
-import { invoke } from './index.js'
+import { invoke } from './bridge.js'
 
 // Bodies up to this size come with the head; larger ones are fetched by their address.
 const INLINE_BODY_LIMIT = 64 * 1024

@@ -1,6 +1,5 @@
 // A stand-in for the frame's bridge that speaks the same DOM protocol as the real one (see ../README.md).
-
-const LONG_TEXT = 64 * 1024
+import { CALL, CALL_TEXT, EVENT, LABEL, LONG_TEXT, REPLY, REPLY_VALUE, WHO_AM_I } from '../src/protocol.js'
 
 // Answers each "frame:call" on the next tick through `answer(call)`: a value, or { error } for a rejection.
 export function fakeBridge(answer, label = 'mainWin') {
@@ -18,32 +17,32 @@ export function fakeBridge(answer, label = 'mainWin') {
       const outcome = answer(call)
       if (typeof outcome === 'string' && outcome.length >= LONG_TEXT) {
         // as the frame sends long texts: as they are, just before their reply
-        document.dispatchEvent(new CustomEvent('frame:reply-value', { detail: outcome }))
+        document.dispatchEvent(new CustomEvent(REPLY_VALUE, { detail: outcome }))
         const reply = { id: call.id, ok: true, valueFollows: true }
-        document.dispatchEvent(new CustomEvent('frame:reply', { detail: JSON.stringify(reply) }))
+        document.dispatchEvent(new CustomEvent(REPLY, { detail: JSON.stringify(reply) }))
         return
       }
       const reply =
         outcome && typeof outcome === 'object' && 'error' in outcome
           ? { id: call.id, ok: false, error: outcome.error }
           : { id: call.id, ok: true, value: outcome === undefined ? null : outcome }
-      document.dispatchEvent(new CustomEvent('frame:reply', { detail: JSON.stringify(reply) }))
+      document.dispatchEvent(new CustomEvent(REPLY, { detail: JSON.stringify(reply) }))
     }, 0)
   }
-  const onWhoAmI = () => document.dispatchEvent(new CustomEvent('frame:label', { detail: label }))
-  document.addEventListener('frame:call-text', onCallText)
-  document.addEventListener('frame:call', onCall)
-  document.addEventListener('frame:whoami', onWhoAmI)
+  const onWhoAmI = () => document.dispatchEvent(new CustomEvent(LABEL, { detail: label }))
+  document.addEventListener(CALL_TEXT, onCallText)
+  document.addEventListener(CALL, onCall)
+  document.addEventListener(WHO_AM_I, onWhoAmI)
   return {
     calls,
     deliver(event, payload, handlerId, windowLabel) {
       const detail = JSON.stringify({ event, payload, handlerId, windowLabel })
-      document.dispatchEvent(new CustomEvent('frame:event', { detail }))
+      document.dispatchEvent(new CustomEvent(EVENT, { detail }))
     },
     remove() {
-      document.removeEventListener('frame:call-text', onCallText)
-      document.removeEventListener('frame:call', onCall)
-      document.removeEventListener('frame:whoami', onWhoAmI)
+      document.removeEventListener(CALL_TEXT, onCallText)
+      document.removeEventListener(CALL, onCall)
+      document.removeEventListener(WHO_AM_I, onWhoAmI)
     },
   }
 }

@@ -1,5 +1,7 @@
 #include "app/bridge_messages.hpp"
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using frame::parse_bridge_call;
 using json = nlohmann::json;
@@ -149,4 +151,40 @@ TEST(BridgeMessages, LongTextsSentAheadJoinTheArgumentsTheCallNames) {
         ASSERT_FALSE(refused.call);
         EXPECT_EQ(refused.call.error(), "the long texts of save must be named by a list of texts");
     }
+}
+
+// The page package names the protocol's events and sizes as the frame does, and the bridge script is called with
+// the frame's names.
+TEST(BridgeMessages, ThePagePackageAndTheBridgeScriptUseTheFramesNames) {
+    std::ifstream file(FRAME_WEB_PROTOCOL_FILE);
+    ASSERT_TRUE(file) << FRAME_WEB_PROTOCOL_FILE;
+    const std::string protocol{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::pair<const char*, std::string_view> events[] = {
+        {"CALL", frame::bridge_event::call},           {"CALL_TEXT", frame::bridge_event::call_text},
+        {"REPLY", frame::bridge_event::reply},         {"REPLY_VALUE", frame::bridge_event::reply_value},
+        {"EVENT", frame::bridge_event::event},         {"WHO_AM_I", frame::bridge_event::who_am_i},
+        {"LABEL", frame::bridge_event::label},
+    };
+    for (const auto& [name, value] : events)
+        EXPECT_NE(protocol.find("export const " + std::string(name) + " = '" + std::string(value) + "'\n"),
+                  std::string::npos)
+            << name;
+    EXPECT_EQ(frame::long_text_answer, 64u * 1024);
+    EXPECT_NE(protocol.find("export const LONG_TEXT = 64 * 1024\n"), std::string::npos);
+
+    auto script = frame::bridge_script("mainWin", "larkspur", "larkspur-upload", frame::upload_piece_chars(std::nullopt));
+    EXPECT_TRUE(script.starts_with("(// The bridge script of one window")) << script.substr(0, 80);
+    EXPECT_TRUE(script.ends_with(
+        R"()({"events":{"call":"frame:call","callText":"frame:call-text","label":"frame:label","reply":"frame:reply",)"
+        R"("replyValue":"frame:reply-value","whoAmI":"frame:whoami"},"handler":"larkspur","label":"mainWin",)"
+        R"("piece":4194304,"uploadHandler":"larkspur-upload"});)"))
+        << script.substr(script.size() - 300);
+}
+
+// Under a file-size limit an uploaded piece stays well under it even in UTF-8 (3 bytes a character).
+TEST(BridgeScript, UploadPiecesStayUnderTheFileSizeLimit) {
+    EXPECT_EQ(frame::upload_piece_chars(std::nullopt), frame::long_text_piece);
+    EXPECT_EQ(frame::upload_piece_chars(200000), 25000u);
+    EXPECT_EQ(frame::upload_piece_chars(100), 1024u);
+    EXPECT_EQ(frame::upload_piece_chars(std::uint64_t{1} << 40), frame::long_text_piece);
 }
