@@ -3,6 +3,9 @@ import { readFileSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import { dirname, join } from 'node:path'
 import { beforeAll, describe, expect, it, vi } from 'vitest'
+import { createVditor } from '../src/editor/markdownEditor.js'
+import { snapshotText, textSnapshot } from '../src/editor/textSnapshot.js'
+import { editorOptions } from '../src/editor/toolbar.js'
 
 // The Markdown component as the page imports it: node_modules/vditor/dist/index.js with patches/vditor-3.10.8.patch
 // applied, with its own converter (lute), strings and highlighter run in the page as the program loads them. Checks
@@ -120,5 +123,28 @@ describe('the patched Markdown component', () => {
     expect(options).toEqual([{ title: { text: 'x' }, series: [16, Infinity] }])
     expect(element.querySelector('.vditor-reset--error').textContent).toContain('SyntaxError')
     expect(globalThis.chartCodeRan).toBeUndefined()
+  })
+})
+
+describe('the page\'s editor on the patched component', () => {
+  it('fills with the page\'s options: previews rendered once the document is shown, then the fill\'s snapshot', async () => {
+    document.body.innerHTML = '<div id="vditor"></div>'
+    const paused = vi.fn()
+    let page
+    await new Promise((after) => {
+      page = createVditor(editorOptions({ getEditor: () => page, after, input: () => {}, inputPaused: paused }))
+    })
+    await page.prepareValue(DOCUMENT)
+    page.setValue(DOCUMENT, true)
+    const previews = [...page.vditor.wysiwyg.element.querySelectorAll('.vditor-wysiwyg__preview')]
+    expect(previews).toHaveLength(2)
+    expect(previews.map((preview) => preview.getAttribute('data-render'))).toEqual(['2', '2'])
+    await vi.waitFor(() => expect(previews.map((preview) => preview.getAttribute('data-render'))).toEqual(['1', '1']))
+    expect(previews[1].querySelectorAll('.vditor-linenumber__rows > span')).toHaveLength(2)
+    const filled = page.filledSnapshot()
+    expect(filled.content).toBe(textSnapshot(page).content)
+    expect(snapshotText(page, filled)).toBe(DOCUMENT)
+    expect(page.getValue()).toBe(DOCUMENT)
+    expect(paused).not.toHaveBeenCalled()
   })
 })
