@@ -14,7 +14,8 @@ const root = join(dirname(fileURLToPath(import.meta.url)), '..')
 const NEEDS_REINSTALL = 3
 
 const PATCHES = [
-  // the Markdown component: the page's hooks and its speed in large documents (see patches/README.md)
+  // the Markdown component: the page's hooks and its speed in large documents (tools/editor/web/app/patches/README.md
+  // lists each change)
   { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8.patch' },
 ]
 
