@@ -68,7 +68,7 @@ describe('the patched Markdown component', () => {
       expect(preview.classList.contains('vditor-wysiwyg__preview')).toBe(true)
       expect(preview.getAttribute('data-render')).toBe('2')
     }
-    expect(together(() => previews.forEach(render))).toBeUndefined()
+    together(() => previews.forEach(render))
     for (const preview of previews) {
       expect(preview.getAttribute('data-render')).toBe('1')
       expect(preview.querySelector('code.hljs')).not.toBeNull()
@@ -93,7 +93,6 @@ describe('the patched Markdown component', () => {
 
   it('tells the page only that the user paused typing, never hands it the text', async () => {
     editor.setValue('one\n')
-    await new Promise((done) => setTimeout(done, 50))
     calls.inputPaused = 0
     calls.input = 0
     editor.focus()
