@@ -3,7 +3,7 @@ import { readFileSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import { dirname, join } from 'node:path'
 import { beforeAll, describe, expect, it, vi } from 'vitest'
-import { createVditor } from '../src/editor/markdownEditor.js'
+import { Vditor, createVditor } from '../src/editor/markdownEditor.js'
 import { snapshotText, textSnapshot } from '../src/editor/textSnapshot.js'
 import { editorOptions } from '../src/editor/toolbar.js'
 
@@ -24,7 +24,6 @@ function runComponentScript(path, id) {
 
 const DOCUMENT = '# Title\n\n```js\nlet a = 1\n```\n\ntext\n\n```python\nb = 2\nc = 3\n```\n'
 
-let Vditor
 let editor
 const calls = { renderPreviews: [], inputPaused: 0, input: 0 }
 
@@ -38,7 +37,6 @@ beforeAll(async () => {
   runComponentScript('js/lute/lute.min.js', 'vditorLuteScript')
   runComponentScript('js/highlight.js/highlight.min.js', 'vditorHljsScript')
   runComponentScript('js/highlight.js/third-languages.js', 'vditorHljsThirdScript')
-  ;({ default: Vditor } = await import('vditor'))
   document.body.innerHTML = '<div id="vditor"></div>'
   await new Promise((after) => {
     editor = new Vditor('vditor', {
