@@ -1,6 +1,7 @@
 // Applies the suite's local patches to installed npm packages; a patch already in place is left alone.
 // Runs after every `npm ci` (postinstall) and from install-deps.sh. Each patch names the exact version it was
-// made for: another installed version stops the build here instead of running unpatched.
+// made for: another installed version stops the build here instead of running unpatched. One patch per package
+// version: a change to a package goes into its patch, not into a second one on top.
 import { spawnSync } from 'node:child_process'
 import { readFileSync } from 'node:fs'
 import { dirname, join } from 'node:path'
@@ -8,60 +9,35 @@ import { fileURLToPath } from 'node:url'
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..')
 
+// exit status when an installed package holds changes of neither its patch nor the original (an older form of the
+// patch, or a hand edit): install-deps.sh then installs the packages again
+const NEEDS_REINSTALL = 3
+
 const PATCHES = [
-  // the Markdown component: typing and opening speed in large documents
+  // the Markdown component: the page's hooks and its speed in large documents (tools/editor/web/app/patches/README.md
+  // lists each change)
   { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8.patch' },
-  // the same component: opening large documents
-  { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-open.patch' },
-  // the same component: typing in large documents
-  { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-keys.patch' },
-  // the same component: code blocks' previews rendered in an order of the page's choosing
-  { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-previews.patch' },
-  // the same component: a page that reads the text itself is only told that the user paused typing
-  { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-report.patch' },
-  // the same component: code blocks highlighted together read the style once for their line numbers
-  { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-highlight.patch' },
-  // the same component: typing repaints only the changed lines, not the whole window
-  { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-caret.patch' },
-  // the same component: the character count after a pause no longer copies the whole document
-  { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-counter.patch' },
-  // the same component: chart options are read as data, never run; scripts load by address, never as inline text
-  { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-data.patch' },
-  // the same component: the chemistry renderer loads its own script, not only when no staves were drawn before
-  { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-smiles.patch' },
-  // the same component: formatted text pastes without stray bold markers; text typed after a bold or italic span
-  // goes after it; typing in a large document no longer copies the whole document on every key
-  { module: 'vditor', version: '3.10.8', file: 'tools/editor/web/app/patches/vditor-3.10.8-typing-paste.patch' },
 ]
 
 function runPatch(folder, patchFile, extra) {
   return spawnSync('patch', ['-p1', '--forward', '--batch', '--silent', ...extra, '-d', folder, '-i', patchFile], { encoding: 'utf8' })
 }
 
-function inPlace(folder, patchFile) {
-  return runPatch(folder, patchFile, ['--reverse', '--dry-run']).status === 0
-}
-
-// The patches of a module are applied in their order here, and a later one may change lines that an earlier one
-// changed (so that the earlier one no longer reverses): every patch before the last one in place is in place too.
-const alreadyInPlace = new Set()
-const modulesChecked = new Set()
-for (let index = PATCHES.length - 1; index >= 0; index--) {
-  const { module, file } = PATCHES[index]
-  if (modulesChecked.has(module) || !inPlace(join(root, 'node_modules', module), join(root, file))) continue
-  modulesChecked.add(module)
-  for (const earlier of PATCHES.slice(0, index + 1)) if (earlier.module === module) alreadyInPlace.add(earlier.file)
-}
-
 for (const { module, version, file } of PATCHES) {
   const folder = join(root, 'node_modules', module)
+  const patchFile = join(root, file)
   const installed = JSON.parse(readFileSync(join(folder, 'package.json'), 'utf8')).version
   if (installed !== version) {
     console.error(`apply-patches: ${module} ${installed} is installed, ${file} is for ${version}`)
     process.exit(1)
   }
-  if (alreadyInPlace.has(file)) continue
-  const applied = runPatch(folder, join(root, file), [])
+  if (runPatch(folder, patchFile, ['--reverse', '--dry-run']).status === 0) continue
+  if (runPatch(folder, patchFile, ['--dry-run']).status !== 0) {
+    console.error(`apply-patches: node_modules/${module} is neither original nor patched by ${file}; ` +
+      'install the packages again: npm ci')
+    process.exit(NEEDS_REINSTALL)
+  }
+  const applied = runPatch(folder, patchFile, [])
   if (applied.status !== 0) {
     console.error(`apply-patches: ${file} does not apply to ${module}:\n${applied.stdout}${applied.stderr}`)
     process.exit(1)

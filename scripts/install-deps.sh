@@ -33,5 +33,13 @@ if [ ! -d node_modules ] || [ package-lock.json -nt .stamps/npm ]; then
   npm ci --no-audit --no-fund
   touch .stamps/npm
 fi
-# also where node_modules was installed before a patch was added
-node scripts/apply-patches.mjs
+# also where node_modules was installed before a patch was added; a package that holds an older form of its patch
+# is installed again (status 3), and npm ci's postinstall patches it afresh
+patched=0
+node scripts/apply-patches.mjs || patched=$?
+if [ "$patched" -eq 3 ]; then
+  npm ci --no-audit --no-fund
+  touch .stamps/npm
+elif [ "$patched" -ne 0 ]; then
+  exit "$patched"
+fi
