@@ -92,6 +92,10 @@ for (const program of PROGRAMS) {
 const DIAGRAMS = [
   '# Diagrams',
   '',
+  '```js',
+  'const answer = 42',
+  '```',
+  '',
   'Inline $e^{i\\pi}+1=0$ math.',
   '',
   '$$',
@@ -141,8 +145,10 @@ const DIAGRAMS = [
   '',
 ].join('\n')
 
-// What each kind looks like once rendered, below the container.
+// What each kind looks like once rendered, below the container. The renderers that load later leave what the
+// earlier ones drew alone (the mind maps' own code highlighter rewrote every code block of the page once).
 const RENDERED = {
+  code: 'pre > code.hljs .hljs-keyword',
   math: '.katex',
   mermaid: '.language-mermaid svg',
   echarts: '.language-echarts[_echarts_instance_]',
@@ -154,28 +160,12 @@ const RENDERED = {
   chemistry: '.language-smiles svg',
 }
 
-// The component's chemistry blocks stay undrawn in this build whatever the policy (its renderer loads, the block
-// is never drawn); the renderer it loaded from the program's own files draws under the policy all the same.
-const { chemistry: CHEMISTRY, ...DRAWN_BY_BLOCKS } = RENDERED
-
-async function assertChemistryDraws(session, where) {
-  await waitFor(() => session.executeScript('return typeof SmiDrawer === "function"'), { timeoutMs: 30_000, what: `the chemistry renderer in ${where}` })
-  const drawn = await session.executeScript(`const holder = document.createElement('div');
-    holder.className = 'language-smiles';
-    holder.innerHTML = '<svg id="e2e-chemistry"></svg>';
-    document.body.appendChild(holder);
-    new SmiDrawer({}, {}).draw('CCO', '#e2e-chemistry');
-    return !!document.querySelector(arguments[0]) && holder.querySelector('svg').children.length > 0`, [CHEMISTRY])
-  assert.equal(drawn, true, `chemistry draws in ${where}`)
-  assert.deepEqual(await violations(session), [], `no violation in ${where}`)
-}
-
-async function waitForDiagrams(session, container, where, kinds = RENDERED) {
+async function waitForDiagrams(session, container, where) {
   const check = () =>
     session.executeScript(
       `const [container, rendered] = arguments;
        return Object.fromEntries(Object.entries(rendered).map(([kind, selector]) => [kind, !!document.querySelector(container + ' ' + selector)]));`,
-      [container, kinds],
+      [container, RENDERED],
     )
   try {
     await waitFor(async () => Object.values(await check()).every(Boolean), { timeoutMs: 60_000, what: `every diagram in ${where}` })
@@ -198,8 +188,7 @@ test('every kind of diagram renders under the policy, in the Editor page and in 
     // handed over by a later start, so that the page hears of every violation while it renders
     const second = startPlain(sandbox, ['diagrams.md'])
     await second.waitForExit(15_000)
-    await waitForDiagrams(session, '#vditor', 'the Editor page', DRAWN_BY_BLOCKS)
-    await assertChemistryDraws(session, 'the Editor page')
+    await waitForDiagrams(session, '#vditor', 'the Editor page')
 
     const main = await session.windowHandle()
     await clickElementWithText(session, '.headtool', '预览')
@@ -212,8 +201,7 @@ test('every kind of diagram renders under the policy, in the Editor page and in 
     // the preview renders as it loads: a renderer the policy blocked shows as a diagram that never renders
     await session.executeScript(`window.__violations = [];
       document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));`)
-    await waitForDiagrams(session, '#preview', 'the preview window', DRAWN_BY_BLOCKS)
-    await assertChemistryDraws(session, 'the preview window')
+    await waitForDiagrams(session, '#preview', 'the preview window')
   } finally {
     await stopDriven(driven)
     await stopWindowManager()

@@ -38,8 +38,11 @@ export function dailyPictureAddress(site = dailyPictureSite) {
   return new URL('/api/v1', site).href
 }
 
-/** The embeddable player's page, scheme-relative ("//" + host), naming the sample video. */
+/**
+ * The embeddable player's page on its host, naming the sample video. Always a secure address: a scheme-relative
+ * one would take the editor's own scheme inside the program, where the player never loads.
+ */
 export function playerAddress(host = playerHost, ids = playerIds) {
   const query = new URLSearchParams({ isOutside: 'true', aid: ids.aid, bvid: ids.bvid, cid: ids.cid, p: '1' })
-  return `//${host}/player.html?${query}`
+  return `https://${host}/player.html?${query}`
 }

@@ -4,6 +4,7 @@ import { runInThisContext } from 'node:vm'
 import { readFileSync } from 'node:fs'
 import { beforeAll, describe, expect, it } from 'vitest'
 import { guardConverter, withoutPageAlteringMarkup } from '../src/editor/pageSafeMarkup.js'
+import { externalContentText, onlineVideoText } from '../src/editor/toolbar.js'
 
 const PAGE = 'larkspur://localhost/#/editor'
 
@@ -57,6 +58,14 @@ describe('the markup of a document', () => {
 
   it('loses a frame whose address resolves to the program\'s scheme on another host', () => {
     expect(withoutPageAlteringMarkup('<iframe src="//player.example/p.html"></iframe>', PAGE)).toBe('')
+  })
+
+  it('keeps the frame and the video that the toolbar entries insert, at their secure addresses', () => {
+    for (const conversion of ['Md2VditorDOM', 'Md2HTML']) {
+      const markup = parsed(converter[conversion](externalContentText() + '\n\n' + onlineVideoText()))
+      expect(markup.querySelector('iframe')?.getAttribute('src'), conversion).toMatch(/^https:\/\/[^/]+\/player\.html\?/)
+      expect(markup.querySelector('video')?.getAttribute('src'), conversion).toMatch(/^https:\/\//)
+    }
   })
 
   it('is returned as it is when it holds nothing to take out', () => {

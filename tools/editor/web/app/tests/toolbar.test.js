@@ -74,7 +74,7 @@ describe('toolbar', () => {
     expect(dailyPictureAddress()).toMatch(/^https:\/\/[^/]+\/api\/v1$/)
     expect(video).toMatch(/^<video src="https:[^"]+\.mp4" muted playsinline autoplay><\/video>$/)
     expect(frame).toContain(`src="${playerAddress()}"`)
-    expect(playerAddress()).toMatch(/^\/\/[^/]+\/player\.html\?isOutside=true&aid=[^&]+&bvid=[^&]+&cid=[^&]+&p=1$/)
+    expect(playerAddress()).toMatch(/^https:\/\/[^/]+\/player\.html\?isOutside=true&aid=[^&]+&bvid=[^&]+&cid=[^&]+&p=1$/)
     expect(frame).toMatch(/^<iframe width="100%" height="500px" src="[^"]+" scrolling="no" border="0" frameborder="no" framespacing="0" allowfullscreen="true"><\/iframe>$/)
   })
 })

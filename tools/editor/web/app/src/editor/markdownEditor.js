@@ -8,6 +8,9 @@ import { converterSetup, parallelConversion } from './parallelConversion.js'
 import { recentConversions } from './recentConversions.js'
 import { insertTypedText } from './typedText.js'
 import { guardConverter } from './pageSafeMarkup.js'
+import { keepMindMapHighlighterManual } from './mindMapHighlighter.js'
+
+keepMindMapHighlighterManual()
 
 // the length of the pieces the workers convert: small ones keep every worker busy until the last piece
 const WORKER_PIECE_SIZE = 8_000
