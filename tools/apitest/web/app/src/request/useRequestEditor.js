@@ -1,5 +1,5 @@
 import { ref, toRaw, watch } from 'vue'
-import { emptyRow, rowsFromUrl, urlFromRows } from './queryString.js'
+import { emptyRow, rowsEdit, rowsFromUrl, urlFromRows } from './queryString.js'
 
 export const METHOD_OPTIONS = Object.freeze([
   { label: 'GET', value: 'GET' },
@@ -43,6 +43,22 @@ function patchRows(table, rows) {
 }
 
 /**
+ * Puts `rows` in place of `removed` rows of the table from index `at`, changing in place the rows that stay, and
+ * removes the notes of all rows (as reading the whole address does).
+ */
+function spliceRows(table, { at, removed, rows }) {
+  const raw = toRaw(table)
+  const kept = Math.min(removed, rows.length)
+  for (let offset = 0; offset < kept; offset++) {
+    const old = raw[at + offset]
+    if (old.KEY !== rows[offset].KEY) table[at + offset].KEY = rows[offset].KEY
+    if (old.VALUE !== rows[offset].VALUE) table[at + offset].VALUE = rows[offset].VALUE
+  }
+  if (removed !== rows.length) table.splice(at + kept, removed - kept, ...rows.slice(kept))
+  raw.forEach((row, index) => 'NOTE' in row && delete table[index].NOTE)
+}
+
+/**
  * The request editor of the current entry: the URL box text, the busy flag, and the two tables' row operations.
  * `busy` holds from the moment a request or connection attempt starts (clicks are ignored at once); `busyShown`,
  * what the page draws, follows it once it has held for BUSY_LOOK_DELAY_MS and ends with it.
@@ -64,8 +80,18 @@ export function useRequestEditor(currentEntry) {
     { flush: 'sync' },
   )
 
+  // The address the parameter table was last read from, while the table holds just what it gave: the next edit of
+  // the box then reads only the pieces around the change.
+  let tableRead = null
+  const tableReadFrom = (entry) => {
+    const table = toRaw(entry.BodyTableArr)
+    const fresh = tableRead && tableRead.table === table && tableRead.length === table.length
+    return fresh ? tableRead.text : null
+  }
+
   /** Rebuilds the URL box from the parameter table (not for WebSocket entries). */
   function syncUrlFromBody() {
+    tableRead = null
     const entry = currentEntry.value
     if (!entry || entry.selectValue === WEBSOCKET) return
     if (!entry.BodyTableArr || entry.BodyTableArr.length === 0) entry.BodyTableArr = [emptyRow()]
@@ -80,19 +106,33 @@ export function useRequestEditor(currentEntry) {
     if (!entry) return
     entry.apiUrl = urlText.value
     if (entry.selectValue === WEBSOCKET) return
-    const rows = rowsFromUrl(urlText.value)
-    const table = Array.isArray(entry.BodyTableArr) ? patchRows(entry.BodyTableArr, rows) : rows
-    if (table !== entry.BodyTableArr) entry.BodyTableArr = table
+    const readFrom = Array.isArray(entry.BodyTableArr) ? tableReadFrom(entry) : null
+    const edit = readFrom === null ? null : rowsEdit(readFrom, urlText.value, toRaw(entry.BodyTableArr))
+    if (edit && edit.rows.length <= ROWS_ADDED_ONE_BY_ONE) spliceRows(entry.BodyTableArr, edit)
+    else {
+      const rows = rowsFromUrl(urlText.value)
+      const table = Array.isArray(entry.BodyTableArr) ? patchRows(entry.BodyTableArr, rows) : rows
+      if (table !== entry.BodyTableArr) entry.BodyTableArr = table
+    }
+    const table = toRaw(entry.BodyTableArr)
+    tableRead = { table, length: table.length, text: urlText.value }
   }
 
   /** Shows an entry that was just selected. */
   function showEntry(entry) {
+    tableRead = null
     urlText.value = entry.apiUrl ?? ''
     if (entry.selectValue !== WEBSOCKET) syncUrlFromBody()
   }
 
-  const addRow = (table) => () => currentEntry.value?.[table].push(emptyRow())
-  const removeRow = (table) => (index) => currentEntry.value?.[table].splice(index, 1)
+  const addRow = (table) => () => {
+    tableRead = null
+    currentEntry.value?.[table].push(emptyRow())
+  }
+  const removeRow = (table) => (index) => {
+    tableRead = null
+    currentEntry.value?.[table].splice(index, 1)
+  }
 
   return {
     urlText,
