@@ -19,6 +19,13 @@ export const BUSY_LOOK_DELAY_MS = 150
 /** Beyond this many new rows at once the table is given a new list rather than grown row by row. */
 const ROWS_ADDED_ONE_BY_ONE = 256
 
+/** Gives the table's row at the index the row's key and value, writing only what differs. */
+function setRow(table, index, row) {
+  const old = toRaw(table)[index]
+  if (old.KEY !== row.KEY) table[index].KEY = row.KEY
+  if (old.VALUE !== row.VALUE) table[index].VALUE = row.VALUE
+}
+
 /**
  * Makes a table hold the rows' keys and values, changing only the rows that differ, so that a keystroke in an
  * address with thousands of parameters redraws only what it changed. Notes are removed from every row.
@@ -30,11 +37,8 @@ function patchRows(table, rows) {
   const raw = toRaw(table)
   const kept = Math.min(raw.length, rows.length)
   for (let index = 0; index < kept; index++) {
-    const old = raw[index]
-    const row = rows[index]
-    if (old.KEY !== row.KEY) table[index].KEY = row.KEY
-    if (old.VALUE !== row.VALUE) table[index].VALUE = row.VALUE
-    if ('NOTE' in old) delete table[index].NOTE
+    setRow(table, index, rows[index])
+    if ('NOTE' in raw[index]) delete table[index].NOTE
   }
   if (raw.length > rows.length) table.splice(rows.length)
   if (rows.length - kept > ROWS_ADDED_ONE_BY_ONE) return raw.concat(rows.slice(kept))
@@ -49,11 +53,7 @@ function patchRows(table, rows) {
 function spliceRows(table, { at, removed, rows }) {
   const raw = toRaw(table)
   const kept = Math.min(removed, rows.length)
-  for (let offset = 0; offset < kept; offset++) {
-    const old = raw[at + offset]
-    if (old.KEY !== rows[offset].KEY) table[at + offset].KEY = rows[offset].KEY
-    if (old.VALUE !== rows[offset].VALUE) table[at + offset].VALUE = rows[offset].VALUE
-  }
+  for (let offset = 0; offset < kept; offset++) setRow(table, at + offset, rows[offset])
   if (removed !== rows.length) table.splice(at + kept, removed - kept, ...rows.slice(kept))
   raw.forEach((row, index) => 'NOTE' in row && delete table[index].NOTE)
 }
