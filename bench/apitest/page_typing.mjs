@@ -15,9 +15,17 @@
 //   after (rows drawn where visible, rows changed in place):
 //     10 rows 66 / 47, 64 / 47;  1,000 rows 95 / 82, 76 / 54;  3,000 rows 171 / 134, 120 / 110;
 //     20,000 parameters pasted: 2.1-2.3 s
-// What is left at 3,000 rows is mostly the URL box itself, its one line of 45 KB of text handled again at every key
-// (with the box hidden, the page's own update for a key in it took 22 ms instead of 107). On this loaded machine
-// even 10 rows take 60-85 ms a key.
+// With the box's edit read only around the change and the address rebuilt from cached row pieces (medians of 30
+// keys, three alternating runs each, machine load 2-4; the page's own script for a key in the box went from 12-15 ms
+// to 2 ms at 3,000 rows):
+//   before: 10 rows 25-41 / 27-45, 22-32;  1,000 rows 38-48, 34-49;  3,000 rows 69-128 / 80-141, 53-75;
+//           20,000 parameters pasted: 0.7 s
+//   after:  10 rows 22-33 / 22-32, 22-34;  1,000 rows 43-46, 31-37;  3,000 rows 59-97 / 59-104, 51-86;
+//           20,000 parameters pasted: 0.7 s
+// What is left at 3,000 rows is the webview's own work on a text box holding one line of 45 KB: laying it out
+// (13-25 ms) and drawing it again at every change of its text, and more while it has the focus. A bare input with
+// 45 KB of text, outside the page, costs the same (35-40 ms a key unfocused, 60-110 ms focused, against 13 and 55
+// with 100 characters); neither the fonts, text rendering hints, spell checking nor the input hints change that.
 import { parseArgs } from 'node:util'
 import { openRequestTab, PAGE_WAIT } from '../../e2e/lib/apitest_page.mjs'
 import { waitFor } from '../../e2e/lib/wait.mjs'

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest'
 import { ENTRY_STORAGE_KEY } from '../src/entries/entryStore.js'
+import { rowsFromUrl } from '../src/request/queryString.js'
 import { DEMO_URL, makePage } from './pageHarness.js'
 
 const stored = () => JSON.parse(localStorage.getItem(ENTRY_STORAGE_KEY))
@@ -209,6 +210,32 @@ describe('request editor', () => {
     page.syncBodyFromUrl()
     const pasted = page.currentEntry.value.BodyTableArr
     expect([pasted.length, pasted[0], pasted[1000].KEY]).toEqual([1001, first, 'k999'])
+  })
+
+  it('follows typing in a long address as reading it whole would, through cell edits, removed rows and notes', () => {
+    const { page } = makePage()
+    page.reloadEntries()
+    const query = Array.from({ length: 100 }, (_, i) => `k${i}=${i}`).join('&')
+    const type = (text) => {
+      page.urlText.value = text
+      page.syncBodyFromUrl()
+      expect(page.currentEntry.value.BodyTableArr).toEqual(rowsFromUrl(text))
+    }
+    type(`https://h/p?${query}`)
+    const table = page.currentEntry.value.BodyTableArr
+    table[3].NOTE = 'lost at the next edit of the box'
+    type(`https://h/p?${query}x`)
+    expect(page.currentEntry.value.BodyTableArr).toBe(table)
+    table[5].VALUE = 'five'
+    page.syncUrlFromBody()
+    type(page.urlText.value.replace('k50=', 'k50=a&b='))
+    page.removeBodyRow(0)
+    type(page.urlText.value + '&z=1')
+    page.currentEntry.value.selectValue = 'WEBSOCKET'
+    page.urlText.value = 'wss://h/s'
+    page.syncBodyFromUrl()
+    page.currentEntry.value.selectValue = 'GET'
+    type(`https://h/p?${query}y`)
   })
 
   it('leaves the table of a WebSocket entry alone', () => {

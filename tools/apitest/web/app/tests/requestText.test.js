@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { buildQueryString, rowsFromUrl, urlFromRows } from '../src/request/queryString.js'
+import { buildQueryString, rowsEdit, rowsFromUrl, urlFromRows } from '../src/request/queryString.js'
 import { buildHeaderObject, buildJsonBody } from '../src/response/jsonBody.js'
 
 const rows = (...pairs) => pairs.map(([KEY, VALUE]) => ({ KEY, VALUE }))
@@ -50,6 +50,61 @@ describe('parameter rows of the URL box', () => {
 
   it('round-trips a typed "+" as an encoded space', () => {
     expect(urlFromRows('https://h/p?a=1+2', rowsFromUrl('https://h/p?a=1+2')).url).toBe('https://h/p?a=1%202')
+  })
+})
+
+describe('rows of an edited long address, read around the edit', () => {
+  const query = Array.from({ length: 100 }, (_, i) => `key${i}=value${i}`).join('&')
+  const applied = (oldText, text) => {
+    const oldRows = rowsFromUrl(oldText)
+    const edit = rowsEdit(oldText, text, oldRows)
+    if (edit === null) return null
+    const rows = [...oldRows]
+    rows.splice(edit.at, edit.removed, ...edit.rows)
+    return rows
+  }
+  const insert = (text, at, piece) => text.slice(0, at) + piece + text.slice(at)
+
+  it.each([
+    ['a key typed at the end', `https://h/p?${query}`, `https://h/p?${query}x`],
+    ['a new piece begun at the end', `https://h/p?${query}`, `https://h/p?${query}&`],
+    ['a piece split in the middle', `https://h/p?${query}`, `https://h/p?${query.replace('value50', 'val&ue50')}`],
+    ['two pieces joined', `https://h/p?${query}`, `https://h/p?${query.replace('value50&', 'value50')}`],
+    ['a piece emptied', `https://h/p?${query}`, `https://h/p?${query.replace('&key7=value7&', '&&')}`],
+    ['"+", escapes and a leading "?" in a piece', `https://h/p?${query}`, `https://h/p?${query.replace('key9=', '?k%E5%90%8D+9=%zz+')}`],
+    ['no scheme: a piece loses its "="', `h/p?${query}`, `h/p?${query.replace('key3=', 'key3')}`],
+    ['no scheme: a piece gains a second "="', `h/p?${query}`, `h/p?${query.replace('key3=', 'key3==')}`],
+    ['an edit before the fragment', `https://h/p?${query}#top`, `https://h/p?${query}x#top`],
+    ['an edit in the fragment', `https://h/p?${query}#top`, `https://h/p?${query}#top&a=1`],
+  ])('%s: only the pieces around it are read', (_, oldText, text) => {
+    expect(applied(oldText, text)).toEqual(rowsFromUrl(text))
+  })
+
+  it.each([
+    ['an edit before the query', `https://h/p?${query}`, `https://h/px?${query}`],
+    ['a "#" typed into the query', `https://h/p?${query}`, `https://h/p?${query.replace('value5&', 'value5#')}`],
+    ['a tab typed into the query', `https://h/p?${query}`, `https://h/p?${query}\t`],
+    ['a space typed at the end of the address', `https://h/p?${query}`, `https://h/p?${query} `],
+    ['a short address', 'https://h/p?a=1', 'https://h/p?a=12'],
+  ])('%s: the whole address is read again', (_, oldText, text) => {
+    expect(applied(oldText, text)).toBeNull()
+  })
+
+  it('agrees with reading the whole address for any edit', () => {
+    let seed = 7
+    const random = (below) => (seed = (seed * 1103515245 + 12345) % 2147483648) % below
+    const pieces = ['&', '=', '+', '%', '%41', '%E5%90%8D', '?', '名', '😀', '\ud800', ' ', 'a', '', '#', '\t']
+    for (const start of [`https://h/p?${query}`, `h/p?${query}`, `https://h/p?${query}#f`, `mailto:x?${query}`]) {
+      let text = start
+      for (let step = 0; step < 300; step++) {
+        const at = random(text.length + 1)
+        const cut = random(3) === 0 ? random(8) : 0
+        const next = insert(text.slice(0, at) + text.slice(at + cut), at, pieces[random(pieces.length)])
+        const rows = applied(text, next)
+        if (rows !== null) expect(rows).toEqual(rowsFromUrl(next))
+        text = rowsFromUrl(next).length >= 64 ? next : text
+      }
+    }
   })
 })
 
