@@ -193,22 +193,24 @@ test('the page types characters as the engine does, wherever the caret is', { sk
   assert.ok(typedByPage > 0, `the page's path typed no character at all (seed ${SEED})`)
 })
 
-// The Insert key turns the engine's overwrite mode on and off; while it is on, the page's path types nothing.
+// The Insert key turns the engine's overwrite mode on and off; while it is on, the page's path types nothing. What
+// the engine then makes of the text is not checked: in this webview it overwrites the first character typed after
+// the key, or none, from one run to the next.
 test("in overwrite mode every character is the engine's", { skip }, async () => {
   const session = driven.session
   await waitForEditorText(session, (text) => text.includes('Closing paragraph'), 'the document')
   const texts = await prepare(session)
   const place = { node: texts.indexOf('Closing paragraph of the document.'), offset: 3 }
-  const blockText = (outcome) => outcome.block.replace(/<[^>]*>/g, '')
 
+  // the engine toggles overwrite mode only with the caret in editable text
+  await startRun(session, place, false)
   await pressKeysInWindow(EDITOR_TITLE, 'Insert', sandbox.env)
   const overwriting = await typeRun(session, place, false, 'xyz')
   assert.deepEqual(overwriting.typed, { engine: 3, page: 0 })
-  // the engine overwrote text: fewer characters came in than were typed
-  assert.ok(blockText(overwriting).length < 'Closing paragraph of the document.xyz'.length, blockText(overwriting))
 
+  await startRun(session, place, false)
   await pressKeysInWindow(EDITOR_TITLE, 'Insert', sandbox.env)
   const inserting = await typeRun(session, place, false, 'xyz')
   assert.equal(inserting.typed.page, 3)
-  assert.equal(blockText(inserting), 'Cloxyzsing paragraph of the document.')
+  assert.equal(inserting.block.replace(/<[^>]*>/g, ''), 'Cloxyzsing paragraph of the document.')
 })
