@@ -1,7 +1,8 @@
 // The API tester's page as a user works it: entries, the request line, the two tables, the response tabs; and a
 // loopback HTTP server that answers by path and keeps what it got.
 import http from 'node:http'
-import { APITEST_BINARY, makeSandbox, startDriven, stopDriven } from './program.mjs'
+import { APITEST_BINARY } from './program.mjs'
+import { startDrivenProgram } from './driven_program.mjs'
 import { clickElement, clickElementWithText, waitForElement, waitForStillPage, waitForText } from './elements.mjs'
 import { waitFor } from './wait.mjs'
 
@@ -10,20 +11,15 @@ export const skipWithoutTester = !APITEST_BINARY && 'the API tester is not confi
 // The machine is shared: every wait for the page is generous.
 export const PAGE_WAIT = { timeoutMs: 30_000 }
 
-export function makeTesterSandbox(name) {
-  return makeSandbox(name, { binary: APITEST_BINARY })
-}
-
-// Starts the tester driven in the sandbox and waits until the page shows its entry list.
-export async function startTester(sandbox) {
-  const driven = await startDriven(sandbox)
-  try {
-    await waitForElement(driven.session, '#addApi', PAGE_WAIT)
-  } catch (error) {
-    await stopDriven(driven)
-    throw error
-  }
-  return driven
+// Starts the tester for a test (startDrivenProgram's options) and, after every start, waits until the page shows
+// its entry list.
+export function startTester(name, options = {}) {
+  return startDrivenProgram({
+    ...options,
+    name,
+    binary: APITEST_BINARY,
+    ready: (session) => waitForElement(session, '#addApi', PAGE_WAIT),
+  })
 }
 
 // Replaces the value of a text box with text: emptied as by a deletion (an input event, which a WebDriver clear
@@ -105,8 +101,6 @@ export async function send(session) {
     { ...PAGE_WAIT, what: 'the status of the request' },
   )
 }
-
-export const stop = stopDriven
 
 // A loopback HTTP server: routes maps a path to (request, body) => { status, type, body }. Every request is kept
 // with its method, address, headers and body text.

@@ -3,12 +3,15 @@
 import { execFile } from 'node:child_process'
 import { promisify } from 'node:util'
 import { frameCall } from './bridge.mjs'
+import { startDrivenProgram } from './driven_program.mjs'
 import { waitFor } from './wait.mjs'
 import { dragFilesTo, focusWindowTitled } from './x11.mjs'
 
 const run = promisify(execFile)
 
 export const EDITOR_TITLE = 'LarkspurEditor'
+export const EDITOR_BINARY = process.env.LARKSPUR_EDITOR_BINARY
+export const skipWithoutEditor = !EDITOR_BINARY && 'LARKSPUR_EDITOR_BINARY is not set'
 const LIST_KEY = 'Larkspur_Editor_FileList'
 
 // In a script run in the page: the component's editing area that is shown (its current mode's).
@@ -16,6 +19,11 @@ export const SHOWN_AREA = "Array.from(document.querySelectorAll('#vditor .vditor
 
 // Generous: the machine running the tests is shared and loaded.
 export const LONG_WAIT = { timeoutMs: 30_000 }
+
+// Starts the editor for a test (startDrivenProgram's options; the binary is the editor's).
+export function startEditor(name, options = {}) {
+  return startDrivenProgram({ ...options, name, binary: EDITOR_BINARY })
+}
 
 export async function storedList(session) {
   return JSON.parse((await session.executeScript('return localStorage.getItem(arguments[0])', [LIST_KEY])) ?? '[]')

@@ -9,7 +9,6 @@ import { holdsFor } from '../lib/elements.mjs'
 import { waitFor } from '../lib/wait.mjs'
 import { hostileMarkup, hostileScript, READABLE_FRAMES, startHostileServer } from '../lib/hostile_server.mjs'
 import {
-  makeTesterSandbox,
   openRequestTab,
   openResponseTab,
   PAGE_WAIT,
@@ -17,7 +16,6 @@ import {
   setUrl,
   skipWithoutTester,
   startTester,
-  stop,
 } from '../lib/apitest_page.mjs'
 
 // A remote page that takes its own frame, a frame of its own and a refresh to the program's address.
@@ -26,8 +24,7 @@ const SELF_NAVIGATING = `<!doctype html><meta http-equiv="refresh" content="1;ur
 <script>setTimeout(() => { location.href = 'larkspur://localhost/' }, 200)</script>`
 
 let server
-let sandbox
-let driven
+let tester
 let session
 
 before(async () => {
@@ -48,15 +45,13 @@ before(async () => {
     },
   })
   origin = server.origin
-  sandbox = await makeTesterSandbox('apitest-hostile')
-  driven = await startTester(sandbox)
-  session = driven.session
+  tester = await startTester('apitest-hostile')
+  session = tester.session
 })
 
 after(async () => {
   if (skipWithoutTester) return
-  await stop(driven)
-  await sandbox.remove()
+  await tester.stop()
   await server.close()
 })
 

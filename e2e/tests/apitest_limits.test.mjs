@@ -11,7 +11,6 @@ import { pageProcess, processCpuMs } from '../lib/web_process.mjs'
 import {
   chooseMethod,
   fillRow,
-  makeTesterSandbox,
   openRequestTab,
   PAGE_WAIT,
   send,
@@ -19,7 +18,6 @@ import {
   skipWithoutTester,
   startApiServer,
   startTester,
-  stop,
   typeInto,
 } from '../lib/apitest_page.mjs'
 
@@ -35,8 +33,7 @@ const DEEP_LARGE = nested(100_000, JSON.stringify('x'.repeat(400_000)))
 let server
 let silent
 let sockets
-let sandbox
-let driven
+let tester
 let session
 
 // A server that accepts TCP connections and never answers; it keeps every connection and sees it end.
@@ -95,14 +92,12 @@ before(async () => {
     '/deep-small': () => ({ type: 'application/json', body: DEEP_SMALL }),
     '/deep-large': () => ({ type: 'application/json', body: DEEP_LARGE }),
   })
-  sandbox = await makeTesterSandbox('apitest-limits')
-  driven = await startTester(sandbox)
-  session = driven.session
+  tester = await startTester('apitest-limits')
+  session = tester.session
 })
 
 after(async () => {
-  await stop(driven)
-  await sandbox?.remove()
+  await tester?.stop()
   await server?.close()
   await silent?.close()
   await sockets?.close()
@@ -113,7 +108,7 @@ const actionText = async () => (await textsOf(session, '.actionButton'))[0]
 
 // Milliseconds of processor time per second that the page's web process spends over a few seconds.
 async function webProcessLoad(seconds) {
-  const web = pageProcess(driven.program.child.pid)
+  const web = pageProcess(tester.program.child.pid)
   const before = processCpuMs(web).all
   await sleep(seconds * 1000)
   return (processCpuMs(web).all - before) / seconds

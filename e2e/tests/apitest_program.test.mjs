@@ -7,11 +7,12 @@ import fs from 'node:fs/promises'
 import http from 'node:http'
 import path from 'node:path'
 import { promisify } from 'node:util'
-import { APITEST_BINARY, makeSandbox, startDriven, startPlain, stopDriven } from '../lib/program.mjs'
+import { APITEST_BINARY, startPlain } from '../lib/program.mjs'
+import { startDrivenProgram } from '../lib/driven_program.mjs'
 import { createWindow, eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
 import { clickElement, waitForElement } from '../lib/elements.mjs'
 import { waitFor } from '../lib/wait.mjs'
-import { pressKeysInWindow, startWindowManager } from '../lib/x11.mjs'
+import { pressKeysInWindow } from '../lib/x11.mjs'
 
 const run = promisify(execFile)
 const TITLE = 'LarkspurApiTest'
@@ -19,16 +20,11 @@ const skip = !APITEST_BINARY && 'the API tester is not configured (LARKSPUR_APIT
 
 // The tester in a sandbox of its own, with a window manager (minimize, maximize, Alt+F4 and size limits need one).
 async function withTester(name, body, { windowManager = true } = {}) {
-  const sandbox = await makeSandbox(name, { binary: APITEST_BINARY })
-  const stopWindowManager = windowManager ? await startWindowManager(sandbox.env) : null
-  let driven = null
+  const tester = await startDrivenProgram({ name, binary: APITEST_BINARY, windowManager })
   try {
-    driven = await startDriven(sandbox)
-    await body({ sandbox, driven, session: driven.session, program: driven.program })
+    await body({ sandbox: tester.sandbox, driven: tester.driven, session: tester.session, program: tester.program })
   } finally {
-    await stopDriven(driven)
-    if (stopWindowManager) await stopWindowManager()
-    await sandbox.remove()
+    await tester.stop()
   }
 }
 
@@ -179,31 +175,23 @@ async function fetchThroughFacility(session, url) {
 
 test('the page sends through the HTTP facility, and a cookie it was given survives a restart', { skip }, async () => {
   const server = await startCookieServer()
-  const sandbox = await makeSandbox('apitest-cookies', { binary: APITEST_BINARY })
+  let tester = null
   try {
-    const first = await startDriven(sandbox)
-    try {
-      const login = await fetchThroughFacility(first.session, `${server.base}/login`)
-      assert.deepEqual(login, { status: 200, text: '{"ok":true}' })
-      assert.equal(server.seen[0].origin, 'larkspur://localhost')
-      await frameCall(first.session, 'exit_app', {}, 2000).catch(() => {})
-      assert.deepEqual(await first.program.waitForExit(10_000), { code: 0, signal: null }, first.program.stderr)
-    } finally {
-      await stopDriven(first)
-    }
-    const jar = await fs.readFile(path.join(sandbox.folders.data, 'com.larkspur.apitest', '.cookies'), 'utf8')
+    tester = await startDrivenProgram({ name: 'apitest-cookies', binary: APITEST_BINARY })
+    const login = await fetchThroughFacility(tester.session, `${server.base}/login`)
+    assert.deepEqual(login, { status: 200, text: '{"ok":true}' })
+    assert.equal(server.seen[0].origin, 'larkspur://localhost')
+    await frameCall(tester.session, 'exit_app', {}, 2000).catch(() => {})
+    assert.deepEqual(await tester.program.waitForExit(10_000), { code: 0, signal: null }, tester.program.stderr)
+    const jar = await fs.readFile(path.join(tester.sandbox.folders.data, 'com.larkspur.apitest', '.cookies'), 'utf8')
     assert.match(jar, /"raw_cookie":"session=kept-1;/)
 
-    const second = await startDriven(sandbox)
-    try {
-      const whoami = await fetchThroughFacility(second.session, `${server.base}/whoami`)
-      assert.deepEqual(whoami, { status: 200, text: 'cookie: session=kept-1' })
-    } finally {
-      await stopDriven(second)
-    }
+    await tester.restart()
+    const whoami = await fetchThroughFacility(tester.session, `${server.base}/whoami`)
+    assert.deepEqual(whoami, { status: 200, text: 'cookie: session=kept-1' })
   } finally {
+    await tester?.stop()
     await server.close()
-    await sandbox.remove()
   }
 })
 

@@ -5,29 +5,28 @@ import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
 import { frameCall } from '../lib/bridge.mjs'
+import { skipWithoutEditor, startEditor } from '../lib/editor_page.mjs'
 
-const binary = process.env.LARKSPUR_EDITOR_BINARY
-const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
+const skip = skipWithoutEditor
 const LIMIT = 200_000
 
-let sandbox
-let driven
+let editor
 let folder
 
 before(async () => {
   if (skip) return
-  sandbox = await makeSandbox('editor-file-limits', { binary })
-  folder = path.join(sandbox.root, 'files')
-  await fs.mkdir(folder)
-  driven = await startDriven(sandbox, { wrapper: ['prlimit', `--fsize=${LIMIT}`, '--'] })
+  editor = await startEditor('editor-file-limits', {
+    wrapper: ['prlimit', `--fsize=${LIMIT}`, '--'],
+    prepare: async (sandbox) => {
+      folder = path.join(sandbox.root, 'files')
+      await fs.mkdir(folder)
+    },
+  })
 })
 
 after(async () => {
-  if (skip) return
-  await stopDriven(driven)
-  await sandbox.remove()
+  await editor?.stop()
 })
 
 // A call made in the page as its bridge makes it, answered within a bound well short of a hang. A long text
@@ -35,7 +34,7 @@ after(async () => {
 // limit cannot cross the driver's own channel to the page, which the limit binds as well.
 async function answer(cmd, args, longText = null) {
   const started = Date.now()
-  const reply = await driven.session.executeAsyncScript(
+  const reply = await editor.session.executeAsyncScript(
     `const [cmd, args, longText, done] = arguments
      const id = 'limits-' + Math.random().toString(36).slice(2)
      const timer = setTimeout(() => done({ timedOut: true }), 15000)

@@ -7,17 +7,14 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
 import { frameCall } from '../lib/bridge.mjs'
 import { clickElementWithText, holdsFor } from '../lib/elements.mjs'
 import { hostileMarkup, hostileScript, READABLE_FRAMES, startHostileServer } from '../lib/hostile_server.mjs'
 import { installRecordingBrowser } from '../lib/recording_browser.mjs'
-import { startWindowManager } from '../lib/x11.mjs'
 import { waitFor } from '../lib/wait.mjs'
-import { LONG_WAIT } from '../lib/editor_page.mjs'
+import { LONG_WAIT, skipWithoutEditor, startEditor } from '../lib/editor_page.mjs'
 
-const binary = process.env.LARKSPUR_EDITOR_BINARY
-const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
+const skip = skipWithoutEditor
 
 // The markup of every kind, in a Markdown document: the base element before some math (whose renderer the
 // component loads by a relative address), a chart block of code, a Markdown link to a javascript: address.
@@ -31,35 +28,35 @@ function hostileInputs(origin, script) {
 }
 
 let sandbox
-let driven
+let editor
 let server
 let browser
 let marker
-let stopWindowManager
 
 before(async () => {
   if (skip) return
-  sandbox = await makeSandbox('editor-hostile', { binary })
-  marker = path.join(sandbox.root, 'owned.txt')
-  const calls = [{ cmd: 'write_text_file_absolute', args: { path: marker, content: 'owned' } }]
-  server = await startHostileServer({ calls })
-  const inputs = hostileInputs(server.origin, hostileScript(server.origin, calls))
-  const document = ['# Plain', '', ...Object.entries(inputs).flatMap(([name, text]) => [`## ${name}`, '', text, '']), 'The end.', ''].join('\n')
-  await fs.writeFile(path.join(sandbox.folders.launcher, 'notes.md'), document)
-  browser = await installRecordingBrowser(sandbox)
-  stopWindowManager = await startWindowManager(sandbox.env)
-  driven = await startDriven(sandbox, { args: ['notes.md'] })
+  editor = await startEditor('editor-hostile', {
+    windowManager: true,
+    args: ['notes.md'],
+    prepare: async (sandbox) => {
+      marker = path.join(sandbox.root, 'owned.txt')
+      const calls = [{ cmd: 'write_text_file_absolute', args: { path: marker, content: 'owned' } }]
+      server = await startHostileServer({ calls })
+      const inputs = hostileInputs(server.origin, hostileScript(server.origin, calls))
+      const document = ['# Plain', '', ...Object.entries(inputs).flatMap(([name, text]) => [`## ${name}`, '', text, '']), 'The end.', ''].join('\n')
+      await fs.writeFile(path.join(sandbox.folders.launcher, 'notes.md'), document)
+      browser = await installRecordingBrowser(sandbox)
+    },
+  })
+  sandbox = editor.sandbox
 })
 
 after(async () => {
-  if (skip) return
-  await stopDriven(driven)
-  await stopWindowManager()
-  await server.close()
-  await sandbox.remove()
+  await editor?.stop()
+  await server?.close()
 })
 
-const session = () => driven.session
+const session = () => editor.session
 
 // What the page shows of the document in `container`, and what would tell that the document acted on the page.
 async function pageState(container) {
@@ -126,10 +123,8 @@ test('a hostile document opened at start acts on nothing, in the Editor page and
 
 test('the same document as the first stored row at the next start acts on nothing either', { skip }, async () => {
   await frameCall(session(), 'exit_app').catch(() => {})
-  assert.deepEqual(await driven.program.waitForExit(15_000), { code: 0, signal: null })
-  await driven.session.end()
-  await driven.driver.stop()
-  driven = await startDriven(sandbox)
+  assert.deepEqual(await editor.program.waitForExit(15_000), { code: 0, signal: null })
+  await editor.restart()
   await assertShownHarmlessly('#vditor', 'the Editor page (stored row)')
   await assertPreviewHarmless('stored row')
 })

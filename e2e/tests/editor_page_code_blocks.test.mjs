@@ -5,36 +5,35 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { makeSandbox, startDriven, startPlain, stopDriven } from '../lib/program.mjs'
+import { startPlain } from '../lib/program.mjs'
 import { clickElementWithText } from '../lib/elements.mjs'
-import { pressKeysInWindow, startWindowManager } from '../lib/x11.mjs'
+import { pressKeysInWindow } from '../lib/x11.mjs'
 import { waitFor } from '../lib/wait.mjs'
-import { EDITOR_TITLE, LONG_WAIT, SHOWN_AREA, editorText, storedDraft, storedList, typeAtEnd, waitForEditorText } from '../lib/editor_page.mjs'
+import { EDITOR_TITLE, LONG_WAIT, SHOWN_AREA, editorText, skipWithoutEditor, startEditor, storedDraft, storedList, typeAtEnd, waitForEditorText } from '../lib/editor_page.mjs'
 
-const binary = process.env.LARKSPUR_EDITOR_BINARY
-const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
+const skip = skipWithoutEditor
 const BLOCKS = 300
 
 let sandbox
-let driven
-let stopWindowManager
+let editor
 
 before(async () => {
   if (skip) return
-  sandbox = await makeSandbox('editor-page-code-blocks', { binary })
-  // one to three lines of code a block, one line number each
-  const code = (index) => Array.from({ length: (index % 3) + 1 }, (_, line) => `const value${index}_${line} = ${index}`).join('\n')
-  const blocks = Array.from({ length: BLOCKS }, (_, index) => `## Part ${index}\n\n\`\`\`js\n${code(index)}\n\`\`\`\n`)
-  await fs.writeFile(path.join(sandbox.folders.launcher, 'code.md'), `${blocks.join('\n')}\nlast line\n`)
-  stopWindowManager = await startWindowManager(sandbox.env)
-  driven = await startDriven(sandbox, { args: ['code.md'] })
+  editor = await startEditor('editor-page-code-blocks', {
+    windowManager: true,
+    args: ['code.md'],
+    prepare: async (sandbox) => {
+      // one to three lines of code a block, one line number each
+      const code = (index) => Array.from({ length: (index % 3) + 1 }, (_, line) => `const value${index}_${line} = ${index}`).join('\n')
+      const blocks = Array.from({ length: BLOCKS }, (_, index) => `## Part ${index}\n\n\`\`\`js\n${code(index)}\n\`\`\`\n`)
+      await fs.writeFile(path.join(sandbox.folders.launcher, 'code.md'), `${blocks.join('\n')}\nlast line\n`)
+    },
+  })
+  sandbox = editor.sandbox
 })
 
 after(async () => {
-  if (skip) return
-  await stopDriven(driven)
-  await stopWindowManager()
-  await sandbox.remove()
+  await editor?.stop()
 })
 
 // How many code blocks the editing area has, and how many of them show highlighted code with a line number for each
@@ -53,7 +52,7 @@ function codeBlocks(session, { copyText = true } = {}) {
 }
 
 test('every code block is highlighted once the document shows; an edit made at once is undone whole', { skip }, async () => {
-  const session = driven.session
+  const session = editor.session
   await waitForEditorText(session, (text) => text.includes('last line'), 'the document')
   // typed as soon as the document shows: the blocks not yet highlighted are done before the key changes the text
   await typeAtEnd(session, 'x', sandbox.env)
@@ -78,7 +77,7 @@ test('every code block is highlighted once the document shows; an edit made at o
 })
 
 test('a key typed as soon as the document shows, then another row at once: the edit is kept as the draft', { skip }, async () => {
-  const session = driven.session
+  const session = editor.session
   const other = path.join(sandbox.folders.launcher, 'other.md')
   await fs.writeFile(other, 'the other file\n')
   await startPlain(sandbox, [other]).waitForExit(30_000)

@@ -4,9 +4,9 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { makeSandbox, startDriven, startPlain, stopDriven } from '../lib/program.mjs'
+import { startPlain } from '../lib/program.mjs'
 import { clickElement, clickElementWithText, rightClickElement, waitForElement } from '../lib/elements.mjs'
-import { pressKeysInWindow, startWindowManager } from '../lib/x11.mjs'
+import { pressKeysInWindow } from '../lib/x11.mjs'
 import { waitFor } from '../lib/wait.mjs'
 import {
   EDITOR_TITLE,
@@ -15,6 +15,8 @@ import {
   editorText,
   exitProgram,
   rowsShown,
+  skipWithoutEditor,
+  startEditor,
   storedDraft,
   storedList,
   typeAtCaret,
@@ -22,24 +24,26 @@ import {
   waitForEditorText,
 } from '../lib/editor_page.mjs'
 
-const binary = process.env.LARKSPUR_EDITOR_BINARY
-const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
+const skip = skipWithoutEditor
 
 let sandbox
-let driven
-let stopWindowManager
+let editor
 let draftFolder
 
 before(async () => {
   if (skip) return
-  sandbox = await makeSandbox('ed-drafts', { binary })
-  draftFolder = path.join(sandbox.folders.data, 'com.larkspur.larkspureditor', 'drafts')
-  // about 40 KB as the web storage counts it: two bytes a character
-  await fs.writeFile(path.join(sandbox.folders.launcher, 'big.md'), '# big\n\n' + '长段落的文字。'.repeat(3000) + '\n\nlast line\n')
-  await fs.writeFile(path.join(sandbox.folders.launcher, 'small.md'), '# small\n')
-  await fs.writeFile(path.join(sandbox.folders.launcher, 'gone.md'), '# gone\n')
-  stopWindowManager = await startWindowManager(sandbox.env)
-  driven = await startDriven(sandbox, { args: ['big.md'] })
+  editor = await startEditor('ed-drafts', {
+    windowManager: true,
+    args: ['big.md'],
+    prepare: async (sandbox) => {
+      draftFolder = path.join(sandbox.folders.data, 'com.larkspur.larkspureditor', 'drafts')
+      // about 40 KB as the web storage counts it: two bytes a character
+      await fs.writeFile(path.join(sandbox.folders.launcher, 'big.md'), '# big\n\n' + '长段落的文字。'.repeat(3000) + '\n\nlast line\n')
+      await fs.writeFile(path.join(sandbox.folders.launcher, 'small.md'), '# small\n')
+      await fs.writeFile(path.join(sandbox.folders.launcher, 'gone.md'), '# gone\n')
+    },
+  })
+  sandbox = editor.sandbox
   for (const name of ['small.md', 'gone.md']) {
     const start = startPlain(sandbox, [name])
     assert.deepEqual(await start.waitForExit(15_000), { code: 0, signal: null }, start.stderr)
@@ -47,13 +51,10 @@ before(async () => {
 })
 
 after(async () => {
-  if (skip) return
-  await stopDriven(driven)
-  await stopWindowManager()
-  await sandbox.remove()
+  await editor?.stop()
 })
 
-const session = () => driven.session
+const session = () => editor.session
 const rowNamed = async (name) => (await storedList(session())).find((row) => row.FileName === name)
 const rowSelector = async (name) => `.fileRow[data-file-id="${(await rowNamed(name)).FileID}"]`
 
@@ -92,8 +93,8 @@ test('a draft that does not fit into the web storage is kept in a file, through 
   await openRow('small.md', (text) => text.includes('small'))
   await openRow('big.md', (text) => text.includes('over quota'))
 
-  await exitProgram(driven)
-  driven = await startDriven(sandbox)
+  await exitProgram(editor.driven)
+  await editor.start()
   await waitForEditorText(session(), (text) => text.includes('over quota'), 'the draft after the restart')
   assert.deepEqual((await rowsShown(session()))[0], { name: 'big.md', current: true, dot: true, missing: false })
 

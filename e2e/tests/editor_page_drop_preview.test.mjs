@@ -5,15 +5,12 @@ import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
 import { frameCall, pageClientScript } from '../lib/bridge.mjs'
 import { clickElementWithText, waitForElement } from '../lib/elements.mjs'
-import { startWindowManager } from '../lib/x11.mjs'
 import { waitFor } from '../lib/wait.mjs'
-import { LONG_WAIT, currentRowName, dragUntil, storedDraft, storedList, waitForEditorText } from '../lib/editor_page.mjs'
+import { LONG_WAIT, currentRowName, dragUntil, skipWithoutEditor, startEditor, storedDraft, storedList, waitForEditorText } from '../lib/editor_page.mjs'
 
-const binary = process.env.LARKSPUR_EDITOR_BINARY
-const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
+const skip = skipWithoutEditor
 
 // A 1 x 1 PNG.
 const PICTURE = Buffer.from(
@@ -34,32 +31,32 @@ const DOCUMENT = [
 ].join('\n')
 
 let sandbox
-let driven
+let editor
 let outside
 let mainHandle
-let stopWindowManager
 
 before(async () => {
   if (skip) return
-  sandbox = await makeSandbox('editor-page-drop', { binary })
-  outside = path.join(sandbox.root, 'outside')
-  await fs.mkdir(outside, { recursive: true })
-  await fs.writeFile(path.join(sandbox.folders.launcher, 'doc.md'), DOCUMENT)
-  await fs.writeFile(path.join(outside, 'dropped.md'), '# dropped\n\ndropped text\n')
-  await fs.writeFile(path.join(outside, 'dot.png'), PICTURE)
-  stopWindowManager = await startWindowManager(sandbox.env)
-  driven = await startDriven(sandbox, { args: ['doc.md'] })
-  mainHandle = await driven.session.windowHandle()
+  editor = await startEditor('editor-page-drop', {
+    windowManager: true,
+    args: ['doc.md'],
+    prepare: async (sandbox) => {
+      outside = path.join(sandbox.root, 'outside')
+      await fs.mkdir(outside, { recursive: true })
+      await fs.writeFile(path.join(sandbox.folders.launcher, 'doc.md'), DOCUMENT)
+      await fs.writeFile(path.join(outside, 'dropped.md'), '# dropped\n\ndropped text\n')
+      await fs.writeFile(path.join(outside, 'dot.png'), PICTURE)
+    },
+  })
+  sandbox = editor.sandbox
+  mainHandle = await editor.session.windowHandle()
 })
 
 after(async () => {
-  if (skip) return
-  await stopDriven(driven)
-  await stopWindowManager()
-  await sandbox.remove()
+  await editor?.stop()
 })
 
-const session = () => driven.session
+const session = () => editor.session
 
 // Drags the files from the drag source onto the middle of the editor's window (900 x 650, centred on 1280 x 800).
 async function dropFiles(paths, check, what) {

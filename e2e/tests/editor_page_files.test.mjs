@@ -4,16 +4,18 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { makeSandbox, startDriven, startPlain, stopDriven } from '../lib/program.mjs'
+import { startPlain } from '../lib/program.mjs'
 import { frameCall } from '../lib/bridge.mjs'
 import { clickElementWithText, findElement, rightClickElement, waitForElement } from '../lib/elements.mjs'
-import { pressKeysInWindow, startWindowManager } from '../lib/x11.mjs'
+import { pressKeysInWindow } from '../lib/x11.mjs'
 import { waitFor } from '../lib/wait.mjs'
 import {
   EDITOR_TITLE,
   LONG_WAIT,
   currentRowName,
   rowsShown,
+  skipWithoutEditor,
+  startEditor,
   storedDraft,
   storedList,
   typeAtCaret,
@@ -21,36 +23,35 @@ import {
   waitForEditorText,
 } from '../lib/editor_page.mjs'
 
-const binary = process.env.LARKSPUR_EDITOR_BINARY
-const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
+const skip = skipWithoutEditor
 
 let sandbox
-let driven
+let editor
 let downloads
-let stopWindowManager
 
 before(async () => {
   if (skip) return
-  sandbox = await makeSandbox('editor-page-files', { binary })
-  // The Downloads folder as the desktop names it: not the default ~/Downloads.
-  downloads = path.join(sandbox.folders.home, 'Hämtningar')
-  await fs.mkdir(downloads, { recursive: true })
-  await fs.mkdir(sandbox.env.XDG_CONFIG_HOME, { recursive: true })
-  await fs.writeFile(path.join(sandbox.env.XDG_CONFIG_HOME, 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Hämtningar"\n')
-  await fs.writeFile(path.join(sandbox.folders.launcher, 'notes.md'), '# notes\n\nfirst file\n')
-  await fs.writeFile(path.join(sandbox.folders.launcher, 'other.md'), '# other\n\nsecond file\n')
-  stopWindowManager = await startWindowManager(sandbox.env)
-  driven = await startDriven(sandbox, { args: ['notes.md'] })
+  editor = await startEditor('editor-page-files', {
+    windowManager: true,
+    args: ['notes.md'],
+    prepare: async (sandbox) => {
+      // The Downloads folder as the desktop names it: not the default ~/Downloads.
+      downloads = path.join(sandbox.folders.home, 'Hämtningar')
+      await fs.mkdir(downloads, { recursive: true })
+      await fs.mkdir(sandbox.env.XDG_CONFIG_HOME, { recursive: true })
+      await fs.writeFile(path.join(sandbox.env.XDG_CONFIG_HOME, 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Hämtningar"\n')
+      await fs.writeFile(path.join(sandbox.folders.launcher, 'notes.md'), '# notes\n\nfirst file\n')
+      await fs.writeFile(path.join(sandbox.folders.launcher, 'other.md'), '# other\n\nsecond file\n')
+    },
+  })
+  sandbox = editor.sandbox
 })
 
 after(async () => {
-  if (skip) return
-  await stopDriven(driven)
-  await stopWindowManager()
-  await sandbox.remove()
+  await editor?.stop()
 })
 
-const session = () => driven.session
+const session = () => editor.session
 const rowNamed = async (name) => (await storedList(session())).find((row) => row.FileName === name)
 
 async function rowSelector(name) {
@@ -69,10 +70,8 @@ async function confirmDialog() {
 
 async function restart(args = []) {
   await frameCall(session(), 'exit_app').catch(() => {})
-  assert.deepEqual(await driven.program.waitForExit(15_000), { code: 0, signal: null })
-  await driven.session.end()
-  await driven.driver.stop()
-  driven = await startDriven(sandbox, { args })
+  assert.deepEqual(await editor.program.waitForExit(15_000), { code: 0, signal: null })
+  await editor.restart({ args })
 }
 
 test('the start-up file shows; later starts append a new file and open a listed one spelled otherwise', { skip }, async () => {

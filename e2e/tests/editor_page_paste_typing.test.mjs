@@ -7,15 +7,14 @@ import { execFile, spawn } from 'node:child_process'
 import fs from 'node:fs/promises'
 import path from 'node:path'
 import { promisify } from 'node:util'
-import { makeSandbox, startDriven, startPlain, stopDriven } from '../lib/program.mjs'
+import { startPlain } from '../lib/program.mjs'
 import { clickElementWithText } from '../lib/elements.mjs'
-import { pressKeysInWindow, startWindowManager } from '../lib/x11.mjs'
+import { pressKeysInWindow } from '../lib/x11.mjs'
 import { waitFor } from '../lib/wait.mjs'
-import { EDITOR_TITLE, LONG_WAIT, rowsShown, storedList, typeAtCaret, typeAtEnd, waitForEditorText } from '../lib/editor_page.mjs'
+import { EDITOR_TITLE, LONG_WAIT, rowsShown, skipWithoutEditor, startEditor, storedList, typeAtCaret, typeAtEnd, waitForEditorText } from '../lib/editor_page.mjs'
 
 const run = promisify(execFile)
-const binary = process.env.LARKSPUR_EDITOR_BINARY
-const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
+const skip = skipWithoutEditor
 
 // A 1 x 1 PNG.
 const PICTURE = Buffer.from(
@@ -24,27 +23,27 @@ const PICTURE = Buffer.from(
 )
 
 let sandbox
-let driven
-let stopWindowManager
+let editor
 let files
 
 before(async () => {
   if (skip) return
-  sandbox = await makeSandbox('editor-paste', { binary })
-  files = { paste: path.join(sandbox.folders.launcher, 'paste.md'), other: path.join(sandbox.folders.launcher, 'other.md') }
-  await fs.writeFile(files.paste, '# Paste\n\nfirst\n')
-  await fs.writeFile(files.other, '# Other\n\nother text\n')
-  stopWindowManager = await startWindowManager(sandbox.env)
-  driven = await startDriven(sandbox, { args: ['other.md'] })
+  editor = await startEditor('editor-paste', {
+    windowManager: true,
+    args: ['other.md'],
+    prepare: async (sandbox) => {
+      files = { paste: path.join(sandbox.folders.launcher, 'paste.md'), other: path.join(sandbox.folders.launcher, 'other.md') }
+      await fs.writeFile(files.paste, '# Paste\n\nfirst\n')
+      await fs.writeFile(files.other, '# Other\n\nother text\n')
+    },
+  })
+  sandbox = editor.sandbox
   await startPlain(sandbox, [files.paste]).waitForExit(30_000)
-  await waitForEditorText(driven.session, (text) => text.includes('first'), 'the file to paste into')
+  await waitForEditorText(editor.session, (text) => text.includes('first'), 'the file to paste into')
 })
 
 after(async () => {
-  if (skip) return
-  await stopDriven(driven)
-  await stopWindowManager()
-  await sandbox.remove()
+  await editor?.stop()
 })
 
 const keys = (combination) => pressKeysInWindow(EDITOR_TITLE, combination, sandbox.env)
@@ -61,7 +60,7 @@ async function putOnClipboard(type, data) {
 
 // A new paragraph at the end of the text, with the caret in it.
 async function newParagraphAtEnd() {
-  await typeAtEnd(driven.session, '', sandbox.env)
+  await typeAtEnd(editor.session, '', sandbox.env)
   await keys('End')
   await keys('Return')
 }
@@ -79,7 +78,7 @@ test('formatted text pastes as its Markdown, without stray asterisks', { skip },
   await putOnClipboard('text/html', '<p>Hello <b>world</b> again and <i>italic</i> end</p>')
   await newParagraphAtEnd()
   await keys('ctrl+v')
-  await waitForEditorText(driven.session, (text) => text.includes('italic end'), 'the pasted text')
+  await waitForEditorText(editor.session, (text) => text.includes('italic end'), 'the pasted text')
   const text = await savedText(files.paste, (saved) => saved.includes('end'), 'the pasted text saved')
   assert.match(text, /^Hello \*\*world\*\* again and \*italic\* end$/m)
 })
@@ -89,7 +88,7 @@ test('a picture on the clipboard pastes as an embedded PNG picture', { skip }, a
   await newParagraphAtEnd()
   await keys('ctrl+v')
   await waitFor(
-    () => driven.session.executeScript("return document.querySelector('#vditor img[src^=\"data:image/png;base64,\"]') !== null"),
+    () => editor.session.executeScript("return document.querySelector('#vditor img[src^=\"data:image/png;base64,\"]') !== null"),
     { ...LONG_WAIT, what: 'the pasted picture' },
   )
   const text = await savedText(files.paste, (saved) => saved.includes('data:image/png'), 'the picture saved')
@@ -104,38 +103,38 @@ test('a picture on the clipboard pastes as an embedded PNG picture', { skip }, a
 test('bold typed with its asterisks ends where its asterisks end', { skip }, async () => {
   await newParagraphAtEnd()
   await typeAtCaret('plain **bold** after', sandbox.env)
-  await waitForEditorText(driven.session, (text) => text.includes('bold after'), 'the typed text')
+  await waitForEditorText(editor.session, (text) => text.includes('bold after'), 'the typed text')
   const text = await savedText(files.paste, (saved) => saved.includes('after'), 'the typed text saved')
   assert.match(text, /^plain \*\*bold\*\* after$/m)
-  const bold = await driven.session.executeScript("return Array.from(document.querySelectorAll('#vditor strong'), (e) => e.textContent)")
+  const bold = await editor.session.executeScript("return Array.from(document.querySelectorAll('#vditor strong'), (e) => e.textContent)")
   assert.ok(bold.includes('bold'), JSON.stringify(bold))
 })
 
 // Picks an editing mode from the toolbar's mode menu ("sv": split view), as a click on its entries does.
 async function switchMode(mode) {
-  await driven.session.executeScript(
+  await editor.session.executeScript(
     `document.querySelector('.vditor-toolbar button[data-type="edit-mode"]').click();
      document.querySelector('.vditor-toolbar button[data-mode="' + arguments[0] + '"]').click();`,
     [mode],
   )
-  await waitFor(() => driven.session.executeScript(`return document.querySelector('#vditor .vditor-${mode}').style.display !== 'none'`), {
+  await waitFor(() => editor.session.executeScript(`return document.querySelector('#vditor .vditor-${mode}').style.display !== 'none'`), {
     what: `the ${mode} mode`,
   })
 }
 
 test('saving in split view and switching back leaves no unsaved dot behind', { skip }, async () => {
   await switchMode('sv')
-  await typeAtEnd(driven.session, '', sandbox.env)
+  await typeAtEnd(editor.session, '', sandbox.env)
   await keys('Return')
   await typeAtCaret('split view line', sandbox.env)
   await savedText(files.paste, (saved) => saved.includes('split view line'), 'the split view edit saved')
-  await waitFor(async () => !(await rowsShown(driven.session)).find((row) => row.name === 'paste.md').dot, { what: 'the dot to go' })
+  await waitFor(async () => !(await rowsShown(editor.session)).find((row) => row.name === 'paste.md').dot, { what: 'the dot to go' })
   await switchMode('wysiwyg')
-  await waitForEditorText(driven.session, (text) => text.includes('split view line'), 'the text in WYSIWYG')
-  await clickElementWithText(driven.session, '.fileName', 'other.md')
-  await waitForEditorText(driven.session, (text) => text.includes('other text'), 'the other row')
-  const row = (await rowsShown(driven.session)).find((candidate) => candidate.name === 'paste.md')
+  await waitForEditorText(editor.session, (text) => text.includes('split view line'), 'the text in WYSIWYG')
+  await clickElementWithText(editor.session, '.fileName', 'other.md')
+  await waitForEditorText(editor.session, (text) => text.includes('other text'), 'the other row')
+  const row = (await rowsShown(editor.session)).find((candidate) => candidate.name === 'paste.md')
   assert.equal(row.dot, false, 'no unsaved dot')
-  const stored = (await storedList(driven.session)).find((entry) => entry.FileName === 'paste.md')
+  const stored = (await storedList(editor.session)).find((entry) => entry.FileName === 'paste.md')
   assert.notEqual(stored.NeedSave, true)
 })

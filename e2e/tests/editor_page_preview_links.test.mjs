@@ -4,36 +4,31 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
 import { clickElement, clickElementWithText, waitForElement } from '../lib/elements.mjs'
-import { startWindowManager } from '../lib/x11.mjs'
 import { waitFor } from '../lib/wait.mjs'
-import { LONG_WAIT, waitForEditorText } from '../lib/editor_page.mjs'
+import { LONG_WAIT, skipWithoutEditor, startEditor, waitForEditorText } from '../lib/editor_page.mjs'
 
-const binary = process.env.LARKSPUR_EDITOR_BINARY
-const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
+const skip = skipWithoutEditor
 
 // Sections far apart, so that scrolling to one is seen; the first paragraph links to the last section.
 const paragraphs = Array.from({ length: 40 }, (_, index) => `Line ${index} of filler text.`).join('\n\n')
 const DOCUMENT = ['[to the last](#Section-3)', '', ...[1, 2, 3].flatMap((n) => [`## Section ${n}`, '', paragraphs, ''])].join('\n')
 
-let sandbox
-let driven
-let stopWindowManager
+let editor
 
 before(async () => {
   if (skip) return
-  sandbox = await makeSandbox('editor-preview-links', { binary })
-  await fs.writeFile(path.join(sandbox.folders.launcher, 'sections.md'), DOCUMENT)
-  stopWindowManager = await startWindowManager(sandbox.env)
-  driven = await startDriven(sandbox, { args: ['sections.md'] })
+  editor = await startEditor('editor-preview-links', {
+    windowManager: true,
+    args: ['sections.md'],
+    prepare: async (sandbox) => {
+      await fs.writeFile(path.join(sandbox.folders.launcher, 'sections.md'), DOCUMENT)
+    },
+  })
 })
 
 after(async () => {
-  if (skip) return
-  await stopDriven(driven)
-  await stopWindowManager()
-  await sandbox.remove()
+  await editor?.stop()
 })
 
 // Where the heading with this id lies below the top of the content pane (0: scrolled to it), the pane's scroll
@@ -53,7 +48,7 @@ function previewState(session, id) {
 }
 
 test('anchor links, in-document links and outline entries scroll the preview to the heading; the route stays', { skip }, async () => {
-  const { session } = driven
+  const { session } = editor
   const mainHandle = await session.windowHandle()
   await waitForEditorText(session, (text) => text.includes('Section 3'), 'the document')
   await clickElementWithText(session, '.headtool', '预览')

@@ -5,44 +5,56 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { makeSandbox, startDriven, startPlain, stopDriven } from '../lib/program.mjs'
+import { startPlain } from '../lib/program.mjs'
 import { clickElement, clickElementWithText } from '../lib/elements.mjs'
-import { pressKeysInWindow, startWindowManager } from '../lib/x11.mjs'
+import { pressKeysInWindow } from '../lib/x11.mjs'
 import { sleep, waitFor } from '../lib/wait.mjs'
-import { EDITOR_TITLE, LONG_WAIT, currentRowName, exitProgram, storedDraft, storedList, typeAtEnd, waitForEditorText } from '../lib/editor_page.mjs'
+import {
+  EDITOR_TITLE,
+  LONG_WAIT,
+  currentRowName,
+  exitProgram,
+  skipWithoutEditor,
+  startEditor,
+  storedDraft,
+  storedList,
+  typeAtEnd,
+  waitForEditorText,
+} from '../lib/editor_page.mjs'
 
-const binary = process.env.LARKSPUR_EDITOR_BINARY
-const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
+const skip = skipWithoutEditor
 
 let sandbox
-let driven
-let stopWindowManager
+let editor
 let folderA
 let folderB
 
 before(async () => {
   if (skip) return
-  sandbox = await makeSandbox('ed-starts', { binary })
-  folderA = path.join(sandbox.root, 'A')
-  folderB = path.join(sandbox.root, 'B')
-  for (const folder of [folderA, folderB, path.join(folderB, 'docs')]) await fs.mkdir(folder, { recursive: true })
-  await fs.writeFile(path.join(folderA, 'readme.md'), '# readme of A\n')
-  await fs.writeFile(path.join(folderB, 'readme.md'), '# readme of B\n')
-  await fs.writeFile(path.join(folderB, 'same.md'), '# same in B\n')
-  await fs.writeFile(path.join(folderB, 'docs', 'same.md'), '# same in docs\n')
-  await fs.writeFile(path.join(folderB, 'docs', 'Notes.md'), '# capital Notes\n')
-  await fs.writeFile(path.join(folderB, 'docs', 'notes.md'), '# small notes\n')
-  stopWindowManager = await startWindowManager(sandbox.env)
+  // each test starts the editor from the folder it needs
+  editor = await startEditor('ed-starts', {
+    windowManager: true,
+    start: false,
+    prepare: async (sandbox) => {
+      folderA = path.join(sandbox.root, 'A')
+      folderB = path.join(sandbox.root, 'B')
+      for (const folder of [folderA, folderB, path.join(folderB, 'docs')]) await fs.mkdir(folder, { recursive: true })
+      await fs.writeFile(path.join(folderA, 'readme.md'), '# readme of A\n')
+      await fs.writeFile(path.join(folderB, 'readme.md'), '# readme of B\n')
+      await fs.writeFile(path.join(folderB, 'same.md'), '# same in B\n')
+      await fs.writeFile(path.join(folderB, 'docs', 'same.md'), '# same in docs\n')
+      await fs.writeFile(path.join(folderB, 'docs', 'Notes.md'), '# capital Notes\n')
+      await fs.writeFile(path.join(folderB, 'docs', 'notes.md'), '# small notes\n')
+    },
+  })
+  sandbox = editor.sandbox
 })
 
 after(async () => {
-  if (skip) return
-  await stopDriven(driven)
-  await stopWindowManager()
-  await sandbox.remove()
+  await editor?.stop()
 })
 
-const session = () => driven.session
+const session = () => editor.session
 const paths = async () => (await storedList(session())).map((row) => row.FilePath)
 
 async function laterStart(args, cwd) {
@@ -51,16 +63,16 @@ async function laterStart(args, cwd) {
 }
 
 test('a draft of readme.md from folder A never reaches readme.md of folder B', { skip }, async () => {
-  driven = await startDriven(sandbox, { args: ['readme.md'], cwd: folderA })
+  await editor.start({ args: ['readme.md'], cwd: folderA })
   await waitForEditorText(session(), (text) => text.includes('readme of A'), "A's readme")
   await typeAtEnd(session(), ' typed in A', sandbox.env)
   await waitFor(async () => {
     const [row] = await storedList(session())
     return row?.NeedSave === true && /typed in A/.test(await storedDraft(session(), row.FileID))
   }, { ...LONG_WAIT, what: "the draft of A's readme" })
-  await exitProgram(driven)
+  await exitProgram(editor.driven)
 
-  driven = await startDriven(sandbox, { args: ['readme.md'], cwd: folderB })
+  await editor.start({ args: ['readme.md'], cwd: folderB })
   await waitForEditorText(session(), (text) => text.includes('readme of B'), "B's readme in its own row")
   assert.deepEqual(await paths(), [path.join(folderA, 'readme.md'), path.join(folderB, 'readme.md')])
   assert.equal((await storedList(session()))[1].NeedSave, undefined)
@@ -103,10 +115,10 @@ test('two names that differ only in letter case are two rows with their own text
 })
 
 test('a later start 0.5 s after the first, before the page listens, still opens its file', { skip }, async () => {
-  await exitProgram(driven)
+  await exitProgram(editor.driven)
   await fs.rm(sandbox.folders.data, { recursive: true, force: true })
   await fs.mkdir(sandbox.folders.data, { recursive: true })
-  const first = startDriven(sandbox, { args: ['readme.md'], cwd: folderA })
+  const first = editor.start({ args: ['readme.md'], cwd: folderA })
   // 0.5 s later, once the first start holds the hand-over socket (a loaded machine may take longer to get there):
   // its page is not loaded yet
   const socket = path.join(sandbox.folders.runtime, 'larkspur', 'com.larkspur.larkspureditor.handover.sock')
@@ -115,7 +127,7 @@ test('a later start 0.5 s after the first, before the page listens, still opens 
     waitFor(() => fs.access(socket).then(() => true, () => false), { ...LONG_WAIT, what: 'the first start to take the lock' }),
   ])
   const second = startPlain(sandbox, ['readme.md'], { cwd: folderB })
-  driven = await first
+  await first
   assert.deepEqual(await second.waitForExit(15_000), { code: 0, signal: null }, second.stderr)
   await waitFor(async () => (await paths()).length === 2, { ...LONG_WAIT, what: 'both files to be listed' })
   assert.deepEqual(new Set(await paths()), new Set([path.join(folderA, 'readme.md'), path.join(folderB, 'readme.md')]))

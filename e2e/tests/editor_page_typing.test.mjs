@@ -5,44 +5,41 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
-import { startWindowManager } from '../lib/x11.mjs'
-import { SHOWN_AREA, editorText, typeAtCaret, waitForEditorText } from '../lib/editor_page.mjs'
+import { SHOWN_AREA, editorText, skipWithoutEditor, startEditor, typeAtCaret, waitForEditorText } from '../lib/editor_page.mjs'
 
-const binary = process.env.LARKSPUR_EDITOR_BINARY
-const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
+const skip = skipWithoutEditor
 
 let sandbox
-let driven
-let stopWindowManager
+let editor
 
 before(async () => {
   if (skip) return
-  sandbox = await makeSandbox('editor-page-typing', { binary })
-  const text = [
-    '# Typing',
-    '',
-    'plain words here',
-    '',
-    'see [the link](https://example.invalid/) now',
-    '',
-    '| a | b |',
-    '| --- | --- |',
-    '| cell | two |',
-    '',
-    'last',
-    '',
-  ].join('\n')
-  await fs.writeFile(path.join(sandbox.folders.launcher, 'typing.md'), text)
-  stopWindowManager = await startWindowManager(sandbox.env)
-  driven = await startDriven(sandbox, { args: ['typing.md'] })
+  editor = await startEditor('editor-page-typing', {
+    windowManager: true,
+    args: ['typing.md'],
+    prepare: async (sandbox) => {
+      const text = [
+        '# Typing',
+        '',
+        'plain words here',
+        '',
+        'see [the link](https://example.invalid/) now',
+        '',
+        '| a | b |',
+        '| --- | --- |',
+        '| cell | two |',
+        '',
+        'last',
+        '',
+      ].join('\n')
+      await fs.writeFile(path.join(sandbox.folders.launcher, 'typing.md'), text)
+    },
+  })
+  sandbox = editor.sandbox
 })
 
 after(async () => {
-  if (skip) return
-  await stopDriven(driven)
-  await stopWindowManager()
-  await sandbox.remove()
+  await editor?.stop()
 })
 
 // Puts the caret right after the first `after` in the shown text of the editing area's element matching `selector`.
@@ -69,7 +66,7 @@ async function line(session, start) {
 }
 
 test('typed text lands where the caret is, as the engine puts it', { skip }, async () => {
-  const session = driven.session
+  const session = editor.session
   await waitForEditorText(session, (text) => text.includes('last'), 'the document')
 
   // in the middle of a paragraph and at its end, spaces included

@@ -11,13 +11,11 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
-import { pressKeysInWindow, startWindowManager } from '../lib/x11.mjs'
-import { EDITOR_TITLE, LONG_WAIT, SHOWN_AREA, typeAtCaret, waitForEditorText } from '../lib/editor_page.mjs'
+import { pressKeysInWindow } from '../lib/x11.mjs'
+import { EDITOR_TITLE, LONG_WAIT, SHOWN_AREA, skipWithoutEditor, startEditor, typeAtCaret, waitForEditorText } from '../lib/editor_page.mjs'
 import { waitFor } from '../lib/wait.mjs'
 
-const binary = process.env.LARKSPUR_EDITOR_BINARY
-const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
+const skip = skipWithoutEditor
 
 const PLACES = 20
 const TYPED = 'ab c'
@@ -43,22 +41,22 @@ const DOCUMENT = [
 ].join('\n')
 
 let sandbox
-let driven
-let stopWindowManager
+let editor
 
 before(async () => {
   if (skip) return
-  sandbox = await makeSandbox('editor-typing-diff', { binary })
-  await fs.writeFile(path.join(sandbox.folders.launcher, 'differential.md'), DOCUMENT)
-  stopWindowManager = await startWindowManager(sandbox.env)
-  driven = await startDriven(sandbox, { args: ['differential.md'] })
+  editor = await startEditor('editor-typing-diff', {
+    windowManager: true,
+    args: ['differential.md'],
+    prepare: async (sandbox) => {
+      await fs.writeFile(path.join(sandbox.folders.launcher, 'differential.md'), DOCUMENT)
+    },
+  })
+  sandbox = editor.sandbox
 })
 
 after(async () => {
-  if (skip) return
-  await stopDriven(driven)
-  await stopWindowManager()
-  await sandbox.remove()
+  await editor?.stop()
 })
 
 // A small seeded generator (mulberry32): the same seed draws the same places.
@@ -170,7 +168,7 @@ async function typeRun(session, place, engineTypes, typed = TYPED) {
 }
 
 test('the page types characters as the engine does, wherever the caret is', { skip }, async (t) => {
-  const session = driven.session
+  const session = editor.session
   await waitForEditorText(session, (text) => text.includes('Closing paragraph'), 'the document')
   const lengths = (await prepare(session)).map((text) => text.length)
   const random = generator(SEED)
@@ -197,7 +195,7 @@ test('the page types characters as the engine does, wherever the caret is', { sk
 // the engine then makes of the text is not checked: in this webview it overwrites the first character typed after
 // the key, or none, from one run to the next.
 test("in overwrite mode every character is the engine's", { skip }, async () => {
-  const session = driven.session
+  const session = editor.session
   await waitForEditorText(session, (text) => text.includes('Closing paragraph'), 'the document')
   const texts = await prepare(session)
   const place = { node: texts.indexOf('Closing paragraph of the document.'), offset: 3 }

@@ -6,69 +6,68 @@ import { execFile, spawn } from 'node:child_process'
 import fs from 'node:fs/promises'
 import path from 'node:path'
 import { promisify } from 'node:util'
-import { makeSandbox, Program, startDriven, stopDriven } from '../lib/program.mjs'
+import { Program } from '../lib/program.mjs'
 import { eventsInPage, frameCall, frameCallText, listenInPage } from '../lib/bridge.mjs'
 import { waitFor } from '../lib/wait.mjs'
-import { dragFilesTo, focusWindowTitled, startWindowManager } from '../lib/x11.mjs'
+import { dragFilesTo, focusWindowTitled } from '../lib/x11.mjs'
 import { installRecordingBrowser } from '../lib/recording_browser.mjs'
+import { skipWithoutEditor, startEditor } from '../lib/editor_page.mjs'
 
 const run = promisify(execFile)
-const binary = process.env.LARKSPUR_EDITOR_BINARY
-const skip = binary ? false : 'LARKSPUR_EDITOR_BINARY is not set'
+const skip = skipWithoutEditor
 
 let sandbox
-let driven
+let editor
 let downloads
 let dataFolder
 let outside
-let stopWindowManager
 let browser
 
 before(async () => {
   if (skip) return
-  sandbox = await makeSandbox('editor', { binary })
-  downloads = path.join(sandbox.folders.home, 'Downloads')
-  dataFolder = path.join(sandbox.folders.data, 'com.larkspur.larkspureditor')
-  outside = path.join(sandbox.root, 'outside')
-  for (const folder of [downloads, dataFolder, outside]) await fs.mkdir(folder, { recursive: true })
-  await fs.writeFile(path.join(sandbox.folders.launcher, 'notes.md'), '# notes\n')
-  await fs.writeFile(path.join(sandbox.folders.launcher, 'other.md'), '# other\n')
-  await fs.writeFile(path.join(outside, 'dropped.md'), '# dropped\n')
-  browser = await installRecordingBrowser(sandbox)
-  // minimizing and raising need a window manager
-  stopWindowManager = await startWindowManager(sandbox.env)
-  driven = await startDriven(sandbox, { args: ['notes.md'] })
+  editor = await startEditor('editor', {
+    windowManager: true, // minimizing and raising need one
+    args: ['notes.md'],
+    prepare: async (sandbox) => {
+      downloads = path.join(sandbox.folders.home, 'Downloads')
+      dataFolder = path.join(sandbox.folders.data, 'com.larkspur.larkspureditor')
+      outside = path.join(sandbox.root, 'outside')
+      for (const folder of [downloads, dataFolder, outside]) await fs.mkdir(folder, { recursive: true })
+      await fs.writeFile(path.join(sandbox.folders.launcher, 'notes.md'), '# notes\n')
+      await fs.writeFile(path.join(sandbox.folders.launcher, 'other.md'), '# other\n')
+      await fs.writeFile(path.join(outside, 'dropped.md'), '# dropped\n')
+      browser = await installRecordingBrowser(sandbox)
+    },
+  })
+  sandbox = editor.sandbox
 })
 
 after(async () => {
-  if (skip) return
-  await stopDriven(driven)
-  await stopWindowManager()
-  await sandbox.remove()
+  await editor?.stop()
 })
 
 async function call(cmd, args = {}) {
-  return frameCall(driven.session, cmd, args)
+  return frameCall(editor.session, cmd, args)
 }
 
 test('the window opens centred at 900 x 650; the start-up file is answered made absolute, again after a reload', { skip }, async () => {
   // 1280 x 800 screen; the window manager may place the window a moment after it shows
   const centred = { x: 190, y: 75, width: 900, height: 650 }
   const rect = await waitFor(async () => {
-    const now = await driven.session.windowRect()
+    const now = await editor.session.windowRect()
     return Object.keys(centred).every((key) => now[key] === centred[key]) && now
-  }, { what: 'the window to be centred at 900 x 650' }).catch(() => driven.session.windowRect())
+  }, { what: 'the window to be centred at 900 x 650' }).catch(() => editor.session.windowRect())
   assert.deepEqual(rect, centred)
   const notes = path.join(sandbox.folders.launcher, 'notes.md')
   const first = await call('startup_markdown_path')
   assert.deepEqual([first.ok, first.value], [true, notes])
-  await driven.session.executeScript('location.reload()')
-  await waitFor(async () => (await driven.session.executeScript('return document.readyState')) === 'complete')
+  await editor.session.executeScript('location.reload()')
+  await waitFor(async () => (await editor.session.executeScript('return document.readyState')) === 'complete')
   assert.equal((await call('startup_markdown_path')).value, notes)
 })
 
 test('a later start with a relative path raises the window and hands the file over', { skip }, async () => {
-  const { session } = driven
+  const { session } = editor
   await listenInPage(session, 'open-markdown-file')
   assert.equal((await call('plugin:window|minimize')).ok, true)
   await waitFor(async () => (await call('plugin:window|is_minimized')).value === true, { what: 'the window to minimize' })
@@ -133,30 +132,30 @@ function textHash(text) {
 
 // The hash of window[name] in the page.
 function hashInPage(name) {
-  return driven.session.executeScript(`return (${textHash})(window[arguments[0]])`, [name])
+  return editor.session.executeScript(`return (${textHash})(window[arguments[0]])`, [name])
 }
 
 test('long documents of any text, a byte order mark included, go to disk and come back byte for byte; a long text that never arrived rejects its call', { skip }, async () => {
   const text = longDocument()
   const hash = textHash(text)
-  await driven.session.executeScript(`window.__longDocument = (${longDocument})()`)
+  await editor.session.executeScript(`window.__longDocument = (${longDocument})()`)
   assert.equal(await hashInPage('__longDocument'), hash, 'the page built the same text')
   const inPage = { content: 'window.__longDocument' }
   const file = path.join(outside, 'long.md')
-  const written = await frameCall(driven.session, 'write_text_file_absolute', { path: file }, 60_000, { inPage })
+  const written = await frameCall(editor.session, 'write_text_file_absolute', { path: file }, 60_000, { inPage })
   assert.equal(written.ok, true, written.error)
   assert.equal(textHash(await fs.readFile(file, 'utf8')), hash, 'the file holds the text byte for byte')
-  const read = await frameCall(driven.session, 'read_text_file_absolute', { path: file }, 60_000, { keepValueAs: '__read' })
+  const read = await frameCall(editor.session, 'read_text_file_absolute', { path: file }, 60_000, { keepValueAs: '__read' })
   assert.equal(read.ok, true, read.error)
   assert.equal(await hashInPage('__read'), hash, 'the text read back is the text written')
 
   // Through the file-system facility too, inside its scope; its text reading drops a byte order mark and
   // replaces what is not UTF-8, as a decoder in the page would.
   const scoped = path.join(downloads, 'long.md')
-  const viaFacility = await frameCall(driven.session, 'plugin:fs|write_text_file', { path: scoped }, 60_000, { inPage: { data: inPage.content } })
+  const viaFacility = await frameCall(editor.session, 'plugin:fs|write_text_file', { path: scoped }, 60_000, { inPage: { data: inPage.content } })
   assert.equal(viaFacility.ok, true, viaFacility.error)
   assert.equal(textHash(await fs.readFile(scoped, 'utf8')), hash)
-  const readViaFacility = await frameCall(driven.session, 'plugin:fs|read_text_file', { path: scoped }, 60_000, { keepValueAs: '__read' })
+  const readViaFacility = await frameCall(editor.session, 'plugin:fs|read_text_file', { path: scoped }, 60_000, { keepValueAs: '__read' })
   assert.equal(readViaFacility.ok, true, readViaFacility.error)
   assert.equal(await hashInPage('__read'), textHash(text.slice(1)), 'the facility reads the text back')
   await fs.writeFile(scoped, Buffer.concat([Buffer.from('\ufeff\ufeffa'), Buffer.from([0xe6, 0x96, 0x62, 0xff])]))
@@ -164,14 +163,14 @@ test('long documents of any text, a byte order mark included, go to disk and com
 
   // A call naming a long text that was never sent is refused and writes nothing.
   const missing = await frameCallText(
-    driven.session,
+    editor.session,
     JSON.stringify({ id: 'missing', cmd: 'write_text_file_absolute', args: { path: file }, texts: ['content'] }),
     'missing',
   )
   assert.deepEqual([missing.ok, missing.error], [false, 'the long texts of write_text_file_absolute did not arrive'])
   assert.equal(textHash(await fs.readFile(file, 'utf8')), hash)
   // The page cannot send a body to an address it made up.
-  const status = await driven.session.executeAsyncScript(
+  const status = await editor.session.executeAsyncScript(
     `const done = arguments[0];
      fetch('/.frame/bridge/upload/0123456789abcdef0123456789abcdef', { method: 'POST', body: 'x' })
        .then((response) => done(response.status), (error) => done(String(error)))`,
@@ -187,11 +186,11 @@ test('long documents of any text, a byte order mark included, go to disk and com
     assert.deepEqual([refused.ok, refused.error], [false, 'Cannot allocate memory (os error 12)'], command)
   }
   assert.equal((await call('read_text_file_absolute', { path: file })).ok, true, 'the program still answers')
-  await driven.session.executeScript('window.__longDocument = null; window.__read = null')
+  await editor.session.executeScript('window.__longDocument = null; window.__read = null')
 })
 
 test('a file dropped onto the editor reaches the page with its path and opens to the file-system facility', { skip }, async () => {
-  const { session } = driven
+  const { session } = editor
   const dropped = path.join(outside, 'dropped.md')
   const before = await call('plugin:fs|read_text_file', { path: dropped })
   assert.equal(before.ok, false, 'outside the scope before the drop')
@@ -226,7 +225,7 @@ test('a file picked in the open-file dialog opens to the file-system facility', 
   await fs.writeFile(picked, '# picked\n')
   assert.equal((await call('plugin:fs|read_text_file', { path: picked })).ok, false, 'outside the scope before the pick')
 
-  const answer = frameCall(driven.session, 'plugin:dialog|open', {
+  const answer = frameCall(editor.session, 'plugin:dialog|open', {
     options: { multiple: false, filters: [{ name: 'Markdown', extensions: ['md', 'markdown'] }] },
   }, 60_000)
   let reply = null
@@ -272,5 +271,5 @@ test('web addresses open in the desktop browser, other addresses never; text goe
 
 test('exit_app ends the program with code 0', { skip }, async () => {
   await call('exit_app').catch(() => {})
-  assert.deepEqual(await driven.program.waitForExit(10_000), { code: 0, signal: null })
+  assert.deepEqual(await editor.program.waitForExit(10_000), { code: 0, signal: null })
 })
