@@ -5,10 +5,10 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { clickElement, holdsFor, textsOf, waitForElement, waitForText } from '../lib/elements.mjs'
 import { freePort, waitFor } from '../lib/wait.mjs'
+import { frameCall } from '../lib/bridge.mjs'
 import {
   chooseMethod,
   fillRow,
-  makeTesterSandbox,
   openRequestTab,
   openResponseTab,
   PAGE_WAIT,
@@ -17,7 +17,6 @@ import {
   skipWithoutTester,
   startApiServer,
   startTester,
-  stop,
   typeInto,
 } from '../lib/apitest_page.mjs'
 
@@ -26,7 +25,8 @@ const PNG_1X1 = Buffer.from(
   'base64',
 )
 
-// A document that tries every way into the bridge and tells its parent what it saw and which origin it runs in.
+// A document that tries every way into the bridge and tells its parent what it saw and which origin it runs in:
+// at once, and again whenever the parent sends "report" (answers to its calls would count as they arrive).
 const PROBE = `<!doctype html><html><head><meta charset="utf-8"><title>probe</title></head><body><p>probe page</p><script>
 const report = { origin: String(self.origin), replies: 0, webkit: typeof window.webkit };
 document.addEventListener('frame:reply', () => report.replies++);
@@ -36,7 +36,9 @@ try { window.webkit.messageHandlers.larkspur.postMessage('{}'); report.direct = 
 try { call(parent.document, 'via-parent'); report.parent = 'reached' } catch (e) { report.parent = 'blocked' }
 try { report.storage = typeof parent.localStorage.getItem('LARKSPUR_API_TEST_DATA') } catch (e) { report.storage = 'blocked' }
 call(document, 'own-document');
-setTimeout(() => parent.postMessage({ probe: report }, '*'), 1000);
+const send = () => parent.postMessage({ probe: report }, '*');
+addEventListener('message', (e) => { if (e.data === 'report') send() });
+send();
 </script></body></html>`
 
 // About 700 KB of JSON, above the size that the JSON editor takes.
@@ -67,8 +69,7 @@ const [json, done] = arguments;
 })().then(done, (error) => done({ error: String(error) }));`
 
 let server
-let sandbox
-let driven
+let tester
 let session
 
 before(async () => {
@@ -80,14 +81,12 @@ before(async () => {
     '/blob.bin': () => ({ type: 'application/octet-stream', body: Buffer.from([0, 1, 2, 3]) }),
     '/large.json': () => ({ type: 'application/json', body: `callback(${LARGE_JSON})` }),
   })
-  sandbox = await makeTesterSandbox('apitest-requests')
-  driven = await startTester(sandbox)
-  session = driven.session
+  tester = await startTester('apitest-requests')
+  session = tester.session
 })
 
 after(async () => {
-  await stop(driven)
-  await sandbox?.remove()
+  await tester?.stop()
   await server?.close()
 })
 
@@ -192,7 +191,10 @@ test('a request that cannot reach its server shows ERR', { skip: skipWithoutTest
   await waitForElement(session, '.statusLine.bad', PAGE_WAIT)
 })
 
-// Opens the 页面 tab and resolves with the probe's report from the preview frame.
+const probeReport = async () => (await session.executeScript('return window.__probeReports'))[0]
+
+// Opens the 页面 tab and resolves with the probe's report from the preview frame, asked for once a call of the
+// tester's own page, made after the probe's calls, has been answered.
 async function previewReport() {
   await session.executeScript(`window.__probeReports = [];
     if (!window.__probeWired) {
@@ -201,10 +203,12 @@ async function previewReport() {
     }`)
   await openResponseTab(session, '页面')
   await waitForElement(session, '.previewFrame', PAGE_WAIT)
-  return waitFor(async () => (await session.executeScript('return window.__probeReports'))[0], {
-    ...PAGE_WAIT,
-    what: 'the report of the page in the preview',
-  })
+  await waitFor(probeReport, { ...PAGE_WAIT, what: 'the page in the preview to run its probe' })
+  const own = await frameCall(session, 'plugin:window|is_visible')
+  assert.equal(own.ok, true, "the tester's own call")
+  await session.executeScript(`window.__probeReports = [];
+    document.querySelector('.previewFrame').contentWindow.postMessage('report', '*')`)
+  return waitFor(probeReport, { ...PAGE_WAIT, what: 'the report of the page in the preview' })
 }
 
 test('the 页面 preview keeps a remote page and a document made from an answer away from the bridge', { skip: skipWithoutTester }, async () => {
@@ -250,11 +254,9 @@ test('an entry that was added, renamed and saved is back after a restart, with i
   )
   assert.ok(noticeTop >= buttonsBottom, `the notice starts at ${noticeTop} px, over the window buttons that end at ${buttonsBottom} px`)
   await clickElement(session, '#winclose').catch(() => {}) // the page may be gone before the click answers
-  assert.deepEqual(await driven.program.waitForExit(15_000), { code: 0, signal: null }, driven.program.stderr)
-  await stop(driven)
-
-  driven = await startTester(sandbox)
-  session = driven.session
+  assert.deepEqual(await tester.program.waitForExit(15_000), { code: 0, signal: null }, tester.program.stderr)
+  await tester.restart()
+  session = tester.session
   await waitFor(async () => (await entryNames()).includes('Saved e2e entry'), { ...PAGE_WAIT, what: 'the saved entry' })
   const marked = await session.executeScript(`return Array.from(document.querySelectorAll('.entryRow'))
     .filter((row) => row.querySelector('.storedMark')).map((row) => row.querySelector('.entryName').textContent.trim())`)

@@ -4,24 +4,21 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { WebSocketServer } from 'ws'
 import { clickElement, textsOf, waitForElement, waitForText } from '../lib/elements.mjs'
-import { sleep, waitFor } from '../lib/wait.mjs'
+import { waitFor } from '../lib/wait.mjs'
 import {
   chooseMethod,
-  makeTesterSandbox,
   PAGE_WAIT,
   send,
   setUrl,
   skipWithoutTester,
   startApiServer,
   startTester,
-  stop,
   typeInto,
 } from '../lib/apitest_page.mjs'
 
 let server
 let sockets
-let sandbox
-let driven
+let tester
 let session
 
 // An echo server: "bye" makes it close the connection with a reason; every closing it sees is kept.
@@ -62,14 +59,12 @@ before(async () => {
         <script>fetch('${origin()}/svg-ran?script')</script><rect width="40" height="40" fill="#163172"/></svg>`,
     }),
   })
-  sandbox = await makeTesterSandbox('apitest-socket-viewer')
-  driven = await startTester(sandbox)
-  session = driven.session
+  tester = await startTester('apitest-socket-viewer')
+  session = tester.session
 })
 
 after(async () => {
-  await stop(driven)
-  await sandbox?.remove()
+  await tester?.stop()
   await server?.close()
   await sockets?.close()
 })
@@ -121,8 +116,14 @@ test('the image viewer opens once for two calls and shows a picture with a scrip
   await clickElement(session, '.imageBody img', PAGE_WAIT)
   await waitFor(async () => (await session.windowHandles()).length === 2, { ...PAGE_WAIT, what: 'the viewer to open' })
   await session.switchToWindow(main)
+  // The page ends either way of opening (a new window, or the open one when the frame refuses a second of its
+  // label) by focusing the window: once that call is answered, any window the second call opened is there.
+  await session.executeScript(`window.__callsMade = {}; window.__focusAnswered = false;
+    document.addEventListener('frame:call', (e) => { const call = JSON.parse(e.detail); window.__callsMade[call.id] = call.cmd });
+    document.addEventListener('frame:reply', (e) => {
+      if (window.__callsMade[JSON.parse(e.detail).id] === 'plugin:window|set_focus') window.__focusAnswered = true });`)
   await clickElement(session, '.imageBody img', PAGE_WAIT)
-  await sleep(2000)
+  await waitFor(() => session.executeScript('return window.__focusAnswered'), { ...PAGE_WAIT, what: 'the page to focus the viewer' })
   assert.equal((await session.windowHandles()).length, 2, 'a second call brings the viewer forward, it opens no other')
 
   const viewer = (await session.windowHandles()).find((handle) => handle !== main)
@@ -136,7 +137,13 @@ test('the image viewer opens once for two calls and shows a picture with a scrip
     { ...PAGE_WAIT, what: 'the picture in the viewer' },
   )
   assert.deepEqual(shown, { images: 1, scripts: 0, svg: 0, source: 'blob:' })
-  await sleep(1500)
+  // A picture the viewer asks for now reaches the server after anything the shown picture's script would have
+  // sent while it loaded.
+  await session.executeScript('new Image().src = arguments[0]', [`${server.origin}/after-the-picture`])
+  await waitFor(() => server.requests.some((request) => request.path === '/after-the-picture'), {
+    ...PAGE_WAIT,
+    what: "the viewer's later request",
+  })
   assert.deepEqual(server.requests.filter((request) => request.path === '/svg-ran'), [], 'no script of the picture ran')
   await session.switchToWindow(main)
 })

@@ -1,12 +1,13 @@
 // Only the launcher's own pages reach its commands and operations.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
+import { startDrivenProgram } from '../lib/driven_program.mjs'
 import { createWindow, eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
 import { waitFor } from '../lib/wait.mjs'
 import { startStaticServer } from '../lib/static_server.mjs'
 
-// Tries every way into the bridge and reports what it saw.
+// Tries every way into the bridge and keeps what it saw in window.__probe; a "report" message from the page that
+// frames it brings the report as it stands (answers to its calls would count in it as they arrive).
 const PROBE = `<!doctype html><meta charset="utf-8"><title>probe</title><script>
 const report = { replies: 0, label: null };
 document.addEventListener('frame:reply', () => report.replies++);
@@ -21,11 +22,12 @@ try {
 } catch (e) { report.direct = 'unavailable'; }
 try { call(top.document, 'via-top'); report.top = 'reached'; } catch (e) { report.top = 'blocked'; }
 call(document, 'own-document');
-setTimeout(() => { window.__probe = report; if (parent !== window) parent.postMessage({ probe: report }, '*'); }, 1500);
+window.__probe = report;
+addEventListener('message', (e) => { if (e.data === 'report') parent.postMessage({ probe: report }, '*'); });
 </script><p>probe</p>`
 
 // The page itself still reaches the bridge: its own call, made after the probe's, is answered and its event
-// arrives; had a call of the probe run, its event would be there too.
+// arrives; had a call of the probe run, its event would be there too. Any answer to the probe came before.
 async function onlyThePageRanTheCommand(session) {
   assert.equal((await frameCall(session, 'show_main_window')).ok, true)
   const events = await waitFor(async () => {
@@ -36,40 +38,44 @@ async function onlyThePageRanTheCommand(session) {
   assert.equal(events.filter((event) => event.handlerId === events[0].handlerId).length, 1, 'no command of the probe ran')
 }
 
-let sandbox
-let driven
+let launcher
 let server
 
 before(async () => {
   server = await startStaticServer({ '/probe.html': PROBE })
-  sandbox = await makeSandbox('isolation')
-  driven = await startDriven(sandbox)
+  launcher = await startDrivenProgram({ name: 'isolation' })
 })
 
 after(async () => {
-  await stopDriven(driven)
-  await sandbox.remove()
+  await launcher?.stop()
   await server.close()
 })
 
 test('a cross-origin frame inside the launcher page gets nothing', async () => {
-  const { session } = driven
+  const { session } = launcher
   await listenInPage(session, 'main-window-shown')
-  const report = await session.executeAsyncScript(
+  // the frame has loaded once its probe has run
+  await session.executeAsyncScript(
     `const [src, done] = arguments;
-     window.addEventListener('message', (e) => { if (e.data && e.data.probe) done(e.data.probe); });
      const frame = document.createElement('iframe');
+     frame.id = 'probe';
+     frame.onload = () => done(true);
      frame.src = src;
      document.body.appendChild(frame);`,
     [`${server.origin}/probe.html`],
   )
   assert.ok(server.requests.includes('/probe.html'))
-  assert.deepEqual(report, { replies: 0, label: null, webkit: 'undefined', direct: 'unavailable', top: 'blocked' })
   await onlyThePageRanTheCommand(session)
+  const report = await session.executeAsyncScript(
+    `const done = arguments[0];
+     window.addEventListener('message', (e) => { if (e.data && e.data.probe) done(e.data.probe); });
+     document.getElementById('probe').contentWindow.postMessage('report', '*');`,
+  )
+  assert.deepEqual(report, { replies: 0, label: null, webkit: 'undefined', direct: 'unavailable', top: 'blocked' })
 })
 
 test('a window that shows a remote address gets nothing', async () => {
-  const { session } = driven
+  const { session } = launcher
   const mainHandle = await session.windowHandle()
   await listenInPage(session, 'main-window-shown')
   assert.equal((await createWindow(session, 'remote', `${server.origin}/probe.html`)).ok, true)
@@ -77,10 +83,11 @@ test('a window that shows a remote address gets nothing', async () => {
     what: 'the remote window to appear to the driver',
   })
   await session.switchToWindow(handle)
-  const report = await waitFor(() => session.executeScript('return window.__probe || null'), {
-    what: 'the probe report',
-  })
-  assert.deepEqual(report, { replies: 0, label: null, webkit: 'undefined', direct: 'unavailable', top: 'reached' })
+  await waitFor(() => session.executeScript('return window.__probe || null'), { what: 'the probe to run' })
   await session.switchToWindow(mainHandle)
   await onlyThePageRanTheCommand(session)
+  await session.switchToWindow(handle)
+  const report = await session.executeScript('return window.__probe')
+  assert.deepEqual(report, { replies: 0, label: null, webkit: 'undefined', direct: 'unavailable', top: 'reached' })
+  await session.switchToWindow(mainHandle)
 })

@@ -2,19 +2,20 @@
 // window to another site; web addresses go to the user's browser (here a recording stand-in).
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
+import { startDrivenProgram } from '../lib/driven_program.mjs'
 import { clickAt } from '../lib/elements.mjs'
 import { installRecordingBrowser } from '../lib/recording_browser.mjs'
 import { startStaticServer } from '../lib/static_server.mjs'
-import { sleep, waitFor } from '../lib/wait.mjs'
+import { waitFor } from '../lib/wait.mjs'
 
 // A framed page that tries to replace the window's page, on load (no user gesture) or on a click anywhere in it;
-// `taken` is the address it asks the site for when the web view lets it try.
+// `taken` is the address it asks the site for when the web view lets it try. The page that tries on load then
+// navigates its own frame, which comes after its attempt.
 const ATTACKS = {
   'top.location on load': {
     body: `<script>
       try { top.location = '/taken-on-load.html' } catch (e) {}
-      setTimeout(() => { location = '/frame-next.html' }, 300)
+      location = '/frame-next.html'
     </script>`,
   },
   'top.location on a click': {
@@ -43,27 +44,36 @@ for (const [name, { body, taken }] of Object.entries(ATTACKS)) {
   files[attackPath(name)] = `<!doctype html>${FILL}${body}`
   if (taken) files[taken] = '<p>taken</p>'
 }
+// The click attack that then navigates its own frame: the site hears that navigation after the attempt's.
+files['/attack-then-own-frame.html'] = `<!doctype html>${FILL}<button id="go" onclick="
+  try { top.location = '/taken-on-click.html' } catch (e) {}
+  location = '/frame-next.html'">go</button>`
 
-let sandbox
-let driven
+let launcher
 let server
 let browser
 
 before(async () => {
   server = await startStaticServer(files)
-  sandbox = await makeSandbox('top-navigation')
-  browser = await installRecordingBrowser(sandbox)
-  driven = await startDriven(sandbox)
+  launcher = await startDrivenProgram({
+    name: 'top-navigation',
+    prepare: async (sandbox) => {
+      browser = await installRecordingBrowser(sandbox)
+    },
+  })
 })
 
 after(async () => {
-  await stopDriven(driven)
-  await sandbox.remove()
+  await launcher?.stop()
   await server.close()
 })
 
 const showsProgramPage = (session) =>
   session.executeScript('return document.readyState === "complete" && location.href.startsWith("larkspur://localhost/")')
+
+// Marks the document the window shows, to tell it apart from one that replaces it.
+const markDocument = (session, mark) => session.executeScript('window.__e2eDocument = arguments[0]', [mark])
+const documentMark = (session) => session.executeScript('return window.__e2eDocument ?? null')
 
 // Puts the page in a frame over the window's top left corner; resolves once it has loaded.
 function frameOverPage(session, src) {
@@ -83,44 +93,66 @@ function frameOverPage(session, src) {
 }
 
 test('a framed page cannot take the window to its site, with or without a click; its own frame still navigates', async () => {
-  const { session } = driven
+  const { session } = launcher
   for (const [name, { taken }] of Object.entries(ATTACKS)) {
+    await markDocument(session, name)
     await frameOverPage(session, `${server.origin}${attackPath(name)}`)
     if (name.endsWith('on load')) {
       await waitFor(
         async () => (await session.executeScript('return window.__frameMessages')).includes('frame navigated'),
         { what: 'the framed page to navigate its own frame' },
       )
+      // had the web view let the attempt go, the site heard it before the frame's own navigation
+      if (server.requests.includes('/taken-on-load.html')) {
+        await waitFor(async () => (await browser.opened()).includes(`${server.origin}/taken-on-load.html`), {
+          what: 'the attempt on load to reach the recording browser',
+        })
+      }
     } else {
       await clickAt(session, 200, 150)
     }
-    if (taken) await waitFor(() => server.requests.includes(taken), { what: `the framed page's attempt (${name})` })
-    await sleep(1000)
+    if (taken) {
+      await waitFor(() => server.requests.includes(taken), { what: `the framed page's attempt (${name})` })
+      // the program's answer to the attempt, once the site answered it: the address goes to the browser
+      await waitFor(async () => (await browser.opened()).includes(`${server.origin}${taken}`), {
+        what: `the attempt to reach the recording browser (${name})`,
+      })
+    } else if (name.includes('about:blank')) {
+      // the empty page took the window's document; the program's page comes back as a new document
+      await waitFor(async () => (await documentMark(session)) === null && (await showsProgramPage(session)), {
+        what: "the program's page to come back after about:blank",
+      })
+    }
     await waitFor(() => showsProgramPage(session), { what: `the program's page in the window after: ${name}` })
     server.requests.length = 0
   }
 })
 
 test("the page's own navigation to a web address opens the browser and the window keeps the page", async () => {
-  const { session } = driven
+  const { session } = launcher
   const address = `${server.origin}/taken-by-page.html`
+  await markDocument(session, 'before the navigation')
   await session.executeScript('location.href = arguments[0]', [address])
+  // the browser gets the address once the program has refused it to the window
   await waitFor(async () => (await browser.opened()).includes(address), {
     what: 'the address to reach the recording browser',
   })
-  await sleep(500)
   assert.equal(await showsProgramPage(session), true)
+  assert.equal(await documentMark(session), 'before the navigation', 'the window keeps its document')
 })
 
 test('the page cannot empty its window either: after about:blank the program\'s page comes back', async () => {
-  const { session } = driven
+  const { session } = launcher
+  await markDocument(session, 'before about:blank')
   await session.executeScript('location.href = "about:blank"')
-  await sleep(1000)
-  await waitFor(() => showsProgramPage(session), { what: "the program's page to come back" })
+  // a new document of the program's page: the empty page took the window and the program's page came back
+  await waitFor(async () => (await documentMark(session)) === null && (await showsProgramPage(session)), {
+    what: "the program's page to come back",
+  })
 })
 
 test("the launcher's framed pages sandbox their frames: a click in the framed site does not even try", async () => {
-  const { session } = driven
+  const { session } = launcher
   for (const route of ['#/tools-web', '#/chatroom', '#/update']) {
     await session.executeScript('location.hash = arguments[0]', [route])
     const frame = await waitFor(
@@ -137,22 +169,22 @@ test("the launcher's framed pages sandbox their frames: a click in the framed si
       'allow-scripts',
     ])
   }
-  // The update page's frame, showing a site that tries to take the window on a click.
-  const name = 'top.location on a click'
+  // The update page's frame, showing a site that tries to take the window on a click and then navigates its own
+  // frame.
   server.requests.length = 0
   await session.executeAsyncScript(
     `const [src, done] = arguments;
      const frame = document.querySelector('iframe.articleFrame');
      frame.onload = () => done(true);
      frame.src = src;`,
-    [`${server.origin}${attackPath(name)}`],
+    [`${server.origin}/attack-then-own-frame.html`],
   )
   const centre = await session.executeScript(
     `const r = document.querySelector('iframe.articleFrame').getBoundingClientRect();
      return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) }`,
   )
   await clickAt(session, centre.x, centre.y)
-  await sleep(1500)
-  assert.equal(server.requests.includes(ATTACKS[name].taken), false, 'the web view refused the attempt itself')
+  await waitFor(() => server.requests.includes('/frame-next.html'), { what: "the frame's own navigation after its attempt" })
+  assert.equal(server.requests.includes('/taken-on-click.html'), false, 'the web view refused the attempt itself')
   assert.equal(await showsProgramPage(session), true)
 })
