@@ -1,11 +1,11 @@
 // The editor's Editor page as a user meets it: its stored file list, the text the Markdown component shows, typing
-// into it with real key presses, and dragging files onto the window from the drag source.
+// into it with real key presses.
 import { execFile } from 'node:child_process'
 import { promisify } from 'node:util'
 import { frameCall } from './bridge.mjs'
 import { startDrivenProgram } from './driven_program.mjs'
 import { waitFor } from './wait.mjs'
-import { dragFilesTo, focusWindowTitled } from './x11.mjs'
+import { focusWindowTitled } from './x11.mjs'
 
 const run = promisify(execFile)
 
@@ -77,19 +77,6 @@ export async function typeAtEnd(session, text, env) {
 export async function typeAtCaret(text, env) {
   await focusWindowTitled(EDITOR_TITLE, env)
   await run('xdotool', ['type', '--delay', '60', text], { env, timeout: 30_000 })
-}
-
-// Drags until the check holds: a drag through the X server can be lost on a loaded machine, one more try tells
-// that apart from a fault.
-export async function dragUntil(x, y, env, check, what) {
-  for (let attempt = 1; ; attempt++) {
-    await dragFilesTo(x, y, env)
-    try {
-      return await waitFor(check, { timeoutMs: 15_000, what })
-    } catch (error) {
-      if (attempt === 2) throw error
-    }
-  }
 }
 
 // Ends a driven editor through its own exit_app, as its close button does: it must end with code 0. The session

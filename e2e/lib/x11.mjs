@@ -1,7 +1,7 @@
 // The X display of a test: a window manager when a test needs one (minimize needs it), and the top-level windows.
 import { execFile, spawn } from 'node:child_process'
 import { promisify } from 'node:util'
-import { sleep, waitFor } from './wait.mjs'
+import { waitFor } from './wait.mjs'
 
 const run = promisify(execFile)
 
@@ -64,23 +64,6 @@ export async function waitForWindowShown(title, env, timeoutMs = 20_000) {
     },
     { timeoutMs, intervalMs: 200, what: `the window "${title}" to show` },
   )
-}
-
-// Presses in the drag source (top-left corner) once it shows, and releases over the given screen point. The short
-// pauses pace the pointer as a hand does: the toolkit starts a drag only from motion that follows a press.
-export async function dragFilesTo(x, y, env) {
-  const xdotool = (...args) => run('xdotool', args, { env, timeout: 5000 })
-  await waitForWindowShown('drag source', env)
-  await xdotool('mousemove', '60', '60')
-  await sleep(200)
-  await xdotool('mousedown', '1')
-  await sleep(200)
-  for (let step = 1; step <= 20; step++) {
-    await xdotool('mousemove', String(Math.round(60 + ((x - 60) * step) / 20)), String(Math.round(60 + ((y - 60) * step) / 20)))
-    await sleep(40)
-  }
-  await sleep(500)
-  await xdotool('mouseup', '1')
 }
 
 // The tooltips on screen: the viewable windows of the tooltip type (a web view's tooltip is a window of its own).

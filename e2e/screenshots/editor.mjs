@@ -1,6 +1,6 @@
 // Screenshots of the editor for review: the Editor page with a few rows (one with unsaved changes), the drop panel
 // and a preview window. Run by hand under a virtual display; see README.md beside this file.
-import { execFile, spawn } from 'node:child_process'
+import { execFile } from 'node:child_process'
 import { promisify } from 'node:util'
 import fs from 'node:fs/promises'
 import path from 'node:path'
@@ -11,7 +11,8 @@ import { saveScreenshot } from '../lib/screenshot.mjs'
 import { clickElementWithText, waitForElement } from '../lib/elements.mjs'
 import { startWindowManager } from '../lib/x11.mjs'
 import { sleep, waitFor } from '../lib/wait.mjs'
-import { LONG_WAIT, dragUntil, storedList, typeAtEnd, waitForEditorText } from '../lib/editor_page.mjs'
+import { LONG_WAIT, storedList, typeAtEnd, waitForEditorText } from '../lib/editor_page.mjs'
+import { startDragSource } from '../lib/drag_source.mjs'
 
 const run = promisify(execFile)
 const here = path.dirname(fileURLToPath(import.meta.url))
@@ -95,14 +96,13 @@ async function main() {
     })
     await save(session, 'editor-page')
 
-    const source = spawn(options['drag-source'], [path.join(outside, 'dropped.md'), path.join(outside, 'picture.txt')], {
-      env: sandbox.env,
-      stdio: 'ignore',
+    const source = startDragSource([path.join(outside, 'dropped.md'), path.join(outside, 'picture.txt')], sandbox.env, {
+      binary: options['drag-source'],
     })
     try {
-      await dragUntil(640, 400, sandbox.env, () => session.executeScript("return document.querySelector('.dropPanel') !== null"), 'the drop panel')
+      await source.dragUntil(640, 400, () => session.executeScript("return document.querySelector('.dropPanel') !== null"), 'the drop panel')
     } finally {
-      source.kill('SIGKILL')
+      source.stop()
     }
     // the page draws the panel's fade-in on the next frames, which the pointer moving over the window brings
     await wigglePointer(sandbox.env)

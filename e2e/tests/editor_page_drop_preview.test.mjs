@@ -2,13 +2,13 @@
 // a row, and a document holding script that must not run, in the editor nor in the preview.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { spawn } from 'node:child_process'
 import fs from 'node:fs/promises'
 import path from 'node:path'
 import { frameCall, pageClientScript } from '../lib/bridge.mjs'
 import { clickElementWithText, waitForElement } from '../lib/elements.mjs'
 import { waitFor } from '../lib/wait.mjs'
-import { LONG_WAIT, currentRowName, dragUntil, skipWithoutEditor, startEditor, storedDraft, storedList, waitForEditorText } from '../lib/editor_page.mjs'
+import { startDragSource } from '../lib/drag_source.mjs'
+import { LONG_WAIT, currentRowName, skipWithoutEditor, startEditor, storedDraft, storedList, waitForEditorText } from '../lib/editor_page.mjs'
 
 const skip = skipWithoutEditor
 
@@ -60,11 +60,11 @@ const session = () => editor.session
 
 // Drags the files from the drag source onto the middle of the editor's window (900 x 650, centred on 1280 x 800).
 async function dropFiles(paths, check, what) {
-  const source = spawn(process.env.LARKSPUR_DRAG_SOURCE, paths, { env: sandbox.env, stdio: 'ignore' })
+  const source = startDragSource(paths, sandbox.env)
   try {
-    return await dragUntil(640, 400, sandbox.env, check, what)
+    return await source.dragUntil(640, 400, check, what)
   } finally {
-    source.kill('SIGKILL')
+    source.stop()
   }
 }
 

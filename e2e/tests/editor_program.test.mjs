@@ -9,7 +9,8 @@ import { promisify } from 'node:util'
 import { Program } from '../lib/program.mjs'
 import { eventsInPage, frameCall, frameCallText, listenInPage } from '../lib/bridge.mjs'
 import { waitFor } from '../lib/wait.mjs'
-import { dragFilesTo, focusWindowTitled } from '../lib/x11.mjs'
+import { focusWindowTitled } from '../lib/x11.mjs'
+import { startDragSource } from '../lib/drag_source.mjs'
 import { installRecordingBrowser } from '../lib/recording_browser.mjs'
 import { skipWithoutEditor, startEditor } from '../lib/editor_page.mjs'
 
@@ -200,21 +201,16 @@ test('a file dropped onto the editor reaches the page with its path and opens to
     document.addEventListener('frame:event', (e) => window.__drops.push(JSON.parse(e.detail)));`)
   const listening = await call('plugin:event|listen', { event: 'frame://drag-drop', handlerId: 800, windowLabel: 'editor' })
   assert.equal(listening.ok, true, listening.error)
-  const source = spawn(process.env.LARKSPUR_DRAG_SOURCE, [dropped], { env: sandbox.env, stdio: 'ignore' })
+  const source = startDragSource([dropped], sandbox.env)
   try {
-    // The editor's window is centred: 900 x 650 on 1280 x 800. A drag through the X server can be lost on a
-    // loaded machine; one more try tells that apart from a fault.
-    let drops = []
-    for (let attempt = 1; attempt <= 2 && drops.length === 0; attempt++) {
-      await dragFilesTo(640, 400, sandbox.env)
-      drops = await waitFor(async () => {
-        const delivered = (await session.executeScript('return window.__drops')).filter((e) => e.event === 'frame://drag-drop')
-        return delivered.length > 0 && delivered
-      }, { timeoutMs: 10_000, what: 'the drop to reach the page' }).catch((error) => (attempt === 2 ? Promise.reject(error) : []))
-    }
+    // The editor's window is centred: 900 x 650 on 1280 x 800.
+    const drops = await source.dragUntil(640, 400, async () => {
+      const delivered = (await session.executeScript('return window.__drops')).filter((e) => e.event === 'frame://drag-drop')
+      return delivered.length > 0 && delivered
+    }, 'the drop to reach the page', { timeoutMs: 10_000 })
     assert.deepEqual(drops[0].payload.paths, [dropped])
   } finally {
-    source.kill('SIGKILL')
+    source.stop()
   }
   const read = await call('plugin:fs|read_text_file', { path: dropped })
   assert.deepEqual([read.ok, read.value], [true, '# dropped\n'], read.error)

@@ -2,31 +2,31 @@
 // the launcher's main window (dragDropEnabled false) leaves drags to the page.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { spawn } from 'node:child_process'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
+import { startDrivenProgram } from '../lib/driven_program.mjs'
 import { createWindow, frameCall } from '../lib/bridge.mjs'
 import { waitFor } from '../lib/wait.mjs'
-import { dragFilesTo } from '../lib/x11.mjs'
+import { startDragSource } from '../lib/drag_source.mjs'
 
-let sandbox
-let driven
+let launcher
 let source
 let files
 
 before(async () => {
-  sandbox = await makeSandbox('file-drop')
-  files = [path.join(sandbox.root, 'notes.md'), path.join(sandbox.root, 'second file.md')]
-  for (const file of files) await fs.writeFile(file, '# dropped\n')
-  source = spawn(process.env.LARKSPUR_DRAG_SOURCE, files, { env: sandbox.env, stdio: 'ignore' })
-  driven = await startDriven(sandbox)
+  launcher = await startDrivenProgram({
+    name: 'file-drop',
+    prepare: async (sandbox) => {
+      files = [path.join(sandbox.root, 'notes.md'), path.join(sandbox.root, 'second file.md')]
+      for (const file of files) await fs.writeFile(file, '# dropped\n')
+      source = startDragSource(files, sandbox.env)
+    },
+  })
 })
 
 after(async () => {
-  await stopDriven(driven)
-  source.kill('SIGKILL')
-  await sandbox.remove()
+  source?.stop()
+  await launcher?.stop()
 })
 
 async function listenToWindowEvents(session, label, events) {
@@ -40,7 +40,7 @@ async function listenToWindowEvents(session, label, events) {
 }
 
 test('files dropped on a window with native file drop reach its page as paths', async () => {
-  const { session } = driven
+  const { session } = launcher
   const mainHandle = await session.windowHandle()
   const created = await createWindow(session, 'dropzone', '/', { title: 'drop zone', center: true, decorations: false })
   assert.equal(created.ok, true, created.error)
@@ -52,7 +52,7 @@ test('files dropped on a window with native file drop reach its page as paths', 
   await listenToWindowEvents(session, 'dropzone', ['frame://drag-enter', 'frame://drag-drop'])
 
   // The drop zone is centred: 400 x 300 on 1280 x 800.
-  await dragFilesTo(640, 400, sandbox.env)
+  await source.dragTo(640, 400)
   const dropped = await waitFor(
     async () => (await session.executeScript('return window.__drops')).find((e) => e.event === 'frame://drag-drop'),
     { timeoutMs: 20_000, what: 'the drop to reach the page' },
@@ -66,7 +66,7 @@ test('files dropped on a window with native file drop reach its page as paths', 
 })
 
 test('the main window, without native file drop, leaves the drop to the web view', async () => {
-  const { session } = driven
+  const { session } = launcher
   await listenToWindowEvents(session, 'mainWin', ['frame://drag-enter', 'frame://drag-drop'])
   // The page takes the drop itself, as any web page may: the web view hands it the browser's own drag events.
   await session.executeScript(`
@@ -77,14 +77,7 @@ test('the main window, without native file drop, leaves the drop to the web view
       window.__domDrops.push(Array.from(e.dataTransfer.types));
     });`)
   const pageDrops = async () => (await session.executeScript('return window.__domDrops')).length > 0
-  // A drag through the X server can be lost on a loaded machine; one more try tells that apart from a fault.
-  for (let attempt = 1; attempt <= 2; attempt++) {
-    await dragFilesTo(640, 400, sandbox.env)
-    const arrived = await waitFor(pageDrops, { timeoutMs: 10_000, what: 'the drop to reach the page' }).catch(
-      (error) => (attempt === 2 ? Promise.reject(error) : false),
-    )
-    if (arrived) break
-  }
+  await source.dragUntil(640, 400, pageDrops, 'the drop to reach the page', { timeoutMs: 10_000 })
   const [types] = await session.executeScript('return window.__domDrops')
   assert.ok(types.includes('text/uri-list'), `a drop of files, not ${types}`)
   assert.deepEqual(await session.executeScript('return window.__drops'), [], 'the frame reports no drag or drop')
