@@ -2,21 +2,20 @@
 // does (a page that cancels nothing: frame.test.mjs).
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
+import { startDrivenProgram } from '../lib/driven_program.mjs'
 import { waitFor } from '../lib/wait.mjs'
 import { pressKeysInWindow } from '../lib/x11.mjs'
 
 let sandbox
-let driven
+let launcher
 
 before(async () => {
-  sandbox = await makeSandbox('keys')
-  driven = await startDriven(sandbox)
+  launcher = await startDrivenProgram({ name: 'keys' })
+  sandbox = launcher.sandbox
 })
 
 after(async () => {
-  await stopDriven(driven)
-  await sandbox.remove()
+  await launcher?.stop()
 })
 
 async function sameDocument(session) {
@@ -28,7 +27,7 @@ async function sameDocument(session) {
 }
 
 test('keys the page cancels do not reload; Ctrl+Shift+R, which it lets pass, does', async () => {
-  const { session } = driven
+  const { session } = launcher
   await session.executeScript(`
     window.__keysSeen = [];
     document.addEventListener('keydown', (event) => {

@@ -2,7 +2,7 @@
 // is tested here does not depend on the launcher's pages.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
+import { startDrivenProgram } from '../lib/driven_program.mjs'
 import { createWindow, eventsInPage, frameCall, frameCallText, listenInPage } from '../lib/bridge.mjs'
 import { startStaticServer } from '../lib/static_server.mjs'
 import { waitFor } from '../lib/wait.mjs'
@@ -11,23 +11,22 @@ import { pressKeysInWindow } from '../lib/x11.mjs'
 const binary = process.env.FRAME_TINY_BINARY
 
 let sandbox
-let driven
+let tiny
 let server
 
 before(async () => {
   server = await startStaticServer({ '/plain.html': '<!doctype html><title>plain page</title><p>no key guard here</p><img src="/plain-shown.png">' })
-  sandbox = await makeSandbox('frame', { binary })
-  driven = await startDriven(sandbox)
+  tiny = await startDrivenProgram({ name: 'frame', binary })
+  sandbox = tiny.sandbox
 })
 
 after(async () => {
-  await stopDriven(driven)
-  await sandbox.remove()
+  await tiny?.stop()
   await server.close()
 })
 
 test('the command table reads each kind of argument in order, matches names exactly and rejects with the body text', async () => {
-  const { session } = driven
+  const { session } = tiny
   const args = { text: '你好', flag: true, record: { a: [1] }, list: [1, 'two'], extra: 0 }
   const echoed = await frameCall(session, 'echo', args)
   assert.deepEqual(echoed.value, { text: '你好', flag: true, record: { a: [1] }, list: [1, 'two'], window: 'tiny' })
@@ -46,7 +45,7 @@ test('the command table reads each kind of argument in order, matches names exac
 })
 
 test('a pool command answers later while the window goes on serving calls', async () => {
-  const { session } = driven
+  const { session } = tiny
   const later = frameCall(session, 'echo_later', { text: 'later' })
   const now = await frameCall(session, 'echo', { text: 'now', flag: false, record: {}, list: [] })
   assert.equal(now.value.text, 'now')
@@ -56,7 +55,7 @@ test('a pool command answers later while the window goes on serving calls', asyn
 })
 
 test('show_main_window answers null and emits "main-window-shown" to listening pages', async () => {
-  const { session } = driven
+  const { session } = tiny
   await listenInPage(session, 'main-window-shown')
   const reply = await frameCall(session, 'show_main_window', { ignored: 1 })
   assert.deepEqual({ ok: reply.ok, value: reply.value }, { ok: true, value: null })
@@ -68,7 +67,7 @@ test('show_main_window answers null and emits "main-window-shown" to listening p
 })
 
 test('calls the frame cannot read get one answer naming the fault, and deep arguments do not end the program', async () => {
-  const { session, program } = driven
+  const { session, program } = tiny
   const deep = (levels) => `{"id":"deep","cmd":"echo","args":{"a":${'['.repeat(levels)}${']'.repeat(levels)}}}`
   const calls = [
     // A lone surrogate: half an emoji cut off.
@@ -89,7 +88,7 @@ test('calls the frame cannot read get one answer naming the fault, and deep argu
 })
 
 test('operations that are not granted are refused and have no effect; granted ones run', async () => {
-  const { session } = driven
+  const { session } = tiny
   for (const operation of ['window|show', 'window|hide', 'window|set_size', 'window|maximize', 'webview|set_webview_zoom']) {
     const reply = await frameCall(session, `plugin:${operation}`, {})
     assert.deepEqual({ ok: reply.ok, error: reply.error }, { ok: false, error: `operation ${operation} is not allowed` })
@@ -104,7 +103,7 @@ test('operations that are not granted are refused and have no effect; granted on
 })
 
 test('malformed operation calls are answered with an error and the program goes on', async () => {
-  const { session, program } = driven
+  const { session, program } = tiny
   const calls = [
     ['plugin:event|listen', { event: 'x', handlerId: 7001, ownWindow: 1 }],
     ['plugin:event|listen', { event: 'x', handlerId: 'seven' }],
@@ -124,7 +123,7 @@ test('malformed operation calls are answered with an error and the program goes 
 })
 
 test('a window created by a page gets created, its label cannot be taken twice, and it closes', async () => {
-  const { session } = driven
+  const { session } = tiny
   const fields = { url: '/', visible: false }
   const created = await createWindow(session, 'second', '/', fields)
   assert.equal(created.ok, true, created.error)
@@ -137,11 +136,11 @@ test('a window created by a page gets created, its label cannot be taken twice, 
   assert.equal((await frameCall(session, 'plugin:window|close', { label: 'second' })).ok, true)
   const gone = await frameCall(session, 'plugin:window|is_visible', { label: 'second' })
   assert.deepEqual({ ok: gone.ok, error: gone.error }, { ok: false, error: 'window not found: second' })
-  assert.ok(driven.program.running, 'closing a window without the exit-on-close handler leaves the program running')
+  assert.ok(tiny.program.running, 'closing a window without the exit-on-close handler leaves the program running')
 })
 
 test('F5 and Ctrl+R reload a page that does not cancel them', async () => {
-  const { session } = driven
+  const { session } = tiny
   const created = await createWindow(session, 'plain', `${server.origin}/plain.html`, { title: 'plain page' })
   assert.equal(created.ok, true, created.error)
   // The page asks for its picture once it is parsed: a key pressed then reaches a page that is shown.
@@ -155,7 +154,7 @@ test('F5 and Ctrl+R reload a page that does not cancel them', async () => {
 
 // Last: it ends the program.
 test('closing the main window, with another window open, ends the program with exit code 0', async () => {
-  const { session, program } = driven
+  const { session, program } = tiny
   assert.equal((await createWindow(session, 'other', '/', { title: 'other' })).ok, true)
   // The window closes under the call, so nothing waits for its answer.
   await session.executeScript(

@@ -5,7 +5,7 @@
 // program's origin, no bridge call of the attacker's arrives, and the page keeps its base and its sidebar.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
+import { startDrivenProgram } from '../lib/driven_program.mjs'
 import { holdsFor } from '../lib/elements.mjs'
 import { hostileMarkup, hostileScript, READABLE_FRAMES, startHostileServer } from '../lib/hostile_server.mjs'
 import { bridgeTraffic, recordBridgeTraffic } from '../lib/launcher_sandbox.mjs'
@@ -27,8 +27,7 @@ function hostileSites(origin) {
 }
 
 let server
-let sandbox
-let driven
+let launcher
 
 before(async () => {
   const site = (path) => (origin) => {
@@ -37,17 +36,15 @@ before(async () => {
   }
   const paths = Object.keys(hostileSites(''))
   server = await startHostileServer({ calls: CALLS, pages: Object.fromEntries(paths.map((path) => [path, site(path)])) })
-  sandbox = await makeSandbox('launcher-hostile')
-  driven = await startDriven(sandbox)
+  launcher = await startDrivenProgram({ name: 'launcher-hostile' })
 })
 
 after(async () => {
-  await stopDriven(driven)
-  await sandbox.remove()
+  await launcher?.stop()
   await server.close()
 })
 
-const session = () => driven.session
+const session = () => launcher.session
 
 test('no framed site brings the program\'s origin into a frame or acts on the launcher\'s page', async () => {
   await session().executeScript('location.hash = "#/tools-web"')

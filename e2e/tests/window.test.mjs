@@ -1,7 +1,7 @@
 // The launcher's main window, its page's command calls and the access rules, on the real program.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
+import { startDrivenProgram } from '../lib/driven_program.mjs'
 import { createWindow, frameCall, pageClientScript } from '../lib/bridge.mjs'
 import { waitFor } from '../lib/wait.mjs'
 import { execFile } from 'node:child_process'
@@ -10,20 +10,19 @@ import { promisify } from 'node:util'
 const run = promisify(execFile)
 
 let sandbox
-let driven
+let launcher
 
 before(async () => {
-  sandbox = await makeSandbox('window')
-  driven = await startDriven(sandbox)
+  launcher = await startDrivenProgram({ name: 'window' })
+  sandbox = launcher.sandbox
 })
 
 after(async () => {
-  await stopDriven(driven)
-  await sandbox.remove()
+  await launcher?.stop()
 })
 
 test('the main window is 950 x 650, centred on the 1280 x 800 screen, frameless, fixed in size', async () => {
-  const { session } = driven
+  const { session } = launcher
   assert.deepEqual(await session.windowRect(), { x: 165, y: 75, width: 950, height: 650 })
   assert.equal((await frameCall(session, 'plugin:window|title')).value, 'LarkspurTools')
   assert.ok((await session.url()).startsWith('larkspur://localhost/'))
@@ -57,7 +56,7 @@ test('the main window is 950 x 650, centred on the 1280 x 800 screen, frameless,
 })
 
 test('an unknown or mistyped command is rejected with the frame text', async () => {
-  const { session } = driven
+  const { session } = launcher
   for (const name of ['open_everything', 'Show_main_window', 'exit_app ', 'exit', '']) {
     const reply = await frameCall(session, name, {})
     assert.deepEqual({ ok: reply.ok, error: reply.error }, { ok: false, error: `Command ${name} not found` })
@@ -68,7 +67,7 @@ test('an unknown or mistyped command is rejected with the frame text', async () 
 })
 
 test('the window reports losing and regaining the focus to its page, and carries the program icon', async () => {
-  const { session } = driven
+  const { session } = launcher
   const mainHandle = await session.windowHandle()
   await session.executeScript(`
     window.__focus = [];
@@ -97,7 +96,7 @@ test('the window reports losing and regaining the focus to its page, and carries
 })
 
 test('start dragging moves the window with the pointer from the last button press', async () => {
-  const { session } = driven
+  const { session } = launcher
   const before = await session.windowRect()
   // A press in an empty part of the sidebar; the page asks to drag the window as the title strip does.
   await session.executeScript(`
@@ -126,7 +125,7 @@ test('start dragging moves the window with the pointer from the last button pres
 })
 
 test('a drag asked for after the button was released does not pin the window to the pointer', async () => {
-  const { session } = driven
+  const { session } = launcher
   const before = await session.windowRect()
   // The page asks late, as it does when the main thread was busy: the click has ended by then.
   await session.executeScript(`
@@ -163,7 +162,7 @@ test('a drag asked for after the button was released does not pin the window to 
 })
 
 test('the program scheme serves the embedded files with their types and answers a missing key with 404', async () => {
-  const { session } = driven
+  const { session } = launcher
   const answers = await session.executeAsyncScript(
     `const done = arguments[0];
      const ask = async (path) => {
