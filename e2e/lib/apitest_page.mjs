@@ -11,13 +11,13 @@ export const skipWithoutTester = !APITEST_BINARY && 'the API tester is not confi
 // The machine is shared: every wait for the page is generous.
 export const PAGE_WAIT = { timeoutMs: 30_000 }
 
-// Starts the tester for a test (startDrivenProgram's options) and, after every start, waits until the page shows
-// its entry list.
+// Starts the tester for a test (startDrivenProgram's options; the binary is $LARKSPUR_APITEST_BINARY unless given)
+// and, after every start, waits until the page shows its entry list.
 export function startTester(name, options = {}) {
   return startDrivenProgram({
     ...options,
     name,
-    binary: APITEST_BINARY,
+    binary: options.binary ?? APITEST_BINARY,
     ready: (session) => waitForElement(session, '#addApi', PAGE_WAIT),
   })
 }

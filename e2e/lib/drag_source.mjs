@@ -42,11 +42,14 @@ export function startDragSource(files, env, { binary = process.env.LARKSPUR_DRAG
 async function drag(steps, x, y, env) {
   const xdotool = (...args) => run('xdotool', args, { env, timeout: 5000 })
   const from = steps.length
-  const reached = (step, what) =>
-    waitFor(() => steps.indexOf(step, from) >= 0, {
-      intervalMs: 20,
-      what: `${what} (the drag source reported: ${steps.slice(from).join(', ') || 'nothing'})`,
-    })
+  const reached = async (step, what) => {
+    try {
+      await waitFor(() => steps.indexOf(step, from) >= 0, { intervalMs: 20, what })
+    } catch (error) {
+      error.message += ` (the drag source reported: ${steps.slice(from).join(', ') || 'nothing'})`
+      throw error
+    }
+  }
   await waitForWindowShown('drag source', env)
   await xdotool('mousemove', '60', '60')
   await xdotool('mousedown', '1')

@@ -20,9 +20,9 @@ export const SHOWN_AREA = "Array.from(document.querySelectorAll('#vditor .vditor
 // Generous: the machine running the tests is shared and loaded.
 export const LONG_WAIT = { timeoutMs: 30_000 }
 
-// Starts the editor for a test (startDrivenProgram's options; the binary is the editor's).
+// Starts the editor for a test (startDrivenProgram's options; the binary is $LARKSPUR_EDITOR_BINARY unless given).
 export function startEditor(name, options = {}) {
-  return startDrivenProgram({ ...options, name, binary: EDITOR_BINARY })
+  return startDrivenProgram({ ...options, name, binary: options.binary ?? EDITOR_BINARY })
 }
 
 export async function storedList(session) {

@@ -2,7 +2,8 @@
 // as a test sees it: cards, badges, the progress row, the card menu, the delete dialog and the notices.
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { makeSandbox, startDriven } from './program.mjs'
+import { makeSandbox } from './program.mjs'
+import { startDrivenProgram } from './driven_program.mjs'
 import { fakeProgram } from './tool_server.mjs'
 import { freePort, waitFor } from './wait.mjs'
 import { findElement, waitForStillPage } from './elements.mjs'
@@ -50,15 +51,23 @@ export async function exists(file) {
   }
 }
 
-// Starts the launcher and waits until the Tools page shows its cards.
-export async function startLauncher(sandbox) {
-  const driven = await startDriven(sandbox)
-  await waitFor(async () => (await cardIds(driven.session)).length === 14, {
+// Starts the launcher for a test in a launcher sandbox (makeLauncherSandbox's bundled, downloaded and binary, then
+// startDrivenProgram's options) and, after every start, waits until the Tools page shows its cards.
+export function startLauncher(name, { bundled, downloaded, binary, ...options } = {}) {
+  return startDrivenProgram({
+    ...options,
+    name,
+    makeSandbox: (sandboxName) => makeLauncherSandbox(sandboxName, { bundled, downloaded, binary }),
+    ready: waitForToolsPage,
+  })
+}
+
+async function waitForToolsPage(session) {
+  await waitFor(async () => (await cardIds(session)).length === 14, {
     timeoutMs: 20_000,
     what: 'the Tools page to show its cards',
   })
-  await waitForStillPage(driven.session) // the entrance animations have played
-  return driven
+  await waitForStillPage(session) // the entrance animations have played
 }
 
 export const card = (id) => `[data-tool-id="${id}"]`
@@ -110,12 +119,6 @@ export async function waitForCard(session, id, check, what, { timeoutMs = 10_000
 
 export function waitForBadge(session, id, text, options) {
   return waitForCard(session, id, (state) => state.badge === text, `"${text}"`, options)
-}
-
-// Removes a sandbox's folders once its program has ended; the web process may still be writing its storage for a
-// moment, so removal is retried.
-export async function removeSandbox(sandbox) {
-  await fs.rm(sandbox.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 })
 }
 
 // The items of the open card menu (labels, and "---" for a divider), or [] when no menu is shown.

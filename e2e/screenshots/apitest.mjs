@@ -6,8 +6,7 @@ import { fileURLToPath } from 'node:url'
 import { parseArgs } from 'node:util'
 import { WebSocketServer } from 'ws'
 import { clickElement, waitForElement, waitForStillPage } from '../lib/elements.mjs'
-import { makeSandbox } from '../lib/program.mjs'
-import { chooseMethod, openResponseTab, PAGE_WAIT, send, setUrl, startApiServer, startTester, stop, typeInto } from '../lib/apitest_page.mjs'
+import { chooseMethod, openResponseTab, PAGE_WAIT, send, setUrl, startApiServer, startTester, typeInto } from '../lib/apitest_page.mjs'
 import { waitFor } from '../lib/wait.mjs'
 
 const here = path.dirname(fileURLToPath(import.meta.url))
@@ -56,13 +55,14 @@ async function main() {
   const wss = new WebSocketServer({ host: '127.0.0.1', port: 0 })
   wss.on('connection', (socket) => socket.on('message', (data) => socket.send(`echo:${data}`)))
   await new Promise((resolve) => wss.on('listening', resolve))
-  const sandbox = await makeSandbox('apitest-screenshots', { binary: options.binary })
-  // Drawn with compositing as on a desktop (backdrop blur shows; the driver's screenshot does not hang).
-  delete sandbox.env.WEBKIT_DISABLE_COMPOSITING_MODE
-  let driven
+  let tester
   try {
-    driven = await startTester(sandbox)
-    const { session } = driven
+    tester = await startTester('apitest-screenshots', {
+      binary: options.binary,
+      // Drawn with compositing as on a desktop (backdrop blur shows; the driver's screenshot does not hang).
+      prepare: (sandbox) => delete sandbox.env.WEBKIT_DISABLE_COMPOSITING_MODE,
+    })
+    const { session } = tester
     await clickElement(session, '#addApi', PAGE_WAIT)
     await setUrl(session, `${server.origin}/users`)
     await send(session)
@@ -99,8 +99,7 @@ async function main() {
     }
     await save(session, 'websocket-log')
   } finally {
-    if (driven) await stop(driven)
-    await sandbox.remove()
+    await tester?.stop()
     await server.close()
     for (const client of wss.clients) client.terminate()
     wss.close()

@@ -6,12 +6,11 @@ import fs from 'node:fs/promises'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { parseArgs } from 'node:util'
-import { makeSandbox, startDriven, startPlain, stopDriven } from '../lib/program.mjs'
+import { startPlain } from '../lib/program.mjs'
 import { saveScreenshot } from '../lib/screenshot.mjs'
 import { clickElementWithText, waitForElement } from '../lib/elements.mjs'
-import { startWindowManager } from '../lib/x11.mjs'
 import { sleep, waitFor } from '../lib/wait.mjs'
-import { LONG_WAIT, storedList, typeAtEnd, waitForEditorText } from '../lib/editor_page.mjs'
+import { LONG_WAIT, startEditor, storedList, typeAtEnd, waitForEditorText } from '../lib/editor_page.mjs'
 import { startDragSource } from '../lib/drag_source.mjs'
 
 const run = promisify(execFile)
@@ -70,20 +69,25 @@ const save = (session, name) => saveScreenshot(session, options.out, name)
 
 async function main() {
   await fs.mkdir(options.out, { recursive: true })
-  const sandbox = await makeSandbox('editor-screenshots', { binary: options.binary })
-  // Drawn with compositing as on a desktop (backdrop blur shows).
-  delete sandbox.env.WEBKIT_DISABLE_COMPOSITING_MODE
-  const outside = path.join(sandbox.root, 'outside')
-  await fs.mkdir(outside, { recursive: true })
-  await fs.writeFile(path.join(sandbox.folders.launcher, 'sample.md'), SAMPLE)
-  await fs.writeFile(path.join(sandbox.folders.launcher, 'a-rather-long-file-name-for-the-list.md'), '# long\n')
-  await fs.writeFile(path.join(outside, 'dropped.md'), '# dropped\n')
-  await fs.writeFile(path.join(outside, 'picture.txt'), 'not Markdown\n')
-  const stopWindowManager = await startWindowManager(sandbox.env)
-  let driven
+  let editor
+  let outside
   try {
-    driven = await startDriven(sandbox, { args: ['a-rather-long-file-name-for-the-list.md'] })
-    const { session } = driven
+    editor = await startEditor('editor-screenshots', {
+      binary: options.binary,
+      windowManager: true,
+      args: ['a-rather-long-file-name-for-the-list.md'],
+      prepare: async (sandbox) => {
+        // Drawn with compositing as on a desktop (backdrop blur shows).
+        delete sandbox.env.WEBKIT_DISABLE_COMPOSITING_MODE
+        outside = path.join(sandbox.root, 'outside')
+        await fs.mkdir(outside, { recursive: true })
+        await fs.writeFile(path.join(sandbox.folders.launcher, 'sample.md'), SAMPLE)
+        await fs.writeFile(path.join(sandbox.folders.launcher, 'a-rather-long-file-name-for-the-list.md'), '# long\n')
+        await fs.writeFile(path.join(outside, 'dropped.md'), '# dropped\n')
+        await fs.writeFile(path.join(outside, 'picture.txt'), 'not Markdown\n')
+      },
+    })
+    const { session, sandbox } = editor
     const mainHandle = await session.windowHandle()
     await waitForEditorText(session, (text) => text.includes('long'), 'the first file')
     const second = startPlain(sandbox, ['sample.md'])
@@ -118,9 +122,7 @@ async function main() {
     await waitForElement(session, '#outline span', LONG_WAIT)
     await save(session, 'preview-window')
   } finally {
-    if (driven) await stopDriven(driven)
-    await stopWindowManager()
-    await sandbox.remove()
+    await editor?.stop()
   }
 }
 

@@ -4,10 +4,9 @@ import fs from 'node:fs/promises'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { parseArgs } from 'node:util'
-import { stopDriven } from '../lib/program.mjs'
 import { saveScreenshot } from '../lib/screenshot.mjs'
 import { clickElement, waitForElement } from '../lib/elements.mjs'
-import { cardState, makeLauncherSandbox, startLauncher, waitForBadge } from '../lib/launcher_sandbox.mjs'
+import { cardState, startLauncher, waitForBadge } from '../lib/launcher_sandbox.mjs'
 import { fakeProgram, startToolServer } from '../lib/tool_server.mjs'
 import { waitFor } from '../lib/wait.mjs'
 
@@ -25,18 +24,17 @@ const save = (session, name) => saveScreenshot(session, options.out, name)
 async function main() {
   await fs.mkdir(options.out, { recursive: true })
   const server = await startToolServer({ 'larkspur_jsonformat.exe': fakeProgram(1024 * 1024) })
-  const sandbox = await makeLauncherSandbox('screenshots', {
-    bundled: ['editor', 'apitest'],
-    downloaded: ['jsonview'],
-    binary: options.binary,
-  })
-  // Drawn with compositing as on a desktop: backdrop blur shows, and the driver's screenshot of a page that has
-  // stopped moving does not hang, as it does with compositing off.
-  delete sandbox.env.WEBKIT_DISABLE_COMPOSITING_MODE
-  let driven
+  let launcher
   try {
-    driven = await startLauncher(sandbox)
-    const { session } = driven
+    launcher = await startLauncher('screenshots', {
+      bundled: ['editor', 'apitest'],
+      downloaded: ['jsonview'],
+      binary: options.binary,
+      // Drawn with compositing as on a desktop: backdrop blur shows, and the driver's screenshot of a page that has
+      // stopped moving does not hang, as it does with compositing off.
+      prepare: (sandbox) => delete sandbox.env.WEBKIT_DISABLE_COMPOSITING_MODE,
+    })
+    const { session } = launcher
     const mainHandle = await session.windowHandle()
     await waitForBadge(session, 'editor', '已内置')
     await waitForBadge(session, 'jsonview', '已下载')
@@ -70,8 +68,7 @@ async function main() {
     await waitForElement(session, '#winclose2')
     await save(session, 'update-window')
   } finally {
-    if (driven) await stopDriven(driven)
-    await sandbox.remove()
+    await launcher?.stop()
     await server.close()
   }
 }

@@ -5,11 +5,11 @@ import { execFile } from 'node:child_process'
 import fs from 'node:fs/promises'
 import path from 'node:path'
 import { promisify } from 'node:util'
-import { APITEST_BINARY, stopDriven } from '../lib/program.mjs'
-import { card, makeLauncherSandbox, startLauncher, waitForBadge } from '../lib/launcher_sandbox.mjs'
+import { APITEST_BINARY } from '../lib/program.mjs'
+import { card, startLauncher, waitForBadge } from '../lib/launcher_sandbox.mjs'
 import { clickElement } from '../lib/elements.mjs'
 import { waitFor } from '../lib/wait.mjs'
-import { countWindowsTitled, pressKeysInWindow, startWindowManager } from '../lib/x11.mjs'
+import { countWindowsTitled, pressKeysInWindow } from '../lib/x11.mjs'
 
 const run = promisify(execFile)
 const TITLE = 'LarkspurApiTest'
@@ -23,18 +23,20 @@ async function testerPid(env) {
 test('the launcher shows the bundled API tester as "已内置" and starts it with a click', {
   skip: !APITEST_BINARY && 'the API tester is not configured (LARKSPUR_APITEST_BINARY)',
 }, async () => {
-  const sandbox = await makeLauncherSandbox('apitest-launch')
-  const bundled = sandbox.bundledPath('apitest')
-  await fs.mkdir(path.dirname(bundled), { recursive: true })
-  await fs.copyFile(APITEST_BINARY, bundled)
-  await fs.chmod(bundled, 0o755)
-  const stopWindowManager = await startWindowManager(sandbox.env)
-  let driven = null
+  const launcher = await startLauncher('apitest-launch', {
+    windowManager: true,
+    prepare: async (sandbox) => {
+      const bundled = sandbox.bundledPath('apitest')
+      await fs.mkdir(path.dirname(bundled), { recursive: true })
+      await fs.copyFile(APITEST_BINARY, bundled)
+      await fs.chmod(bundled, 0o755)
+    },
+  })
+  const { sandbox } = launcher
   let pid = null
   try {
-    driven = await startLauncher(sandbox)
-    await waitForBadge(driven.session, 'apitest', '已内置')
-    await clickElement(driven.session, card('apitest'))
+    await waitForBadge(launcher.session, 'apitest', '已内置')
+    await clickElement(launcher.session, card('apitest'))
     await waitFor(async () => (await countWindowsTitled(TITLE, sandbox.env)) > 0, {
       timeoutMs: 20_000,
       what: 'the API tester window to open',
@@ -53,15 +55,13 @@ test('the launcher shows the bundled API tester as "已内置" and starts it wit
       }
     }, { what: 'the API tester to end' })
     pid = null
-    assert.ok(driven.program.running, 'the launcher keeps running')
+    assert.ok(launcher.program.running, 'the launcher keeps running')
   } finally {
     if (pid) {
       try {
         process.kill(pid, 'SIGKILL')
       } catch {}
     }
-    await stopDriven(driven)
-    await stopWindowManager()
-    await sandbox.remove()
+    await launcher.stop()
   }
 })

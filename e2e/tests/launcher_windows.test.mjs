@@ -1,33 +1,27 @@
 // The launcher's update window and reload keys, in the real launcher with a window manager on the display.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { stopDriven } from '../lib/program.mjs'
 import { frameCall } from '../lib/bridge.mjs'
 import { clickAt, clickElement, holdsFor, pointerClickElement, waitForElement } from '../lib/elements.mjs'
-import { makeLauncherSandbox, removeSandbox, startLauncher } from '../lib/launcher_sandbox.mjs'
+import { startLauncher } from '../lib/launcher_sandbox.mjs'
 import { focusedWindowTitle, typeIntoWindow } from '../lib/desktop.mjs'
-import { startWindowManager } from '../lib/x11.mjs'
 import { waitFor } from '../lib/wait.mjs'
 
 const UPDATE = 'larkspurToolUpdate'
 const UPDATE_TITLE = 'LarkspurTool Update'
 
 let sandbox
-let driven
-let stopWindowManager
+let launcher
 let mainHandle
 
 before(async () => {
-  sandbox = await makeLauncherSandbox('windows')
-  stopWindowManager = await startWindowManager(sandbox.env)
-  driven = await startLauncher(sandbox)
-  mainHandle = await driven.session.windowHandle()
+  launcher = await startLauncher('windows', { windowManager: true })
+  sandbox = launcher.sandbox
+  mainHandle = await launcher.session.windowHandle()
 })
 
 after(async () => {
-  await stopDriven(driven)
-  if (stopWindowManager) await stopWindowManager()
-  await removeSandbox(sandbox)
+  await launcher?.stop()
 })
 
 async function updateWindowState(session) {
@@ -42,7 +36,7 @@ async function otherHandles(session) {
 }
 
 test('"更新" opens the update window once; a later click brings it back and opens no second one', async () => {
-  const { session } = driven
+  const { session } = launcher
   assert.deepEqual(await otherHandles(session), [])
   await clickElement(session, '#updateEntry')
   const [updateHandle] = await waitFor(async () => {
@@ -85,7 +79,7 @@ test('"更新" opens the update window once; a later click brings it back and op
 })
 
 test('the About box opens from "关于" and closes by its button, by Esc and by a click outside it', async () => {
-  const { session } = driven
+  const { session } = launcher
   const aboutShown = async () => (await session.executeScript('return document.querySelector(".aboutBox") !== null')) === true
   const closers = [
     ['its close button', () => clickElement(session, '.aboutClose')],
@@ -142,7 +136,7 @@ async function reloadKeysDoNothing(session, title) {
 }
 
 test('F5 and Ctrl+R do nothing in the launcher\'s windows; Ctrl+Shift+R still reloads', async () => {
-  const { session } = driven
+  const { session } = launcher
   const [updateHandle] = await otherHandles(session)
   await session.switchToWindow(updateHandle)
   await waitForElement(session, '#winclose2')

@@ -4,7 +4,6 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { stopDriven } from '../lib/program.mjs'
 import { clickElement, clickElementWithText, rightClickElement, textsOf, waitForElement } from '../lib/elements.mjs'
 import {
   bridgeTraffic,
@@ -13,11 +12,9 @@ import {
   cardState,
   dismissNotices,
   exists,
-  makeLauncherSandbox,
   menuItems,
   notices,
   recordBridgeTraffic,
-  removeSandbox,
   startLauncher,
   waitForBadge,
   waitForCard,
@@ -30,7 +27,7 @@ const SHORTCUT = '创建开始菜单快捷方式'
 const DELETE = '删除工具'
 
 let sandbox
-let driven
+let launcher
 let server
 // 1 MiB: one stream (ranged transfers start at 2 MiB), four of the launcher's 256 KiB reads
 const download = fakeProgram(1024 * 1024)
@@ -44,15 +41,14 @@ before(async () => {
   })
   // editor ships with the launcher; jsonview was downloaded before, and so was apitest, which is marked bundled;
   // everything else is missing
-  sandbox = await makeLauncherSandbox('tools-page', { bundled: ['editor'], downloaded: ['jsonview', 'apitest'] })
-  driven = await startLauncher(sandbox)
-  await recordBridgeTraffic(driven.session)
+  launcher = await startLauncher('tools-page', { bundled: ['editor'], downloaded: ['jsonview', 'apitest'] })
+  sandbox = launcher.sandbox
+  await recordBridgeTraffic(launcher.session)
 })
 
 after(async () => {
   await server.close()
-  await stopDriven(driven)
-  await removeSandbox(sandbox)
+  await launcher?.stop()
 })
 
 // Right-clicks a card and waits until the page has handled the event (the menu, if any, is rendered by then).
@@ -99,7 +95,7 @@ async function closeMenu(session) {
 }
 
 test('fourteen cards in two sections; each program badge follows the native status', async () => {
-  const { session } = driven
+  const { session } = launcher
   assert.deepEqual(await textsOf(session, '.sectionTitle'), ['编程工具', '文档工具'])
   assert.deepEqual(await cardIds(session, '#programSection + .toolList'), [
     'editor', 'apitest', 'jsonformat', 'jsonview', 'jsonconvert', 'htmlminify', 'colorpalette', 'filebase64',
@@ -124,7 +120,7 @@ test('fourteen cards in two sections; each program badge follows the native stat
 })
 
 test('the card menu offers deletion only for a downloaded program that does not ship with the launcher', async () => {
-  const { session } = driven
+  const { session } = launcher
   const cases = [
     ['editor', [SHORTCUT]], // bundled
     ['apitest', [SHORTCUT]], // bundled, found in the tools folder
@@ -142,7 +138,7 @@ test('the card menu offers deletion only for a downloaded program that does not 
 })
 
 test('deleting a downloaded program asks first; cancel keeps it, confirm returns the card to "点击下载"', async () => {
-  const { session } = driven
+  const { session } = launcher
   const file = sandbox.toolPath('jsonview')
 
   await openMenuOn(session, 'jsonview')
@@ -172,7 +168,7 @@ test('deleting a downloaded program asks first; cancel keeps it, confirm returns
 })
 
 test('a click on a missing program downloads it with the progress row on the card, then starts it', async () => {
-  const { session } = driven
+  const { session } = launcher
   await session.executeScript('localStorage.setItem("larkspur.downloadBase", arguments[0])', [server.base])
   server.hold(0) // the answer's head goes out, its body waits
 
@@ -212,7 +208,7 @@ test('a click on a missing program downloads it with the progress row on the car
 })
 
 test('a failed download says so and returns the card to "点击下载", leaving no partial file', async () => {
-  const { session } = driven
+  const { session } = launcher
   // the server has no larkspur_timecalc.exe: every attempt gets 404
   await clickElement(session, card('timecalc'))
   await waitForCard(session, 'timecalc', (state) => state.progress !== null, 'its progress row')
@@ -225,7 +221,7 @@ test('a failed download says so and returns the card to "点击下载", leaving 
 })
 
 test('leaving the page during a download: on return the card shows no progress; the notice and the start still come', async () => {
-  const { session } = driven
+  const { session } = launcher
   server.hold(512 * 1024)
   await clickElement(session, card('htmlminify'))
   await explained(session, waitForCard(session, 'htmlminify', (state) => state.progress === '50%', 'its download at 50 %'))
@@ -247,7 +243,7 @@ test('leaving the page during a download: on return the card shows no progress; 
 })
 
 test('the progress row moves as bytes arrive, also before 256 KiB have come', async () => {
-  const { session } = driven
+  const { session } = launcher
   server.hold(64 * 1024) // a quarter of a 256 KiB program
   await clickElement(session, card('jsonconvert'))
   try {
@@ -260,7 +256,7 @@ test('the progress row moves as bytes arrive, also before 256 KiB have come', as
 })
 
 test('the card menu makes a menu shortcut for an installed program and warns for a missing one', async () => {
-  const { session } = driven
+  const { session } = launcher
   await openMenuOn(session, 'jsonformat')
   await clickElementWithText(session, '.n-dropdown-option-body', SHORTCUT)
   const made = await waitForNotice(session, '已创建快捷方式到开始菜单')

@@ -7,13 +7,14 @@ import { execFile } from 'node:child_process'
 import fs from 'node:fs/promises'
 import path from 'node:path'
 import { promisify } from 'node:util'
-import { APITEST_BINARY, makeSandbox, startDriven, startPlain, stopDriven } from '../lib/program.mjs'
+import { APITEST_BINARY, startPlain } from '../lib/program.mjs'
+import { startDrivenProgram } from '../lib/driven_program.mjs'
 import { frameCall } from '../lib/bridge.mjs'
 import { clickElement, pointerClickElement, waitForElement, waitForStillPage } from '../lib/elements.mjs'
-import { makeLauncherSandbox, removeSandbox, startLauncher, waitForNotice } from '../lib/launcher_sandbox.mjs'
+import { startLauncher, waitForNotice } from '../lib/launcher_sandbox.mjs'
 import { EDITOR_TITLE } from '../lib/editor_page.mjs'
 import { PAGE_WAIT, setUrl } from '../lib/apitest_page.mjs'
-import { shownTooltips, startWindowManager } from '../lib/x11.mjs'
+import { shownTooltips } from '../lib/x11.mjs'
 import { freePort, sleep, waitFor } from '../lib/wait.mjs'
 
 const run = promisify(execFile)
@@ -104,23 +105,19 @@ async function buttonsStayedFree(session, what) {
 
 describe('the launcher', () => {
   let sandbox
-  let driven
-  let stopWindowManager
+  let launcher
 
   before(async () => {
-    sandbox = await makeLauncherSandbox('window-chrome')
-    stopWindowManager = await startWindowManager(sandbox.env)
-    driven = await startLauncher(sandbox)
+    launcher = await startLauncher('window-chrome', { windowManager: true })
+    sandbox = launcher.sandbox
   })
 
   after(async () => {
-    await stopDriven(driven)
-    if (stopWindowManager) await stopWindowManager()
-    await removeSandbox(sandbox)
+    await launcher?.stop()
   })
 
   test('a drag started in an empty part of the sidebar moves the window', async () => {
-    const { session } = driven
+    const { session } = launcher
     const before = await session.windowRect()
     // between the logo block and the menu
     const point = await session.executeScript(`
@@ -143,7 +140,7 @@ describe('the launcher', () => {
   })
 
   test('a press on a menu item of the sidebar does not move the window; it opens the page', async () => {
-    const { session } = driven
+    const { session } = launcher
     const before = await session.windowRect()
     const entry = await screenPointOf(session, '.menuEntry[data-path="/tools-web"]')
     await dragPointer(sandbox.env, entry.x, entry.y, 20, 5) // the pointer stays on the entry
@@ -169,7 +166,7 @@ describe('the launcher', () => {
   })
 
   test('after a click on the update window\'s maximize its "最大化" tooltip and hover are gone', async () => {
-    const { session } = driven
+    const { session } = launcher
     const mainHandle = await session.windowHandle()
     await clickElement(session, '#updateEntry')
     const updateHandle = await waitFor(
@@ -211,7 +208,7 @@ describe('the launcher', () => {
   })
 
   test('a failed download\'s notice leaves the window buttons free; the close button ends the launcher', async () => {
-    const { session } = driven
+    const { session } = launcher
     const closed = `http://127.0.0.1:${await freePort()}/LarkspurTool/download-tools`
     await session.executeScript('localStorage.setItem("larkspur.downloadBase", arguments[0])', [closed])
     await watchButtonsUnderNotices(session, '.winBtnbox .winBtn')
@@ -220,7 +217,7 @@ describe('the launcher', () => {
     await buttonsStayedFree(session, 'the notice "工具下载失败"')
     assert.equal(await session.executeScript('return document.querySelector(".n-notification") !== null'), true)
     await pointerClickElement(session, '#winclose', { window: LAUNCHER_TITLE, env: sandbox.env })
-    assert.deepEqual(await driven.program.waitForExit(15_000), { code: 0, signal: null }, driven.program.stderr)
+    assert.deepEqual(await launcher.program.waitForExit(15_000), { code: 0, signal: null }, launcher.program.stderr)
   })
 })
 
@@ -260,21 +257,23 @@ const NOTICE_CASES = [
 for (const program of NOTICE_CASES) {
   describe(program.program, { skip: program.binary ? false : program.unset }, () => {
     let sandbox
-    let driven
+    let tool
 
     before(async () => {
-      sandbox = await makeSandbox('window-chrome', { binary: program.binary })
-      driven = await startDriven(sandbox)
-      await waitForElement(driven.session, program.ready, PAGE_WAIT)
+      tool = await startDrivenProgram({
+        name: 'window-chrome',
+        binary: program.binary,
+        ready: (session) => waitForElement(session, program.ready, PAGE_WAIT),
+      })
+      sandbox = tool.sandbox
     })
 
     after(async () => {
-      await stopDriven(driven)
-      await sandbox.remove()
+      await tool?.stop()
     })
 
     test(`a notice leaves the window buttons free; the close button ends ${program.program}`, async () => {
-      const { session } = driven
+      const { session } = tool
       await watchButtonsUnderNotices(session, program.buttons)
       await program.showNotice(session, sandbox)
       await waitFor(
@@ -287,7 +286,7 @@ for (const program of NOTICE_CASES) {
       )
       await buttonsStayedFree(session, `the notice "${program.notice}"`)
       await pointerClickElement(session, program.close, { window: program.title, env: sandbox.env })
-      assert.deepEqual(await driven.program.waitForExit(15_000), { code: 0, signal: null }, driven.program.stderr)
+      assert.deepEqual(await tool.program.waitForExit(15_000), { code: 0, signal: null }, tool.program.stderr)
     })
   })
 }
