@@ -98,24 +98,22 @@ test('the window reports losing and regaining the focus to its page, and carries
 test('start dragging moves the window with the pointer from the last button press', async () => {
   const { session } = launcher
   const before = await session.windowRect()
-  // A press in an empty part of the sidebar; the page asks to drag the window as the title strip does.
+  // A press in an empty part of the sidebar; the page asks to drag the window as the title strip does. The frame
+  // answers once the drag holds the pointer: the moves after that answer carry the window.
   await session.executeScript(`
-    window.__dragAsked = false;
+    window.__dragAnswered = false;
+    document.addEventListener('frame:reply', (e) => { if (JSON.parse(e.detail).id === 'drag') window.__dragAnswered = true; });
     document.addEventListener('mousedown', () => {
       document.dispatchEvent(new CustomEvent('frame:call',
         { detail: JSON.stringify({ id: 'drag', cmd: 'plugin:window|start_dragging', args: {} }) }));
-      window.__dragAsked = true;
     }, { once: true });`)
   const xdotool = (...args) => run('xdotool', args, { env: sandbox.env, timeout: 5000 })
   const x = before.x + 100
   const y = before.y + 480
   await xdotool('mousemove', String(x), String(y))
   await xdotool('mousedown', '1')
-  await waitFor(() => session.executeScript('return window.__dragAsked'), { what: 'the page to ask for the drag' })
-  for (let step = 1; step <= 5; step++) {
-    await xdotool('mousemove', String(x - 10 * step), String(y - 8 * step))
-    await new Promise((resolve) => setTimeout(resolve, 50))
-  }
+  await waitFor(() => session.executeScript('return window.__dragAnswered'), { what: 'the frame to answer the drag' })
+  for (let step = 1; step <= 5; step++) await xdotool('mousemove', String(x - 10 * step), String(y - 8 * step))
   await xdotool('mouseup', '1')
   const moved = await waitFor(async () => {
     const rect = await session.windowRect()
@@ -127,17 +125,16 @@ test('start dragging moves the window with the pointer from the last button pres
 test('a drag asked for after the button was released does not pin the window to the pointer', async () => {
   const { session } = launcher
   const before = await session.windowRect()
-  // The page asks late, as it does when the main thread was busy: the click has ended by then.
+  // The page asks late, as it does when the main thread was busy: from the click event, which comes once the
+  // button has been released.
   await session.executeScript(`
     ${await pageClientScript()}
     window.__lateDrag = null;
-    document.addEventListener('mousedown', () => {
-      setTimeout(() => {
-        window.__e2eFrame.invoke('plugin:window|start_dragging').then(
-          () => (window.__lateDrag = { ok: true }),
-          (error) => (window.__lateDrag = { ok: false, error }),
-        );
-      }, 500);
+    document.addEventListener('click', () => {
+      window.__e2eFrame.invoke('plugin:window|start_dragging').then(
+        () => (window.__lateDrag = { ok: true }),
+        (error) => (window.__lateDrag = { ok: false, error }),
+      );
     }, { once: true });`)
   const xdotool = (...args) => run('xdotool', args, { env: sandbox.env, timeout: 5000 })
   const x = before.x + 100
@@ -148,10 +145,7 @@ test('a drag asked for after the button was released does not pin the window to 
   await session.executeScript(`
     window.__lastPointer = null;
     document.addEventListener('mousemove', (event) => { window.__lastPointer = [event.screenX, event.screenY]; });`)
-  for (let step = 1; step <= 5; step++) {
-    await xdotool('mousemove', String(x + 10 * step), String(y + 8 * step))
-    await new Promise((resolve) => setTimeout(resolve, 50))
-  }
+  for (let step = 1; step <= 5; step++) await xdotool('mousemove', String(x + 10 * step), String(y + 8 * step))
   // The page seeing the pointer's last position tells the moves have been handled: a window pinned to the
   // pointer would have followed them by then.
   await waitFor(async () => {
