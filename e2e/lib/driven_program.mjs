@@ -5,8 +5,8 @@ import { makeSandbox, startDriven, stopDriven } from './program.mjs'
 import { startWindowManager } from './x11.mjs'
 
 /**
- * Starts a program for a test. Resolves with the run: { sandbox, driven, session, program, start(), restart(),
- * stop() }; a failed start cleans up before it throws.
+ * Starts a program for a test. Resolves with the run: { sandbox, driven, session, program, start(), end(),
+ * restart(), stop() }; a failed start cleans up before it throws.
  * - name: the sandbox's name; binary: the program to copy into it (default: $LARKSPUR_BINARY).
  * - makeSandbox(name): makes the sandbox in place of the plain one (the launcher's, with tools placed in it).
  * - prepare(sandbox): puts files, a recording browser, ... into the sandbox before anything starts.
@@ -63,16 +63,20 @@ class DrivenRun {
     return this.driven
   }
 
-  // Ends the program as stopDriven does and starts it again.
-  async restart(options = {}) {
+  // Ends the program as stopDriven does (the session, the driver and the program if still running); the sandbox
+  // and the window manager stay for a later start.
+  async end() {
     await stopDriven(this.driven)
     this.driven = null
+  }
+
+  async restart(options = {}) {
+    await this.end()
     return this.start(options)
   }
 
   async stop() {
-    await stopDriven(this.driven)
-    this.driven = null
+    await this.end()
     if (this.stopWindowManager) await this.stopWindowManager()
     this.stopWindowManager = null
     await this.sandbox.remove()

@@ -7,9 +7,9 @@ import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { APITEST_BINARY, DEFAULT_BINARY, makeSandbox, startDriven, startPlain, stopDriven } from '../lib/program.mjs'
+import { APITEST_BINARY, DEFAULT_BINARY, startPlain } from '../lib/program.mjs'
+import { startDrivenProgram } from '../lib/driven_program.mjs'
 import { clickElementWithText } from '../lib/elements.mjs'
-import { startWindowManager } from '../lib/x11.mjs'
 import { waitFor } from '../lib/wait.mjs'
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
@@ -58,10 +58,9 @@ function directives(policy) {
 
 for (const program of PROGRAMS) {
   test(`every document of the ${program.name}'s scheme carries its policy, and its pages load without a violation`, { skip: !program.binary && `no ${program.name} binary` }, async () => {
-    const sandbox = await makeSandbox(`policy-${program.name}`, { binary: program.binary })
-    const driven = await startDriven(sandbox)
+    const run = await startDrivenProgram({ name: `policy-${program.name}`, binary: program.binary })
     try {
-      const { session } = driven
+      const { session } = run
       const keys = await filesBelow(path.join(root, program.web))
       const seen = await policiesOf(session, ['/', '/index.html', '/no-such-file', ...keys])
       assert.deepEqual(seen.without, [], 'every answer carries a policy')
@@ -83,8 +82,7 @@ for (const program of PROGRAMS) {
         assert.deepEqual(await violations(session), [], `no violation on ${route}`)
       }
     } finally {
-      await stopDriven(driven)
-      await sandbox.remove()
+      await run.stop()
     }
   })
 }
@@ -177,12 +175,15 @@ async function waitForDiagrams(session, container, where) {
 }
 
 test('every kind of diagram renders under the policy, in the Editor page and in the preview window', { skip: !EDITOR_BINARY && 'no editor binary' }, async () => {
-  const sandbox = await makeSandbox('policy-diagrams', { binary: EDITOR_BINARY })
-  await fs.writeFile(path.join(sandbox.folders.launcher, 'diagrams.md'), DIAGRAMS)
-  const stopWindowManager = await startWindowManager(sandbox.env)
-  const driven = await startDriven(sandbox)
+  const editor = await startDrivenProgram({
+    name: 'policy-diagrams',
+    binary: EDITOR_BINARY,
+    windowManager: true,
+    prepare: (sandbox) => fs.writeFile(path.join(sandbox.folders.launcher, 'diagrams.md'), DIAGRAMS),
+  })
+  const { sandbox } = editor
   try {
-    const { session } = driven
+    const { session } = editor
     await waitFor(() => session.executeScript('return !!document.querySelector("#vditor .vditor-reset")'), { timeoutMs: 30_000, what: 'the editor' })
     await recordViolations(session)
     // handed over by a later start, so that the page hears of every violation while it renders
@@ -203,8 +204,6 @@ test('every kind of diagram renders under the policy, in the Editor page and in 
       document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));`)
     await waitForDiagrams(session, '#preview', 'the preview window')
   } finally {
-    await stopDriven(driven)
-    await stopWindowManager()
-    await sandbox.remove()
+    await editor.stop()
   }
 })

@@ -5,10 +5,11 @@ import { spawn } from 'node:child_process'
 import fs from 'node:fs/promises'
 import net from 'node:net'
 import path from 'node:path'
-import { makeSandbox, startDriven, startPlain, stopDriven } from '../lib/program.mjs'
+import { makeSandbox, startPlain } from '../lib/program.mjs'
+import { startDrivenProgram } from '../lib/driven_program.mjs'
 import { eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
 import { waitFor } from '../lib/wait.mjs'
-import { countWindowsTitled, startWindowManager } from '../lib/x11.mjs'
+import { countWindowsTitled } from '../lib/x11.mjs'
 
 async function isMinimized(session) {
   const reply = await frameCall(session, 'plugin:window|is_minimized')
@@ -17,11 +18,10 @@ async function isMinimized(session) {
 }
 
 test('a second start exits 0 within seconds, opens no window and restores the minimized main window', async () => {
-  const sandbox = await makeSandbox('second-start')
-  const stopWindowManager = await startWindowManager(sandbox.env)
-  const driven = await startDriven(sandbox)
+  const launcher = await startDrivenProgram({ name: 'second-start', windowManager: true })
+  const { sandbox } = launcher
   try {
-    const { session } = driven
+    const { session } = launcher
     await listenInPage(session, 'main-window-shown')
     assert.equal((await frameCall(session, 'plugin:window|minimize')).ok, true)
     await waitFor(() => isMinimized(session), { what: 'the main window to be minimized' })
@@ -42,35 +42,36 @@ test('a second start exits 0 within seconds, opens no window and restores the mi
     assert.equal(shown.length, 1)
     assert.equal(await countWindowsTitled('LarkspurTools', sandbox.env), windowsBefore, 'no new window')
     assert.deepEqual(await session.windowHandles().then((handles) => handles.length), 1)
-    assert.ok(driven.program.running, 'the running copy goes on')
+    assert.ok(launcher.program.running, 'the running copy goes on')
   } finally {
-    await stopDriven(driven)
-    await stopWindowManager()
-    await sandbox.remove()
+    await launcher.stop()
   }
 })
 
 test('with the lock held and nobody answering, a further copy starts and works', async () => {
-  const sandbox = await makeSandbox('stale-lock')
-  const lockFolder = path.join(sandbox.folders.runtime, 'larkspur')
-  await fs.mkdir(lockFolder, { recursive: true, mode: 0o700 })
-  const lockPath = path.join(lockFolder, 'com.larkspur.larkspurtool.instance.lock')
-  // A process that holds the lock but has no hand-over socket: a copy that hangs or died half-way.
-  const holder = spawn('flock', ['--exclusive', lockPath, 'sleep', '120'], { stdio: 'ignore' })
-  let driven = null
+  let holder = null
+  let launcher = null
   try {
-    await waitFor(
-      () => new Promise((resolve) => spawn('flock', ['--nonblock', lockPath, 'true']).on('exit', (code) => resolve(code !== 0))),
-      { what: 'the lock to be held' },
-    )
-    driven = await startDriven(sandbox)
-    const reply = await frameCall(driven.session, 'show_main_window')
+    launcher = await startDrivenProgram({
+      name: 'stale-lock',
+      prepare: async (sandbox) => {
+        const lockFolder = path.join(sandbox.folders.runtime, 'larkspur')
+        await fs.mkdir(lockFolder, { recursive: true, mode: 0o700 })
+        const lockPath = path.join(lockFolder, 'com.larkspur.larkspurtool.instance.lock')
+        // A process that holds the lock but has no hand-over socket: a copy that hangs or died half-way.
+        holder = spawn('flock', ['--exclusive', lockPath, 'sleep', '120'], { stdio: 'ignore' })
+        await waitFor(
+          () => new Promise((resolve) => spawn('flock', ['--nonblock', lockPath, 'true']).on('exit', (code) => resolve(code !== 0))),
+          { what: 'the lock to be held' },
+        )
+      },
+    })
+    const reply = await frameCall(launcher.session, 'show_main_window')
     assert.equal(reply.ok, true, reply.error)
-    assert.deepEqual(await driven.session.windowRect(), { x: 165, y: 75, width: 950, height: 650 })
+    assert.deepEqual(await launcher.session.windowRect(), { x: 165, y: 75, width: 950, height: 650 })
   } finally {
-    if (driven) await stopDriven(driven)
-    holder.kill('SIGKILL')
-    await sandbox.remove()
+    await launcher?.stop()
+    holder?.kill('SIGKILL')
   }
 })
 
@@ -98,10 +99,10 @@ function handoverFrame(tag, text, { declaredLength, terminator = true } = {}) {
 }
 
 test('bad hand-over messages leave the running copy working', async () => {
-  const sandbox = await makeSandbox('bad-handover')
-  const driven = await startDriven(sandbox)
+  const launcher = await startDrivenProgram({ name: 'bad-handover' })
+  const { sandbox } = launcher
   try {
-    const { session, program } = driven
+    const { session, program } = launcher
     await listenInPage(session, 'main-window-shown')
     const socketPath = path.join(sandbox.folders.runtime, 'larkspur', 'com.larkspur.larkspurtool.handover.sock')
     await sendRaw(socketPath, handoverFrame(1541, '/tmp|larkspurtool'))
@@ -121,18 +122,17 @@ test('bad hand-over messages leave the running copy working', async () => {
     const second = startPlain(sandbox)
     assert.deepEqual(await second.waitForExit(5000), { code: 0, signal: null }, second.stderr)
   } finally {
-    await stopDriven(driven)
-    await sandbox.remove()
+    await launcher.stop()
   }
 })
 
 test('idle and half-sent hand-over connections neither stall the window nor keep a second start out', async () => {
-  const sandbox = await makeSandbox('idle-handover')
-  const driven = await startDriven(sandbox)
+  const launcher = await startDrivenProgram({ name: 'idle-handover' })
+  const { sandbox } = launcher
   const held = []
   let second = null
   try {
-    const { session } = driven
+    const { session } = launcher
     await listenInPage(session, 'main-window-shown')
     const socketPath = path.join(sandbox.folders.runtime, 'larkspur', 'com.larkspur.larkspurtool.handover.sock')
     const message = handoverFrame(1542, '/tmp|larkspurtool')
@@ -160,8 +160,7 @@ test('idle and half-sent hand-over connections neither stall the window nor keep
   } finally {
     for (const socket of held) socket.destroy()
     if (second) await second.kill()
-    await stopDriven(driven)
-    await sandbox.remove()
+    await launcher.stop()
   }
 })
 

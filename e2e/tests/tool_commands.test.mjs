@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
 import http from 'node:http'
 import path from 'node:path'
-import { makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
+import { startDrivenProgram } from '../lib/driven_program.mjs'
 import { eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
 import { startStaticServer } from '../lib/static_server.mjs'
 import { fakeProgram, startToolServer } from '../lib/tool_server.mjs'
@@ -14,23 +14,22 @@ import { waitFor } from '../lib/wait.mjs'
 const TOOL = '#!/bin/sh\nexit 0\n' + '#'.repeat(64 * 1024) + '\n'
 
 let sandbox
-let driven
+let launcher
 let server
 
 before(async () => {
   server = await startStaticServer({ '/LarkspurTool/download-tools/larkspur_jsonview.exe': TOOL })
-  sandbox = await makeSandbox('tools')
-  driven = await startDriven(sandbox)
+  launcher = await startDrivenProgram({ name: 'tools' })
+  sandbox = launcher.sandbox
 })
 
 after(async () => {
-  await stopDriven(driven)
-  await sandbox.remove()
+  await launcher?.stop()
   await server.close()
 })
 
 test('a missing tool downloads with progress events and is then installed', async () => {
-  const { session } = driven
+  const { session } = launcher
   const toolPath = path.join(sandbox.folders.launcher, 'tools', 'jsonview', 'larkspur_jsonview')
   const before = await frameCall(session, 'is_tool_installed', { toolId: 'jsonview' })
   assert.deepEqual(before.value, { installed: false, path: toolPath, source: 'missing' })
@@ -51,7 +50,7 @@ test('a missing tool downloads with progress events and is then installed', asyn
 })
 
 test('a download call with a missing argument is rejected from the pool thread', async () => {
-  const answer = await frameCall(driven.session, 'download_tool', { toolId: 'jsonview' })
+  const answer = await frameCall(launcher.session, 'download_tool', { toolId: 'jsonview' })
   assert.deepEqual(
     { ok: answer.ok, error: answer.error },
     {
@@ -62,9 +61,8 @@ test('a download call with a missing argument is rejected from the pool thread',
 })
 
 test('exit_app ends the launcher with code 0 while a download runs', async () => {
-  const heldSandbox = await makeSandbox('exit-during-download')
   const toolServer = await startToolServer({ 'larkspur_jsonformat.exe': fakeProgram() })
-  const running = await startDriven(heldSandbox)
+  const running = await startDrivenProgram({ name: 'exit-during-download' })
   try {
     const { session, program } = running
     toolServer.hold(32 * 1024)
@@ -80,9 +78,8 @@ test('exit_app ends the launcher with code 0 while a download runs', async () =>
     assert.deepEqual(await program.waitForExit(10_000), { code: 0, signal: null }, program.stderr)
   } finally {
     toolServer.release()
-    await stopDriven(running)
+    await running.stop()
     await toolServer.close()
-    await heldSandbox.remove()
   }
 })
 
@@ -108,8 +105,7 @@ test('progress of a download in tiny chunks of unknown size never queues up in f
   const body = Buffer.from(TOOL.repeat(16).slice(0, 1024 * 1024))
   const chunks = body.length / 16
   const tinyServer = await startTinyChunkServer(body)
-  const ownSandbox = await makeSandbox('tiny-chunks')
-  const running = await startDriven(ownSandbox)
+  const running = await startDrivenProgram({ name: 'tiny-chunks' })
   try {
     const { session } = running
     await listenInPage(session, 'tool-download-progress')
@@ -124,17 +120,15 @@ test('progress of a download in tiny chunks of unknown size never queues up in f
     // One event per chunk would be 65,536 of them in the window's queue; it takes the newest whenever it is free.
     assert.ok(seen.count < chunks / 4, `${seen.count} progress events reached the page for ${chunks} chunks`)
   } finally {
-    await stopDriven(running)
-    await ownSandbox.remove()
+    await running.stop()
     await tinyServer.close()
   }
 })
 
 test('a download that outgrows the file-size limit fails like any other and leaves no partial file', async () => {
-  const ownSandbox = await makeSandbox('file-size-limit')
   const toolServer = await startToolServer({ 'larkspur_colorpalette.exe': fakeProgram(12 * 1024 * 1024) }, { chunkIntervalMs: 0 })
   // the six ranges of 2 MiB fit, the file they are joined into does not
-  const running = await startDriven(ownSandbox, { wrapper: ['prlimit', `--fsize=${8 * 1024 * 1024}`, '--'] })
+  const running = await startDrivenProgram({ name: 'file-size-limit', wrapper: ['prlimit', `--fsize=${8 * 1024 * 1024}`, '--'] })
   try {
     const { session, program } = running
     const downloadUrl = `${toolServer.base}/larkspur_colorpalette.exe`
@@ -145,12 +139,11 @@ test('a download that outgrows the file-size limit fails like any other and leav
     assert.equal((await frameCall(session, 'plugin:event|emit', { event: 'still-running', payload: null })).timedOut, undefined)
     assert.ok(program.running, `the launcher ended during the download:\n${program.stderr}`)
     assert.deepEqual({ ok: answer.ok, error: answer.error }, { ok: false, error: '工具下载失败' })
-    const toolFolder = path.join(ownSandbox.folders.launcher, 'tools', 'colorpalette')
+    const toolFolder = path.join(running.sandbox.folders.launcher, 'tools', 'colorpalette')
     assert.deepEqual(await fs.readdir(toolFolder), [])
     assert.ok(toolServer.requests.some((request) => request.range && request.range !== 'bytes=0-0'), 'ranges were fetched')
   } finally {
-    await stopDriven(running)
+    await running.stop()
     await toolServer.close()
-    await ownSandbox.remove()
   }
 })

@@ -6,7 +6,8 @@ import { afterEach, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { DEFAULT_BINARY, makeSandbox, startDriven, stopDriven } from '../lib/program.mjs'
+import { DEFAULT_BINARY } from '../lib/program.mjs'
+import { startDrivenProgram } from '../lib/driven_program.mjs'
 import { frameCall } from '../lib/bridge.mjs'
 import { waitFor } from '../lib/wait.mjs'
 import { pageProcess } from '../lib/web_process.mjs'
@@ -14,14 +15,19 @@ import { pageProcess } from '../lib/web_process.mjs'
 const binary = process.env.FRAME_TINY_BINARY
 const IDENTIFIER = 'org.example.frametiny'
 
+// Each test's program, in a sandbox of its own that the test prepares before it starts the program.
+let run
 let sandbox
-let driven
 
 afterEach(async () => {
-  await stopDriven(driven)
-  driven = null
-  await sandbox?.remove()
+  await run?.stop()
+  run = null
 })
+
+async function sandboxFor(name, options = {}) {
+  run = await startDrivenProgram({ name, ...options, start: false })
+  sandbox = run.sandbox
+}
 
 function moduleFolder() {
   return path.join(sandbox.folders.data, IDENTIFIER, 'web-process')
@@ -29,32 +35,32 @@ function moduleFolder() {
 
 // The files of the module folder (or another folder) the page's web process has mapped.
 async function mappedModules(folder = moduleFolder()) {
-  const pid = await waitFor(() => pageProcess(driven.program.child.pid), { timeoutMs: 10_000, what: 'the web process' })
+  const pid = await waitFor(() => pageProcess(run.program.child.pid), { timeoutMs: 10_000, what: 'the web process' })
   const maps = await fs.readFile(`/proc/${pid}/maps`, 'utf8')
   return [...new Set(maps.split('\n').map((line) => line.split(/\s+/)[5]).filter((file) => file?.startsWith(folder) && file.endsWith('.so')))]
 }
 
 async function pageAnswers() {
-  const echoed = await frameCall(driven.session, 'echo', { text: 'still here', flag: false, record: {}, list: [] })
+  const echoed = await frameCall(run.session, 'echo', { text: 'still here', flag: false, record: {}, list: [] })
   assert.equal(echoed.value?.text, 'still here')
 }
 
 test('the page\'s web process loads the module written into the data folder, and a changed copy is written again', async () => {
-  sandbox = await makeSandbox('web-process-module', { binary })
-  driven = await startDriven(sandbox)
+  await sandboxFor('web-process-module', { binary })
+  await run.start()
   const module = path.join(moduleFolder(), 'allocator_tuning.so')
   assert.deepEqual(await mappedModules(), [module])
   assert.deepEqual(await fs.readdir(moduleFolder()), ['allocator_tuning.so'])
   const written = await fs.readFile(module)
   assert.equal(written.subarray(0, 4).toString('latin1'), '\x7fELF')
   await pageAnswers()
-  await stopDriven(driven)
+  await run.end()
 
   // a damaged module (here: cut short) would fail to load; the next start puts the whole one back. Any other
   // module in the folder (one an older version left) would be loaded too: it goes
   await fs.writeFile(module, written.subarray(0, 100))
   await fs.writeFile(path.join(moduleFolder(), 'older.so'), written)
-  driven = await startDriven(sandbox)
+  await run.start()
   assert.deepEqual(await mappedModules(), [module])
   assert.deepEqual(await fs.readFile(module), written)
   assert.deepEqual(await fs.readdir(moduleFolder()), ['allocator_tuning.so'])
@@ -62,13 +68,13 @@ test('the page\'s web process loads the module written into the data folder, and
 })
 
 test('with LARKSPUR_TRACE the web process reports that freed memory is now kept for 10 s', async () => {
-  sandbox = await makeSandbox('web-process-module-effect', { binary })
+  await sandboxFor('web-process-module-effect', { binary })
   sandbox.env.LARKSPUR_TRACE = '1'
-  driven = await startDriven(sandbox)
+  await run.start()
   await pageAnswers()
-  await waitFor(() => driven.program.stderr.includes('larkspur-trace web process: freed memory is kept for 10000000000 ns'), {
+  await waitFor(() => run.program.stderr.includes('larkspur-trace web process: freed memory is kept for 10000000000 ns'), {
     timeoutMs: 10_000,
-    what: `the web process's report of the setting in ${driven.program.stderr}`,
+    what: `the web process's report of the setting in ${run.program.stderr}`,
   })
 })
 
@@ -111,32 +117,32 @@ const untrusted = [
 for (const { name, why, root, prepare } of untrusted) {
   const skip = root && process.getuid() !== 0 ? 'giving a folder to another user needs root' : false
   test(`the module is not loaded from ${name}, and the trace says why`, { skip }, async () => {
-    sandbox = await makeSandbox('web-process-module-untrusted', { binary })
+    await sandboxFor('web-process-module-untrusted', { binary })
     sandbox.env.LARKSPUR_TRACE = '1'
     await fs.mkdir(path.dirname(moduleFolder()), { recursive: true })
     const untouched = await prepare()
-    driven = await startDriven(sandbox)
+    await run.start()
     await pageAnswers()
     assert.deepEqual(await mappedModules(sandbox.root), [])
-    assert.match(driven.program.stderr, new RegExp(`web process module not loaded: .*${why}`))
+    assert.match(run.program.stderr, new RegExp(`web process module not loaded: .*${why}`))
     await untouched()
   })
 }
 
 test('the launcher does without the module', { skip: DEFAULT_BINARY ? false : 'LARKSPUR_BINARY is not set' }, async () => {
-  sandbox = await makeSandbox('wpm-launcher')
-  driven = await startDriven(sandbox)
+  await sandboxFor('wpm-launcher')
+  await run.start()
   assert.deepEqual(await mappedModules(sandbox.root), [])
   const folders = await fs.readdir(sandbox.folders.data, { recursive: true })
   assert.deepEqual(folders.filter((name) => name.includes('web-process')), [])
 })
 
 test('a data folder that cannot take the module leaves the program working without it', async () => {
-  sandbox = await makeSandbox('web-process-module-blocked', { binary })
+  await sandboxFor('web-process-module-blocked', { binary })
   // a file where the module's folder should be: neither the folder nor the module can be made
   await fs.mkdir(path.dirname(moduleFolder()), { recursive: true })
   await fs.writeFile(moduleFolder(), 'not a folder')
-  driven = await startDriven(sandbox)
+  await run.start()
   await pageAnswers()
   assert.deepEqual(await mappedModules(), [])
   assert.equal(await fs.readFile(moduleFolder(), 'utf8'), 'not a folder')
