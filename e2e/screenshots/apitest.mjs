@@ -73,7 +73,7 @@ async function main() {
     await send(session)
     await openResponseTab(session, '页面')
     await waitForElement(session, '.previewFrame', PAGE_WAIT)
-    await new Promise((resolve) => setTimeout(resolve, 1500)) // the frame draws its document
+    await new Promise((resolve) => setTimeout(resolve, 1500)) // the web view paints the remote frame, which the page cannot see
     await save(session, 'html-preview')
 
     await setUrl(session, `${server.origin}/avatar.svg`)

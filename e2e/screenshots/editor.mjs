@@ -61,7 +61,7 @@ console.log('hello')
 async function wigglePointer(env) {
   for (const [x, y] of [[600, 380], [620, 400], [640, 420]]) {
     await run('xdotool', ['mousemove', String(x), String(y)], { env, timeout: 5000 })
-    await sleep(300)
+    await sleep(300) // without compositing the web view paints the page's animation frames as input comes in
   }
 }
 

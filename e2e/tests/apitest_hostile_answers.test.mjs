@@ -21,7 +21,7 @@ import {
 // A remote page that takes its own frame, a frame of its own and a refresh to the program's address.
 const SELF_NAVIGATING = `<!doctype html><meta http-equiv="refresh" content="1;url=larkspur://localhost/">
 <p>remote page</p><iframe src="larkspur://localhost/#/"></iframe>
-<script>setTimeout(() => { location.href = 'larkspur://localhost/' }, 200)</script>`
+<script>addEventListener('load', () => { location.href = 'larkspur://localhost/' })</script>`
 
 let server
 let tester

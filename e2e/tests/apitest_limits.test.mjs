@@ -110,7 +110,7 @@ const actionText = async () => (await textsOf(session, '.actionButton'))[0]
 async function webProcessLoad(seconds) {
   const web = pageProcess(tester.program.child.pid)
   const before = processCpuMs(web).all
-  await sleep(seconds * 1000)
+  await sleep(seconds * 1000) // the span the load is measured over
   return (processCpuMs(web).all - before) / seconds
 }
 

@@ -17,7 +17,7 @@ const CALLS = [{ cmd: 'delete_tool', args: { toolId: 'jsonformat' } }]
 function hostileSites(origin) {
   const script = hostileScript(origin, CALLS)
   return {
-    '/script-navigation.html': `<p>site</p><script>setTimeout(() => { location.href = '${OWN}' }, 100)</script>`,
+    '/script-navigation.html': `<p>site</p><script>addEventListener('load', () => { location.href = '${OWN}' })</script>`,
     '/meta-refresh.html': `<meta http-equiv="refresh" content="0;url=${OWN}"><p>site</p>`,
     '/own-frame.html': `<p>site</p><iframe src="${OWN}#/tools"></iframe>`,
     '/redirect.html': { status: 302, headers: { location: OWN }, body: '' },

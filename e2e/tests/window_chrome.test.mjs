@@ -31,7 +31,7 @@ async function dragPointer(env, x, y, dx, dy, whilePressed = () => {}) {
   await whilePressed()
   for (let step = 1; step <= 5; step++) {
     await xdotool('mousemove', String(Math.round(x + (dx * step) / 5)), String(Math.round(y + (dy * step) / 5)))
-    await sleep(50)
+    await sleep(50) // openbox takes a move over by a pointer grab of its own a moment after the frame's answer
   }
   await xdotool('mouseup', '1')
 }
