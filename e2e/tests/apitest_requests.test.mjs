@@ -3,7 +3,7 @@
 // preview kept away from the bridge.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { clickElement, holdsFor, textsOf, waitForElement, waitForText } from '../lib/elements.mjs'
+import { clickElement, textsOf, waitForElement, waitForText } from '../lib/elements.mjs'
 import { freePort, waitFor } from '../lib/wait.mjs'
 import { frameCall } from '../lib/bridge.mjs'
 import {
@@ -227,13 +227,20 @@ test('the 页面 preview keeps a remote page and a document made from an answer 
   // A POST answer is shown from a document made of it, in an opaque origin, under the tester's own policy: its
   // script does not even run.
   await chooseMethod(session, 'POST')
+  // the preview frame's loads from now on (a frame's load event comes after its scripts have run)
+  await session.executeScript(`window.__previewLoads = [];
+    document.addEventListener('load', (e) => {
+      if (e.target.classList?.contains('previewFrame')) window.__previewLoads.push(e.target.src);
+    }, true);`)
   assert.match(await getPath('/page.html'), /^200/)
   await session.executeScript('window.__probeReports = []')
   await openResponseTab(session, '页面')
   await waitForElement(session, '.previewFrame', PAGE_WAIT)
-  await holdsFor(async () => (await session.executeScript('return window.__probeReports')).length === 0, 3000, {
-    what: 'no report from the document made of the answer',
+  await waitFor(() => session.executeScript('return window.__previewLoads.some((src) => src.startsWith("blob:"))'), {
+    ...PAGE_WAIT,
+    what: 'the document made of the answer to load in the preview',
   })
+  assert.deepEqual(await session.executeScript('return window.__probeReports'), [], 'no report from the document made of the answer')
   const frame = await session.executeScript('const f = document.querySelector(".previewFrame"); return [f.src, f.getAttribute("sandbox")]')
   assert.match(frame[0], /^blob:/)
   assert.doesNotMatch(frame[1], /allow-same-origin/)
