@@ -1,6 +1,6 @@
 #include "launcher.hpp"
 #include <frame/shared_commands.hpp>
-#include <larkspur/tools/tool_commands.hpp>
+#include <larkspur/tool_actions/tool_commands.hpp>
 #include <string>
 
 namespace larkspur {
