@@ -22,7 +22,7 @@ native: web
 build: native
 
 run: build
-	$(BUILD_DIR)/launcher/core/larkspurtool
+	$(BUILD_DIR)/launcher/native/larkspurtool
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

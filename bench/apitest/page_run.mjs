@@ -32,7 +32,7 @@ const { values } = parseArgs({
     large: { type: 'string', default: '5' },
   },
 })
-const binary = path.resolve(values.build, 'launcher/core/resources/tools/apitest/larkspur_apitest')
+const binary = path.resolve(values.build, 'launcher/native/resources/tools/apitest/larkspur_apitest')
 if (!fs.existsSync(binary)) throw new Error(`${binary} is missing: cmake --build ${values.build} --target larkspur_apitest`)
 const frameSources = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../frame/web/src')
 

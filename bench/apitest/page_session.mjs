@@ -9,7 +9,7 @@ import { PAGE_WAIT, startApiServer, startTester, stop } from '../../e2e/lib/apit
 // The tester of this checkout's build, unless LARKSPUR_APITEST_BINARY names another.
 export const TESTER_BINARY =
   process.env.LARKSPUR_APITEST_BINARY ||
-  path.join(path.dirname(fileURLToPath(import.meta.url)), '../../build/launcher/core/resources/tools/apitest/larkspur_apitest')
+  path.join(path.dirname(fileURLToPath(import.meta.url)), '../../build/launcher/native/resources/tools/apitest/larkspur_apitest')
 
 export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
 

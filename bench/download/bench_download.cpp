@@ -1,7 +1,7 @@
 // Downloads one tool with the launcher's own download engine, outside any window, and prints what it took.
 //   bench_download <download address> <launcher folder> [tool id]
 // The program lands in <launcher folder>/tools/<id>/larkspur_<id>, exactly as in the launcher.
-#include <larkspur/tools/tool_commands.hpp>
+#include <larkspur/tool_actions/tool_commands.hpp>
 
 #include <atomic>
 #include <chrono>

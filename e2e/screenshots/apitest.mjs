@@ -15,7 +15,7 @@ const { values: options } = parseArgs({
   options: {
     binary: {
       type: 'string',
-      default: process.env.LARKSPUR_APITEST_BINARY || path.join(repository, 'build/launcher/core/resources/tools/apitest/larkspur_apitest'),
+      default: process.env.LARKSPUR_APITEST_BINARY || path.join(repository, 'build/launcher/native/resources/tools/apitest/larkspur_apitest'),
     },
     out: { type: 'string', default: path.join(here, 'out') },
   },

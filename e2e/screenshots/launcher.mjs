@@ -14,7 +14,7 @@ const here = path.dirname(fileURLToPath(import.meta.url))
 const repository = path.resolve(here, '..', '..')
 const { values: options } = parseArgs({
   options: {
-    binary: { type: 'string', default: process.env.LARKSPUR_BINARY || path.join(repository, 'build/launcher/core/larkspurtool') },
+    binary: { type: 'string', default: process.env.LARKSPUR_BINARY || path.join(repository, 'build/launcher/native/larkspurtool') },
     out: { type: 'string', default: path.join(here, 'out') },
   },
 })
