@@ -2,6 +2,7 @@
 // context. The frame's end-to-end tests drive it, so a change of the frame cannot hide behind the launcher's
 // pages. Everything a program's native side is: its commands, its facilities (add-ons) and its configuration.
 #include "tiny_context.hpp"
+#include <frame/json.hpp>
 #include <frame/program.hpp>
 #include <frame/shared_commands.hpp>
 #include <frame/single_instance_addon.hpp>

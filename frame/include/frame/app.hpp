@@ -8,7 +8,7 @@
 #include <frame/window_options.hpp>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <utility>
 #include <optional>
 #include <string>
@@ -65,20 +65,20 @@ class CommandCall {
     ~CommandCall();
 
     const std::string& command() const { return m_command; }
-    const nlohmann::json& args() const { return m_args; }
+    const nlohmann::json& args() const;
     // Moves the arguments out (a whole document is not copied); args() is null afterwards.
-    nlohmann::json take_args() { return std::exchange(m_args, nullptr); }
+    nlohmann::json take_args();
     // The label of the window whose page made the call.
     const std::string& window_label() const { return m_window_label; }
 
     void resolve(nlohmann::json value);
     void reject(std::string text);
     void answer(Result<nlohmann::json> outcome);
-    bool answered() const { return !m_responder; }
+    bool answered() const;
 
   private:
     std::string m_command;
-    nlohmann::json m_args;
+    std::unique_ptr<nlohmann::json> m_args; // null once taken
     std::string m_window_label;
     Responder m_responder;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // Reading a command's arguments: each one a JSON value of a fixed kind under a camelCase key.
 #include <frame/result.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 

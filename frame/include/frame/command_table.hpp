@@ -4,7 +4,8 @@
 // rejects the call before the body runs), runs the body and answers its value or its text.
 #include <frame/app.hpp>
 #include <frame/command_args.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,11 @@ namespace frame {
 // read is an internal fault.
 class CommandArgs {
   public:
+    CommandArgs();
+    CommandArgs(CommandArgs&&) noexcept;
+    CommandArgs& operator=(CommandArgs&&) noexcept;
+    ~CommandArgs();
+
     const std::string& text(std::string_view key) const;
     bool boolean(std::string_view key) const;
     const nlohmann::json& object(std::string_view key) const;
@@ -28,7 +34,7 @@ class CommandArgs {
 
   private:
     const nlohmann::json& value(std::string_view key) const;
-    nlohmann::json m_values = nlohmann::json::object();
+    std::unique_ptr<nlohmann::json> m_values; // an object of the keys read
 };
 
 // What a body gets: the application, the window whose page called, and the arguments read.

@@ -1,7 +1,7 @@
 #pragma once
 // The fifteen settings of a webview window, as the programs' configurations and the pages give them.
 #include <frame/result.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 namespace frame {

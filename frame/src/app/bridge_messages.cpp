@@ -8,10 +8,6 @@ std::span<const frame::EmbeddedFile> frame_bridge_script();
 
 namespace frame {
 
-std::string to_json_text(const nlohmann::json& value) {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 namespace {
 
 using json = nlohmann::json;
@@ -150,7 +146,7 @@ std::string reply_detail(const nlohmann::json& id, const Result<nlohmann::json>&
         reply["value"] = *outcome;
     else
         reply["error"] = outcome.error();
-    return to_json_text(reply);
+    return json_text(reply);
 }
 
 std::string event_detail(std::string_view event, const nlohmann::json& payload,
@@ -158,13 +154,13 @@ std::string event_detail(std::string_view event, const nlohmann::json& payload,
     nlohmann::json detail{{"event", event}, {"payload", payload}, {"handlerId", handler_id}};
     if (window_label)
         detail["windowLabel"] = *window_label;
-    return to_json_text(detail);
+    return json_text(detail);
 }
 
 std::string delivery_script(std::string_view kind, std::string_view detail) {
     // Both arguments become JSON string literals, which are valid script string literals.
-    return "window.__frameDeliver(" + to_json_text(nlohmann::json(kind)) + "," +
-           to_json_text(nlohmann::json(detail)) + ");";
+    return "window.__frameDeliver(" + json_text(nlohmann::json(kind)) + "," +
+           json_text(nlohmann::json(detail)) + ");";
 }
 
 bool is_long_text_answer(const Result<nlohmann::json>& outcome) {
@@ -177,8 +173,8 @@ std::string reply_script(const nlohmann::json& id, const Result<nlohmann::json>&
 
 std::string long_text_reply_script(const nlohmann::json& id, const std::vector<std::string>& addresses) {
     nlohmann::json reply{{"id", id}, {"ok", true}, {"valueFollows", true}};
-    return "window.__frameDeliverFetched(" + to_json_text(nlohmann::json(addresses)) + "," +
-           to_json_text(to_json_text(reply)) + ");";
+    return "window.__frameDeliverFetched(" + json_text(nlohmann::json(addresses)) + "," +
+           json_text(json_text(reply)) + ");";
 }
 
 std::size_t upload_piece_chars(std::optional<std::uint64_t> file_size_limit) {
@@ -209,7 +205,7 @@ std::string bridge_script(std::string_view window_label, std::string_view handle
           {"label", bridge_event::label}}},
         {"piece", piece_chars},
     };
-    return "(" + source + ")(" + to_json_text(settings) + ");";
+    return "(" + source + ")(" + json_text(settings) + ");";
 }
 
 } // namespace frame

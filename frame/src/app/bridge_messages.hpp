@@ -3,8 +3,8 @@
 //   page -> frame  "frame:call"  {id, cmd, args, texts?}
 //   frame -> page  "frame:reply" {id, ok: true, value} | {id, ok: false, error}
 //   frame -> page  "frame:event" {event, payload, windowLabel?, handlerId}
+#include <frame/json.hpp>
 #include <frame/result.hpp>
-#include <nlohmann/json.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,7 +64,6 @@ Result<void> attach_long_texts(BridgeCall& call, std::vector<std::string> bodies
 std::string reply_detail(const nlohmann::json& id, const Result<nlohmann::json>& outcome);
 std::string event_detail(std::string_view event, const nlohmann::json& payload,
                          std::optional<std::string_view> window_label, std::int64_t handler_id);
-std::string to_json_text(const nlohmann::json& value);
 
 // A script for the bridge's world that hands detail to the page as a DOM event of this kind.
 std::string delivery_script(std::string_view kind, std::string_view detail);

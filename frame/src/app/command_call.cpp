@@ -1,10 +1,11 @@
 #include <frame/app.hpp>
+#include <frame/json.hpp>
 
 namespace frame {
 
 CommandCall::CommandCall(std::string command, nlohmann::json args, std::string window_label,
                          Responder responder)
-    : m_command(std::move(command)), m_args(std::move(args)), m_window_label(std::move(window_label)),
+    : m_command(std::move(command)), m_args(std::make_unique<nlohmann::json>(std::move(args))), m_window_label(std::move(window_label)),
       m_responder(std::move(responder)) {}
 
 CommandCall::CommandCall(CommandCall&& other) noexcept
@@ -22,6 +23,19 @@ CommandCall& CommandCall::operator=(CommandCall&& other) noexcept {
         m_responder = std::exchange(other.m_responder, nullptr);
     }
     return *this;
+}
+
+const nlohmann::json& CommandCall::args() const {
+    static const nlohmann::json taken;
+    return m_args ? *m_args : taken;
+}
+
+nlohmann::json CommandCall::take_args() {
+    return m_args ? std::move(*std::exchange(m_args, nullptr)) : nlohmann::json();
+}
+
+bool CommandCall::answered() const {
+    return !m_responder;
 }
 
 CommandCall::~CommandCall() {

@@ -1,15 +1,21 @@
 #include <frame/async_runtime.hpp>
 #include <frame/command_table.hpp>
+#include <frame/json.hpp>
 #include <frame/startup.hpp>
 #include <memory>
 
 namespace frame {
 
+CommandArgs::CommandArgs() : m_values(std::make_unique<nlohmann::json>(nlohmann::json::object())) {}
+CommandArgs::CommandArgs(CommandArgs&&) noexcept = default;
+CommandArgs& CommandArgs::operator=(CommandArgs&&) noexcept = default;
+CommandArgs::~CommandArgs() = default;
+
 const nlohmann::json& CommandArgs::value(std::string_view key) const {
-    auto found = m_values.find(key);
-    if (found == m_values.end())
-        fail_fast("a command body asked for the argument " + std::string(key) + ", which its row does not read");
-    return *found;
+    if (m_values)
+        if (auto found = m_values->find(key); found != m_values->end())
+            return *found;
+    fail_fast("a command body asked for the argument " + std::string(key) + ", which its row does not read");
 }
 
 const std::string& CommandArgs::text(std::string_view key) const {
@@ -35,8 +41,8 @@ Result<CommandArgs> CommandArgs::read(const std::vector<ArgReader>& readers, nlo
             return fail(std::move(found.error()));
     CommandArgs read_args;
     for (const auto& reader : readers)
-        if (!read_args.m_values.contains(reader.key))
-            read_args.m_values[reader.key] = std::move(args[reader.key]);
+        if (!read_args.m_values->contains(reader.key))
+            (*read_args.m_values)[reader.key] = std::move(args[reader.key]);
     return read_args;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The pages' event listeners: which page (window and document) listens to which event name. Main thread only.
+#include <frame/json.hpp>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

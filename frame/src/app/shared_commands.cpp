@@ -1,4 +1,5 @@
 #include <frame/shared_commands.hpp>
+#include <frame/json.hpp>
 #include <frame/startup.hpp>
 #include <frame/trace.hpp>
 

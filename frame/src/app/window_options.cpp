@@ -1,4 +1,5 @@
 #include <frame/window_options.hpp>
+#include <frame/json.hpp>
 #include <utility>
 
 namespace frame {

@@ -1,4 +1,5 @@
 #include <frame/desktop_facilities.hpp>
+#include <frame/json.hpp>
 #include <gio/gio.h>
 
 namespace frame {

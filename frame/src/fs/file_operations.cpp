@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <frame/atomic_write.hpp>
+#include <frame/json.hpp>
 #include <frame/regular_file.hpp>
 #include <stdio.h>
 #include <sys/stat.h>

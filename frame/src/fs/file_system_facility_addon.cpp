@@ -3,6 +3,7 @@
 #include <frame/async_runtime.hpp>
 #include <frame/atomic_write.hpp>
 #include <frame/file_system_facility.hpp>
+#include <frame/json.hpp>
 #include <frame/one_time_bodies.hpp>
 #include <frame/user_folders.hpp>
 #include <frame/utf8.hpp>

@@ -1,7 +1,7 @@
 #include "cookie_file.hpp"
 #include "ascii_text.hpp"
+#include <frame/json.hpp>
 
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -169,11 +169,11 @@ std::string cookie_file_text(const std::vector<StoredCookie>& cookies, std::int6
             {"expires", {{"AtUtc", utc_time_text(cookie.expires)}}},
         });
     }
-    return records.dump(-1, ' ', false, json::error_handler_t::replace);
+    return json_text(records);
 }
 
 std::vector<StoredCookie> parse_cookie_file(std::string_view text, std::int64_t now) {
-    json records = json::parse(text, nullptr, false);
+    json records = parse_json(text).value_or(nullptr);
     std::vector<StoredCookie> cookies;
     if (!records.is_array())
         return cookies;

@@ -2,6 +2,7 @@
 
 #include <frame/async_runtime.hpp>
 #include <frame/http_facility.hpp>
+#include <frame/json.hpp>
 #include <frame/one_time_bodies.hpp>
 #include <frame/user_folders.hpp>
 

@@ -95,22 +95,22 @@ TEST(BridgeMessages, ArgumentsNestingPastTheBoundAreRefused) {
 }
 
 TEST(BridgeMessages, RepliesAndEventsAreJsonTextsEvenForInvalidUtf8) {
-    auto ok = json::parse(frame::reply_detail(7, json{{"path", "/x"}}));
+    auto ok = frame::parse_json(frame::reply_detail(7, json{{"path", "/x"}})).value();
     EXPECT_EQ(ok, (json{{"id", 7}, {"ok", true}, {"value", {{"path", "/x"}}}}));
 
-    auto refused = json::parse(frame::reply_detail("k", frame::fail("Command nope not found")));
+    auto refused = frame::parse_json(frame::reply_detail("k", frame::fail("Command nope not found"))).value();
     EXPECT_EQ(refused, (json{{"id", "k"}, {"ok", false}, {"error", "Command nope not found"}}));
 
     // A path with bytes that are not UTF-8 must not stop the answer.
-    auto replaced = json::parse(frame::reply_detail(1, json(std::string("/tmp/\xff\xfe"))));
+    auto replaced = frame::parse_json(frame::reply_detail(1, json(std::string("/tmp/\xff\xfe")))).value();
     EXPECT_EQ(replaced["value"], "/tmp/\xEF\xBF\xBD\xEF\xBF\xBD");
 
-    auto event = json::parse(frame::event_detail("frame://blur", nullptr, "mainWin", 3));
+    auto event = frame::parse_json(frame::event_detail("frame://blur", nullptr, "mainWin", 3)).value();
     EXPECT_EQ(
         event,
         (json{
             {"event", "frame://blur"}, {"payload", nullptr}, {"handlerId", 3}, {"windowLabel", "mainWin"}}));
-    EXPECT_FALSE(json::parse(frame::event_detail("x", 1, std::nullopt, 1)).contains("windowLabel"));
+    EXPECT_FALSE(frame::parse_json(frame::event_detail("x", 1, std::nullopt, 1)).value().contains("windowLabel"));
 }
 
 TEST(BridgeMessages, DeliveryScriptQuotesTheDetail) {

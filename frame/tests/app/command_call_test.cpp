@@ -1,4 +1,5 @@
 #include <frame/app.hpp>
+#include <frame/json.hpp>
 #include <gtest/gtest.h>
 
 namespace {

@@ -2,6 +2,7 @@
 // application, which this test program has no backend for.
 #include <condition_variable>
 #include <frame/command_table.hpp>
+#include <frame/json.hpp>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <new>

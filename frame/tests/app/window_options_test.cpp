@@ -1,3 +1,4 @@
+#include <frame/json.hpp>
 #include <frame/window_options.hpp>
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST(WindowOptions, RefusesBadLabelsAndMistypedFields) {
         {json::array(), "window options must be an object"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.options.dump());
+        SCOPED_TRACE(frame::json_text(c.options));
         auto options = frame::window_options_from_json(c.options);
         ASSERT_FALSE(options);
         EXPECT_EQ(options.error(), c.error);

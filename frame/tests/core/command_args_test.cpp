@@ -1,4 +1,5 @@
 #include <frame/command_args.hpp>
+#include <frame/json.hpp>
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "../posix/small_filesystem.hpp"
 #include "../posix/temporary_folder.hpp"
 #include "fs/file_operations.hpp"
+#include <frame/json.hpp>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>

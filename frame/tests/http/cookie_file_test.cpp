@@ -1,8 +1,8 @@
 // The cookie jar's file: records in and out, and files that cannot be read as a jar.
 #include "http/cookie_file.hpp"
+#include <frame/json.hpp>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -31,7 +31,7 @@ TEST(CookieFile, RoundTripKeepsEveryFieldOfPersistentCookies) {
     std::vector<StoredCookie> cookies = {secure, host_only};
 
     std::string text = frame::cookie_file_text(cookies, now);
-    auto records = nlohmann::json::parse(text);
+    auto records = frame::parse_json(text).value();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0]["domain"], nlohmann::json({{"Suffix", "example.com"}}));
     EXPECT_EQ(records[1]["domain"], nlohmann::json({{"HostOnly", "api.example.com"}}));
@@ -58,7 +58,7 @@ TEST(CookieFile, KeepsOnlyUnexpiredCookiesWithAnExpiry) {
     std::vector<StoredCookie> cookies = {
         cookie("session-only", "a.test", false, 0), cookie("expired", "a.test", false, now - 1),
         cookie("ends-now", "a.test", false, now), cookie("alive", "a.test", false, now + 1)};
-    auto records = nlohmann::json::parse(frame::cookie_file_text(cookies, now));
+    auto records = frame::parse_json(frame::cookie_file_text(cookies, now)).value();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_TRUE(records[0]["raw_cookie"].get<std::string>().starts_with("alive="));
 
@@ -75,7 +75,7 @@ TEST(CookieFile, UnreadableFilesGiveAnEmptyJarAndBadRecordsAreSkipped) {
                                     good.substr(0, good.size() - 1)})
         EXPECT_TRUE(frame::parse_cookie_file(text, now).empty()) << text;
 
-    auto records = nlohmann::json::parse(good);
+    auto records = frame::parse_json(good).value();
     nlohmann::json mixed = nlohmann::json::array({
         records[0],
         {{"raw_cookie", "b=1"},
@@ -104,7 +104,7 @@ TEST(CookieFile, UnreadableFilesGiveAnEmptyJarAndBadRecordsAreSkipped) {
          {"expires", {{"AtUtc", "2030-01-01T00:00:00Z"}}}},
         42,
     });
-    auto loaded = frame::parse_cookie_file(mixed.dump(), now);
+    auto loaded = frame::parse_cookie_file(frame::json_text(mixed), now);
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0].name, "a");
 }

@@ -4,6 +4,7 @@
 #include "loopback_http_server.hpp"
 
 #include <frame/http_facility.hpp>
+#include <frame/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,11 @@ using frame::testing::WireRequest;
 using frame::testing::WireResponse;
 
 constexpr const char* origin = "larkspur://localhost";
+
+std::string file_text(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 struct Fetched {
     frame::HttpResponseHead head;
@@ -406,8 +412,7 @@ TEST_F(HttpFacilityTest, CookiesSetOnRedirectStepsAreKeptAndWrittenRightAway) {
     EXPECT_EQ(fetched->head.url, server.url("/done"));
     EXPECT_EQ(server.requests().at(1).values("cookie"), std::vector<std::string>{"step=1"});
     facility->flush_cookies();
-    std::ifstream file(cookie_file());
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string text = file_text(cookie_file());
     EXPECT_NE(text.find("\"step=1; Path=/; Expires="), std::string::npos) << text;
 }
 
@@ -425,8 +430,7 @@ TEST_F(HttpFacilityTest, CorruptOrTruncatedJarFilesGiveAnEmptyWorkingJar) {
         ASSERT_TRUE(facility);
         ASSERT_TRUE(fetch(*facility, {"GET", server.url("/"), {}, std::nullopt}));
         facility.reset();
-        std::ifstream file(cookie_file());
-        auto records = nlohmann::json::parse(file, nullptr, false);
+        auto records = frame::parse_json(file_text(cookie_file())).value_or(nullptr);
         ASSERT_TRUE(records.is_array());
         EXPECT_EQ(records.size(), 1u);
     }
@@ -450,8 +454,7 @@ TEST_F(HttpFacilityTest, RequestsSettingCookiesAtOnceLeaveAWholeJarFile) {
     for (auto& sender : senders)
         sender.join();
     facility.reset();
-    std::ifstream file(cookie_file());
-    auto records = nlohmann::json::parse(file, nullptr, false);
+    auto records = frame::parse_json(file_text(cookie_file())).value_or(nullptr);
     ASSERT_TRUE(records.is_array());
     EXPECT_EQ(records.size(), 16u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cookie_file().parent_path()), {}), 1)
@@ -478,8 +481,7 @@ struct FileState {
 FileState file_state(const std::filesystem::path& file) {
     struct stat status {};
     ::stat(file.c_str(), &status);
-    std::ifstream in(file, std::ios::binary);
-    return {std::string(std::istreambuf_iterator<char>(in), {}), status.st_mode & 07777};
+    return {file_text(file), status.st_mode & 07777};
 }
 
 } // namespace

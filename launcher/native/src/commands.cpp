@@ -1,4 +1,5 @@
 #include "launcher.hpp"
+#include <frame/json.hpp>
 #include <frame/shared_commands.hpp>
 #include <larkspur/tool_actions/tool_commands.hpp>
 #include <string>

@@ -1,4 +1,5 @@
 #include "progress_reporting.hpp"
+#include <frame/json.hpp>
 
 #include <algorithm>
 #include <limits>

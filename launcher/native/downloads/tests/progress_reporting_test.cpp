@@ -1,4 +1,5 @@
 #include "progress_reporting.hpp"
+#include <frame/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -47,9 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgressCase{true, 1000, std::nullopt, 1000, std::nullopt}));
 
 TEST(ProgressReporting, PayloadHasThePageFieldNamesAndNulls) {
-    EXPECT_EQ(to_json(make_download_progress("editor", 0, std::nullopt)).dump(),
+    EXPECT_EQ(frame::json_text(to_json(make_download_progress("editor", 0, std::nullopt))),
               R"({"downloaded":0,"percent":null,"toolId":"editor","total":null})");
-    EXPECT_EQ(to_json(make_download_progress("editor", 5, 10)).dump(),
+    EXPECT_EQ(frame::json_text(to_json(make_download_progress("editor", 5, 10))),
               R"({"downloaded":5,"percent":50,"toolId":"editor","total":10})");
 }
 

@@ -1,4 +1,5 @@
 #include <larkspur/tool_actions/tool_commands.hpp>
+#include <frame/json.hpp>
 
 namespace larkspur::tools {
 

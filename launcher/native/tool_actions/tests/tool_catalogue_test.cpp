@@ -1,6 +1,7 @@
 #include "tool_catalogue.hpp"
 
 #include "tool_test_folder.hpp"
+#include <frame/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -149,12 +150,12 @@ TEST(ToolLocation, CurrentFoldersAreThoseOfTheRunningProgram) {
 }
 
 TEST(ToolRecords, JsonHasThePageFieldNames) {
-    EXPECT_EQ(to_json(ToolInstallStatus{true, "/a/b", "installed"}).dump(),
+    EXPECT_EQ(frame::json_text(to_json(ToolInstallStatus{true, "/a/b", "installed"})),
               R"({"installed":true,"path":"/a/b","source":"installed"})");
-    EXPECT_EQ(to_json(ToolDownloadResult{"/a/b", 18446744073709551615u}).dump(),
+    EXPECT_EQ(frame::json_text(to_json(ToolDownloadResult{"/a/b", 18446744073709551615u})),
               R"({"bytes":18446744073709551615,"path":"/a/b"})");
-    EXPECT_EQ(to_json(ToolDeleteResult{"/a"}).dump(), R"({"path":"/a"})");
-    EXPECT_EQ(to_json(ToolShortcutResult{"/a.desktop"}).dump(), R"({"path":"/a.desktop"})");
+    EXPECT_EQ(frame::json_text(to_json(ToolDeleteResult{"/a"})), R"({"path":"/a"})");
+    EXPECT_EQ(frame::json_text(to_json(ToolShortcutResult{"/a.desktop"})), R"({"path":"/a.desktop"})");
 }
 
 TEST(ToolRecords, PathsThatAreNotUtf8AreAnsweredWithReplacements) {
@@ -163,7 +164,7 @@ TEST(ToolRecords, PathsThatAreNotUtf8AreAnsweredWithReplacements) {
     const auto status = is_tool_installed({odd, odd}, "timecalc");
     ASSERT_TRUE(status.has_value());
     EXPECT_NE(status->path.find("caf\xEF\xBF\xBD/tools"), std::string::npos);
-    EXPECT_NO_THROW((void)to_json(*status).dump());
+    EXPECT_NO_THROW((void)frame::json_text(to_json(*status)));
 }
 
 } // namespace

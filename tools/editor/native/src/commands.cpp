@@ -1,4 +1,5 @@
 #include "editor.hpp"
+#include <frame/json.hpp>
 #include <frame/shared_commands.hpp>
 #include <frame/user_folders.hpp>
 #include <frame/utf8.hpp>

@@ -1,6 +1,7 @@
 #include "editor.hpp"
 #include <frame/desktop_facilities.hpp>
 #include <frame/file_system_facility.hpp>
+#include <frame/json.hpp>
 #include <frame/shared_commands.hpp>
 #include <frame/single_instance_addon.hpp>
 #include <larkspur/editor/build_context.hpp>
