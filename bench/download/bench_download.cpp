@@ -18,9 +18,10 @@ int main(int argument_count, char** arguments) {
     const std::string tool_id = argument_count > 3 ? arguments[3] : "jsonformat";
 
     std::atomic<std::uint64_t> events{0};
-    const larkspur::tools::ProgressSink count_events = [&](const larkspur::tools::ToolDownloadProgress&) {
-        events.fetch_add(1, std::memory_order_relaxed);
-    };
+    const larkspur::downloads::ProgressSink count_events =
+        [&](const larkspur::downloads::ToolDownloadProgress&) {
+            events.fetch_add(1, std::memory_order_relaxed);
+        };
     const auto started = std::chrono::steady_clock::now();
     const auto result = larkspur::tools::download_tool_blocking(folders, tool_id, address, count_events);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;

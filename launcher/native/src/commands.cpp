@@ -27,9 +27,11 @@ frame::Result<nlohmann::json> as_null(frame::Result<void> outcome) {
 // download's progress waits on the main thread as one event, its newest.
 frame::Result<nlohmann::json> download_tool(Invocation& call) {
     const std::string& tool_id = call.args.text("toolId");
-    const std::string progress_key = std::string(tools::TOOL_DOWNLOAD_PROGRESS_EVENT) + "/" + tool_id;
-    auto emit_progress = [app = call.app, progress_key](const tools::ToolDownloadProgress& progress) mutable {
-        (void)app.emit_latest(progress_key, tools::TOOL_DOWNLOAD_PROGRESS_EVENT, tools::to_json(progress));
+    const std::string progress_key = std::string(downloads::TOOL_DOWNLOAD_PROGRESS_EVENT) + "/" + tool_id;
+    auto emit_progress = [app = call.app,
+                          progress_key](const downloads::ToolDownloadProgress& progress) mutable {
+        (void)app.emit_latest(progress_key, downloads::TOOL_DOWNLOAD_PROGRESS_EVENT,
+                              downloads::to_json(progress));
     };
     return as_json(tools::download_tool_blocking(tools::current_tool_folders(), tool_id,
                                                  call.args.text("downloadUrl"), emit_progress));

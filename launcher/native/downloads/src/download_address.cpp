@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 namespace {
 
 struct UrlHandleDeleter {
@@ -63,4 +63,4 @@ frame::Result<AddressKind> check_download_address(std::string_view address) {
     return AddressKind::loopback_http;
 }
 
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 namespace {
 
 frame::Result<std::uint64_t> run_attempt(const HttpClient& client, const ProgressSink& emit_progress,
@@ -122,4 +122,4 @@ frame::Result<std::uint64_t> download_program(const std::filesystem::path& progr
     return frame::fail(std::string(DOWNLOAD_FAILED_TEXT));
 }
 
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 
 frame::Result<std::shared_ptr<const HttpClient>> build_http_client(AddressKind address_kind) {
     if (!frame::curl_ready()) {
@@ -178,4 +178,4 @@ HttpRequest::Outcome HttpRequest::send(const HeadHandler& on_head, const BodyHan
     return outcome;
 }
 
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

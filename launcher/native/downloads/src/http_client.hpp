@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 
 // Reads of a response body and each wait for a response are bounded by this; a whole transfer is not.
 inline constexpr std::chrono::seconds RESPONSE_TIMEOUT{300};
@@ -93,4 +93,4 @@ class HttpRequest {
 // cannot read still gives a request, which fails when sent.
 HttpRequest build_get_request(const HttpClient& client, std::string_view address);
 
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

@@ -2,7 +2,7 @@
 
 #include <frame/http_reason_phrase.hpp>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 
 std::string http_status_text(long status) {
     std::string_view phrase = frame::http_reason_phrase(status);
@@ -12,4 +12,4 @@ std::string http_status_text(long status) {
     return "HTTP " + std::to_string(status) + " " + std::string(phrase);
 }
 
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

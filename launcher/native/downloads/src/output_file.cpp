@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 
 frame::Result<OutputFile> OutputFile::create(const std::filesystem::path& path, mode_t mode) {
     frame::UniqueFd descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
@@ -90,4 +90,4 @@ frame::Result<void> test_writable(const std::filesystem::path& path) {
     return {};
 }
 
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     std::uint64_t sum = 0;
@@ -56,4 +56,4 @@ void emit_progress_capped(const ProgressSink& emit_progress, std::string_view to
     emit_download_progress(emit_progress, tool_id, downloaded, total);
 }
 
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 
 // percent = downloaded * 100 / total, rounded down and held at 100; absent without a total or with a total of
 // 0.
@@ -27,4 +27,4 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b);
 // downloaded * 100, held at the largest 64-bit value.
 std::uint64_t saturating_percent_product(std::uint64_t downloaded);
 
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

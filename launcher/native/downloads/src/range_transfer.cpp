@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 namespace {
 
 // Made afresh for every ranged attempt; the attempt's range threads share it and nothing else.
@@ -191,4 +191,4 @@ frame::Result<std::uint64_t> download_segmented(const HttpClient& client, const 
     return total;
 }
 
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

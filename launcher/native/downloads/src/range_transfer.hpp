@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 
 inline constexpr std::string_view RANGE_CANCELLED_TEXT = "下载已取消";
 // A 206 answer whose Content-Range is missing or names other bytes than the ones asked for.
@@ -28,4 +28,4 @@ frame::Result<std::uint64_t> download_segmented(const HttpClient& client, const 
                                                 const std::filesystem::path& temporary_file,
                                                 std::uint64_t total);
 
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

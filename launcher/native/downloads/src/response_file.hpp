@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 
 class ResponseFile {
   public:
@@ -39,4 +39,4 @@ class ResponseFile {
     std::string m_failure;
 };
 
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 
 std::vector<Segment> plan_segments(std::uint64_t total) {
     std::vector<Segment> segments;
@@ -21,4 +21,4 @@ std::vector<Segment> plan_segments(std::uint64_t total) {
     return segments;
 }
 
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 
 // Files of this size or more go as parallel ranges; smaller ones, and files of unknown size, in one stream.
 inline constexpr std::uint64_t RANGED_TRANSFER_THRESHOLD = 2'097'152;
@@ -18,4 +18,4 @@ struct Segment {
 // n = total / 2 MiB held between 2 and 8; each range ceil(total / n) bytes long, the last one shorter.
 std::vector<Segment> plan_segments(std::uint64_t total);
 
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

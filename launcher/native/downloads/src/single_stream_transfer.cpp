@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 
 frame::Result<std::uint64_t> download_single(const HttpClient& client, const ProgressSink& emit_progress,
                                              std::string_view tool_id, std::string_view address,
@@ -58,4 +58,4 @@ frame::Result<std::uint64_t> download_single(const HttpClient& client, const Pro
     return downloaded;
 }
 
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

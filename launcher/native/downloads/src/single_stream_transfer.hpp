@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 
 inline constexpr std::string_view INCOMPLETE_CONTENT_TEXT = "下载内容不完整";
 
@@ -19,4 +19,4 @@ frame::Result<std::uint64_t> download_single(const HttpClient& client, const Pro
                                              std::string_view tool_id, std::string_view address,
                                              const std::filesystem::path& temporary_file);
 
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

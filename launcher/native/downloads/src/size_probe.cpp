@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 
 std::optional<std::uint64_t> content_range_total(std::string_view content_range) {
     for (const char character : content_range) {
@@ -58,4 +58,4 @@ std::optional<std::uint64_t> probe_total_size(const HttpClient& client, std::str
     return total;
 }
 
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 
 inline constexpr std::chrono::milliseconds PROBE_TIMEOUT{8000};
 
@@ -21,4 +21,4 @@ std::optional<std::uint64_t> content_range_total(std::string_view content_range)
 std::optional<std::uint64_t> probe_total_size(const HttpClient& client, std::string_view address,
                                               std::chrono::milliseconds timeout = PROBE_TIMEOUT);
 
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

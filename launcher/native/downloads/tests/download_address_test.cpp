@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 namespace {
 
 struct AddressCase {
@@ -51,4 +51,4 @@ TEST(DownloadAddress, PlainHttpWithANulByteIsRefused) {
 }
 
 } // namespace
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 namespace {
 
 struct ProgressCase {
@@ -63,4 +63,4 @@ TEST(ProgressReporting, AFailingSinkDoesNotStopTheCaller) {
 }
 
 } // namespace
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

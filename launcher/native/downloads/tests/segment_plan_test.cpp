@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 namespace {
 
 struct PlanCase {
@@ -51,4 +51,4 @@ TEST(SegmentPlan, LastRangeIsShorterWhenTheSizeDoesNotDivide) {
 }
 
 } // namespace
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 namespace {
 
 struct ContentRangeCase {
@@ -31,4 +31,4 @@ INSTANTIATE_TEST_SUITE_P(Values, ContentRangeTable,
                                            ContentRangeCase{"bytes 0-0/\xC3\xA9", std::nullopt}));
 
 } // namespace
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

@@ -65,7 +65,7 @@ frame::Result<ToolLocation> resolve_tool_location(const ToolFolders& folders, st
             candidates.push_back(resources.parent_path() / "resources" / tail);
         }
         for (const std::filesystem::path& candidate : candidates) {
-            if (path_exists(candidate)) {
+            if (downloads::path_exists(candidate)) {
                 return ToolLocation{candidate, ToolSource::bundled};
             }
         }
@@ -74,7 +74,8 @@ frame::Result<ToolLocation> resolve_tool_location(const ToolFolders& folders, st
     if (!install_path) {
         return frame::fail(std::move(install_path.error()));
     }
-    const ToolSource source = path_exists(*install_path) ? ToolSource::installed : ToolSource::missing;
+    const ToolSource source =
+        downloads::path_exists(*install_path) ? ToolSource::installed : ToolSource::missing;
     return ToolLocation{std::move(*install_path), source};
 }
 

@@ -12,9 +12,9 @@ namespace larkspur::tools {
 frame::Result<ToolDownloadResult> download_tool_with_timings(const ToolFolders& folders,
                                                              std::string_view tool_id,
                                                              std::string_view download_url,
-                                                             const ProgressSink& emit_progress,
-                                                             const DownloadTimings& timings) {
-    const auto address_kind = check_download_address(download_url);
+                                                             const downloads::ProgressSink& emit_progress,
+                                                             const downloads::DownloadTimings& timings) {
+    const auto address_kind = downloads::check_download_address(download_url);
     if (!address_kind) {
         return frame::fail(address_kind.error());
     }
@@ -43,12 +43,13 @@ frame::Result<ToolDownloadResult> download_tool_with_timings(const ToolFolders& 
             std::string(holder == ToolActivity::download ? DOWNLOAD_ALREADY_RUNNING_TEXT : TOOL_BUSY_TEXT));
     }
     // A running program cannot be replaced: say so before any request is sent.
-    if (path_exists(*tool_path)) {
-        if (auto writable = test_writable(*tool_path); !writable) {
-            return frame::fail(tool_in_use_text(exe_file_name(*entry), writable.error()));
+    if (downloads::path_exists(*tool_path)) {
+        if (auto writable = downloads::test_writable(*tool_path); !writable) {
+            return frame::fail(downloads::tool_in_use_text(exe_file_name(*entry), writable.error()));
         }
     }
-    auto bytes = download_program(*tool_path, *address_kind, download_url, tool_id, emit_progress, timings);
+    auto bytes =
+        downloads::download_program(*tool_path, *address_kind, download_url, tool_id, emit_progress, timings);
     if (!bytes) {
         return frame::fail(std::move(bytes.error()));
     }
@@ -57,8 +58,9 @@ frame::Result<ToolDownloadResult> download_tool_with_timings(const ToolFolders& 
 
 frame::Result<ToolDownloadResult> download_tool_blocking(const ToolFolders& folders, std::string_view tool_id,
                                                          std::string_view download_url,
-                                                         const ProgressSink& emit_progress) {
-    return download_tool_with_timings(folders, tool_id, download_url, emit_progress, DownloadTimings{});
+                                                         const downloads::ProgressSink& emit_progress) {
+    return download_tool_with_timings(folders, tool_id, download_url, emit_progress,
+                                      downloads::DownloadTimings{});
 }
 
 } // namespace larkspur::tools

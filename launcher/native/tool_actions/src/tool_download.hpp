@@ -8,7 +8,7 @@ namespace larkspur::tools {
 frame::Result<ToolDownloadResult> download_tool_with_timings(const ToolFolders& folders,
                                                              std::string_view tool_id,
                                                              std::string_view download_url,
-                                                             const ProgressSink& emit_progress,
-                                                             const DownloadTimings& timings);
+                                                             const downloads::ProgressSink& emit_progress,
+                                                             const downloads::DownloadTimings& timings);
 
 } // namespace larkspur::tools

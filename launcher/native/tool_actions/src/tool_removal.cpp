@@ -33,10 +33,10 @@ frame::Result<ToolDeleteResult> delete_tool(const ToolFolders& folders, std::str
     if (!claim) {
         return frame::fail(std::string(TOOL_BUSY_TEXT));
     }
-    if (path_exists(path)) {
+    if (downloads::path_exists(path)) {
         // Linux would remove a running program's file; the launcher refuses, so a running tool keeps its
         // files.
-        auto removed = test_writable(path);
+        auto removed = downloads::test_writable(path);
         if (removed && ::unlink(path.c_str()) != 0) {
             removed = frame::fail(frame::system_error_text(errno));
         }
@@ -44,7 +44,7 @@ frame::Result<ToolDeleteResult> delete_tool(const ToolFolders& folders, std::str
             return frame::fail("无法删除工具，请先关闭后重试: " + removed.error());
         }
     }
-    if (path_exists(tool_folder)) {
+    if (downloads::path_exists(tool_folder)) {
         std::error_code error;
         std::filesystem::remove_all(tool_folder, error);
         if (error) {

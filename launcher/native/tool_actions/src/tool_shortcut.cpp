@@ -82,7 +82,7 @@ frame::Result<ToolShortcutResult> create_tool_shortcut(const ToolFolders& folder
     if (location->source == ToolSource::bundled) {
         std::error_code error;
         const bool same_file = std::filesystem::equivalent(*install_path, location->path, error) && !error;
-        if (!same_file && *install_path != location->path && !path_exists(*install_path)) {
+        if (!same_file && *install_path != location->path && !downloads::path_exists(*install_path)) {
             if (!install_path->has_relative_path() || !install_path->has_parent_path()) {
                 return frame::fail("无法解析工具目录");
             }

@@ -28,6 +28,13 @@ namespace larkspur::tools {
 namespace {
 
 using namespace std::chrono_literals;
+using downloads::DownloadTimings;
+using downloads::plan_segments;
+using downloads::ProgressSink;
+using downloads::RANGE_PROGRESS_BUCKET;
+using downloads::READ_BUFFER_BYTES;
+using downloads::Segment;
+using downloads::ToolDownloadProgress;
 using testing::ProbeAnswer;
 using testing::RangeAnswer;
 using testing::ServedFile;

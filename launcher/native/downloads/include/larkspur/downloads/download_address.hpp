@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 
 inline constexpr std::string_view ADDRESS_SCHEME_TEXT = "下载地址必须以 http:// 或 https:// 开头";
 inline constexpr std::string_view PLAIN_HTTP_REFUSED_TEXT =
@@ -18,4 +18,4 @@ enum class AddressKind { https, loopback_http };
 // read with the HTTP client's own address reader, so this check and the connection agree on the host.
 frame::Result<AddressKind> check_download_address(std::string_view address);
 
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 
 inline constexpr int DOWNLOAD_ATTEMPTS = 3;
 inline constexpr std::string_view DOWNLOAD_FAILED_TEXT = "工具下载失败";
@@ -40,4 +40,4 @@ frame::Result<std::uint64_t> download_program(const std::filesystem::path& progr
                                               std::string_view tool_id, const ProgressSink& emit_progress,
                                               const DownloadTimings& timings);
 
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 
 // Payload of the event "tool-download-progress".
 struct ToolDownloadProgress {
@@ -27,4 +27,4 @@ using ProgressSink = std::function<void(const ToolDownloadProgress&)>;
 // {toolId, downloaded, total, percent}, with the field names the pages read.
 nlohmann::json to_json(const ToolDownloadProgress& progress);
 
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

@@ -7,7 +7,7 @@
 #include <span>
 #include <sys/types.h>
 
-namespace larkspur::tools {
+namespace larkspur::downloads {
 
 class OutputFile {
   public:
@@ -35,4 +35,4 @@ void remove_file_quietly(const std::filesystem::path& path);
 // waits).
 frame::Result<void> test_writable(const std::filesystem::path& path);
 
-} // namespace larkspur::tools
+} // namespace larkspur::downloads

@@ -65,7 +65,7 @@ frame::Result<void> launch_tool(const ToolFolders& folders, std::string_view too
 // running download; delete_tool and create_tool_shortcut are answered with TOOL_BUSY_TEXT in that case.
 frame::Result<ToolDownloadResult> download_tool_blocking(const ToolFolders& folders, std::string_view tool_id,
                                                          std::string_view download_url,
-                                                         const ProgressSink& emit_progress);
+                                                         const downloads::ProgressSink& emit_progress);
 
 // Command delete_tool {toolId}.
 frame::Result<ToolDeleteResult> delete_tool(const ToolFolders& folders, std::string_view tool_id);
