@@ -1,25 +1,21 @@
-// The command download_tool end to end against an HTTP server on 127.0.0.1: the download engine's transfers,
-// progress, attempts and clean-ups, and the command's own checks and claims around them.
+// The command download_tool around the download engine, against an HTTP server on 127.0.0.1: the address and
+// tool checks, the tool folder, the claim that lets one activity per tool run, and the test for a running
+// program. The engine's own transfers are tested in downloads/tests.
 #include "tool_download.hpp"
-
-#include "http_client.hpp"
-#include "range_transfer.hpp"
-#include "segment_plan.hpp"
 
 #include "test_http_server.hpp"
 #include "tool_test_folder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <future>
-#include <mutex>
-#include <set>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -28,75 +24,23 @@ namespace larkspur::tools {
 namespace {
 
 using namespace std::chrono_literals;
-using downloads::DownloadTimings;
-using downloads::plan_segments;
-using downloads::ProgressSink;
-using downloads::RANGE_PROGRESS_BUCKET;
-using downloads::READ_BUFFER_BYTES;
-using downloads::Segment;
-using downloads::ToolDownloadProgress;
-using testing::ProbeAnswer;
-using testing::RangeAnswer;
-using testing::ServedFile;
-using testing::TestHttpServer;
+using larkspur::testing::count_requests;
+using larkspur::testing::patterned_bytes;
+using larkspur::testing::TestHttpServer;
 using testing::ToolTestFolder;
 
 constexpr std::uint64_t MIB = 1024 * 1024;
 
-struct TimedEvent {
-    ToolDownloadProgress progress;
-    std::chrono::steady_clock::time_point time;
-};
+// Short waits between attempts.
+const downloads::DownloadTimings FAST{{10ms, 20ms, 30ms}, 8000ms};
 
-// Progress events arrive from the download's thread and its range threads.
-class EventLog {
-  public:
-    ProgressSink sink() {
-        return [this](const ToolDownloadProgress& progress) {
-            std::lock_guard lock(m_mutex);
-            m_events.push_back({progress, std::chrono::steady_clock::now()});
-        };
-    }
-    std::vector<TimedEvent> events() const {
-        std::lock_guard lock(m_mutex);
-        return m_events;
-    }
-
-  private:
-    mutable std::mutex m_mutex;
-    std::vector<TimedEvent> m_events;
-};
-
-bool is_reset(const ToolDownloadProgress& progress) {
-    return progress.downloaded == 0 && !progress.total && !progress.percent;
-}
-
-std::vector<std::size_t> reset_positions(const std::vector<TimedEvent>& events) {
-    std::vector<std::size_t> positions;
-    for (std::size_t index = 0; index < events.size(); ++index) {
-        if (is_reset(events[index].progress)) {
-            positions.push_back(index);
-        }
-    }
-    return positions;
-}
-
-std::size_t count_requests(const std::vector<testing::RecordedRequest>& requests, bool probes) {
-    std::size_t count = 0;
-    for (const auto& request : requests) {
-        count += (request.header("range") == "bytes=0-0") == probes ? 1 : 0;
-    }
-    return count;
-}
-
-// Short waits between attempts; the probe keeps its real bound except where a test shortens it.
-const DownloadTimings FAST{{10ms, 20ms, 30ms}, 8000ms};
-
-class DownloadEngineTest : public ::testing::Test {
+class ToolDownloadTest : public ::testing::Test {
   protected:
-    frame::Result<ToolDownloadResult> download(std::string_view id, const std::string& address,
-                                               const DownloadTimings& timings = FAST) {
-        return download_tool_with_timings(m_folder.folders(), id, address, m_events.sink(), timings);
+    frame::Result<ToolDownloadResult> download(std::string_view id, const std::string& address) {
+        return download_tool_with_timings(m_folder.folders(), id, address, count_events(), FAST);
+    }
+    downloads::ProgressSink count_events() {
+        return [this](const downloads::ToolDownloadProgress&) { m_event_count.fetch_add(1); };
     }
     // Everything in the tool folder besides the program itself.
     std::vector<std::string> leftovers(const std::string& id) const {
@@ -107,287 +51,8 @@ class DownloadEngineTest : public ::testing::Test {
 
     TestHttpServer m_server;
     ToolTestFolder m_folder;
-    EventLog m_events;
+    std::atomic<int> m_event_count{0};
 };
-
-// ---- whole downloads, byte for byte
-
-class DownloadSizes : public DownloadEngineTest, public ::testing::WithParamInterface<std::uint64_t> {};
-
-TEST_P(DownloadSizes, ArrivesByteForByteInOneStreamOrInRanges) {
-    const std::uint64_t size = GetParam();
-    const std::string body = testing::patterned_bytes(size, static_cast<std::uint32_t>(size));
-    m_server.serve("/larkspur_jsonformat.exe", {.body = body});
-    testing::write_file(m_folder.tool_path("jsonformat"), "old program", true);
-
-    const auto result = download("jsonformat", m_server.url("/larkspur_jsonformat.exe"));
-
-    ASSERT_TRUE(result.has_value()) << result.error();
-    EXPECT_EQ(result->bytes, size);
-    EXPECT_EQ(result->path, m_folder.tool_path("jsonformat").string());
-    const std::string written = testing::read_file(m_folder.tool_path("jsonformat"));
-    ASSERT_EQ(written.size(), body.size());
-    EXPECT_TRUE(written == body) << "content differs";
-    struct stat status {};
-    ASSERT_EQ(::stat(m_folder.tool_path("jsonformat").c_str(), &status), 0);
-    EXPECT_TRUE(status.st_mode & S_IXUSR) << "the downloaded program can be started";
-    EXPECT_EQ(leftovers("jsonformat"), std::vector<std::string>{});
-
-    const auto requests = m_server.requests();
-    EXPECT_EQ(count_requests(requests, true), 1u) << "one size probe";
-    std::set<std::string> ranges;
-    for (const auto& request : requests) {
-        EXPECT_EQ(request.method, "GET");
-        EXPECT_EQ(request.header("user-agent"), "Mozilla/5.0");
-        EXPECT_EQ(request.header("accept"), "application/octet-stream,*/*;q=0.9");
-        EXPECT_EQ(request.header("accept-language"), "zh-CN,zh;q=0.9,en;q=0.8");
-        if (request.header("range") != "bytes=0-0") {
-            ranges.insert(request.header("range"));
-        }
-    }
-    if (size < 2 * MIB) {
-        EXPECT_EQ(ranges, std::set<std::string>{""}) << "one whole-file request";
-    } else {
-        std::set<std::string> expected;
-        for (const Segment& segment : plan_segments(size)) {
-            expected.insert("bytes=" + std::to_string(segment.start) + "-" + std::to_string(segment.end));
-        }
-        EXPECT_EQ(ranges, expected);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, DownloadSizes,
-                         ::testing::Values(1, 1'000'000, 2 * MIB - 1, 2 * MIB, 2 * MIB + 1,
-                                           20 * MIB + 12'345));
-
-// ---- progress events
-
-TEST_F(DownloadEngineTest, OneStreamReportsEachWholePercentOnceAndTheTotalOnlyAtTheEnd) {
-    const std::string body = testing::patterned_bytes(1'000'000);
-    m_server.serve("/tool.exe", {.body = body});
-
-    ASSERT_TRUE(download("timecalc", m_server.url("/tool.exe")).has_value());
-
-    const auto events = m_events.events();
-    ASSERT_GE(events.size(), 3u);
-    EXPECT_TRUE(is_reset(events.front().progress));
-    const ToolDownloadProgress& last = events.back().progress;
-    EXPECT_EQ(last.tool_id, "timecalc");
-    EXPECT_EQ(last.downloaded, 1'000'000u);
-    EXPECT_EQ(last.total, 1'000'000u);
-    EXPECT_EQ(last.percent, 100);
-    std::set<int> percents;
-    std::uint64_t previous = 0;
-    for (std::size_t index = 1; index + 1 < events.size(); ++index) {
-        const ToolDownloadProgress& progress = events[index].progress;
-        EXPECT_EQ(progress.total, 1'000'000u);
-        EXPECT_LE(progress.downloaded, 999'999u);
-        EXPECT_LE(progress.percent.value_or(100), 99);
-        EXPECT_GT(progress.downloaded, previous);
-        EXPECT_TRUE(percents.insert(*progress.percent).second)
-            << "percent " << *progress.percent << " sent twice";
-        previous = progress.downloaded;
-    }
-}
-
-TEST_F(DownloadEngineTest, OneStreamWithoutSizeReportsEveryChunkWithoutTotal) {
-    const std::string body = testing::patterned_bytes(3 * MIB);
-    m_server.serve("/tool.exe", {.body = body, .probe = ProbeAnswer::unknown_total, .declare_length = false});
-
-    const auto result = download("timecalc", m_server.url("/tool.exe"));
-
-    ASSERT_TRUE(result.has_value()) << result.error();
-    EXPECT_TRUE(testing::read_file(m_folder.tool_path("timecalc")) == body);
-    const auto events = m_events.events();
-    ASSERT_GE(events.size(), 4u) << "several chunks";
-    std::uint64_t previous = 0;
-    for (std::size_t index = 1; index + 1 < events.size(); ++index) {
-        EXPECT_FALSE(events[index].progress.total);
-        EXPECT_FALSE(events[index].progress.percent);
-        EXPECT_GT(events[index].progress.downloaded, previous);
-        EXPECT_LE(events[index].progress.downloaded - previous, READ_BUFFER_BYTES);
-        previous = events[index].progress.downloaded;
-    }
-    EXPECT_EQ(previous, body.size());
-    EXPECT_EQ(events.back().progress.percent, 100);
-}
-
-TEST_F(DownloadEngineTest, RangesReportPerHalfMebibyteAndNeverTheTotalBeforeTheEnd) {
-    const std::uint64_t size = 8 * MIB;
-    m_server.serve("/tool.exe", {.body = testing::patterned_bytes(size)});
-
-    ASSERT_TRUE(download("timecalc", m_server.url("/tool.exe")).has_value());
-
-    const auto events = m_events.events();
-    EXPECT_EQ(reset_positions(events), std::vector<std::size_t>{0});
-    ASSERT_GE(events.size(), 3u);
-    for (std::size_t index = 1; index + 1 < events.size(); ++index) {
-        EXPECT_EQ(events[index].progress.total, size);
-        EXPECT_GE(events[index].progress.downloaded, RANGE_PROGRESS_BUCKET);
-        EXPECT_LT(events[index].progress.downloaded, size);
-        EXPECT_LE(events[index].progress.percent.value_or(100), 99);
-    }
-    // at most one event per range thread and bucket
-    EXPECT_LE(events.size() - 2, plan_segments(size).size() * (size / RANGE_PROGRESS_BUCKET));
-    EXPECT_EQ(events.back().progress.downloaded, size);
-    EXPECT_EQ(events.back().progress.percent, 100);
-}
-
-// ---- how the size probe is answered
-
-struct ProbeCase {
-    const char* name;
-    ServedFile file;
-};
-
-class ProbeAnswers : public DownloadEngineTest, public ::testing::WithParamInterface<ProbeCase> {};
-
-TEST_P(ProbeAnswers, WithoutAUsableSizeTheFileComesInOneStream) {
-    ServedFile file = GetParam().file;
-    file.body = testing::patterned_bytes(3 * MIB);
-    m_server.serve("/tool.exe", file);
-    DownloadTimings timings = FAST;
-    timings.probe_timeout = 300ms;
-
-    const auto result = download("jsonview", m_server.url("/tool.exe"), timings);
-
-    ASSERT_TRUE(result.has_value()) << result.error();
-    EXPECT_TRUE(testing::read_file(m_folder.tool_path("jsonview")) == file.body);
-    const auto requests = m_server.requests();
-    EXPECT_EQ(count_requests(requests, true), 1u);
-    ASSERT_EQ(count_requests(requests, false), 1u);
-    EXPECT_EQ(requests.back().header("range"), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Faults, ProbeAnswers,
-    ::testing::Values(ProbeCase{"status_200", {.probe = ProbeAnswer::whole_file_200}},
-                      ProbeCase{"no_content_range", {.probe = ProbeAnswer::without_content_range}},
-                      ProbeCase{"unknown_total", {.probe = ProbeAnswer::unknown_total}},
-                      ProbeCase{"never_answered", {.probe = ProbeAnswer::never}},
-                      ProbeCase{"total_below_two_mebibytes", {.probe_total_text = "2097151"}},
-                      ProbeCase{"total_zero", {.probe_total_text = "0"}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(DownloadEngineTest, ProbeUsesTheHeadWithoutWaitingForItsBody) {
-    const std::string body = testing::patterned_bytes(3 * MIB);
-    m_server.serve("/tool.exe", {.body = body, .probe_body_delay = 3000ms});
-    DownloadTimings timings = FAST;
-    timings.probe_timeout = 1000ms;
-
-    ASSERT_TRUE(download("jsonview", m_server.url("/tool.exe"), timings).has_value());
-
-    EXPECT_TRUE(testing::read_file(m_folder.tool_path("jsonview")) == body);
-    EXPECT_EQ(count_requests(m_server.requests(), false), 2u) << "two ranges from the probe's total";
-}
-
-TEST_F(DownloadEngineTest, TotalWithBlanksAfterItStillGivesRanges) {
-    const std::string body = testing::patterned_bytes(2 * MIB);
-    m_server.serve("/tool.exe", {.body = body, .probe_total_text = "2097152  "});
-
-    ASSERT_TRUE(download("jsonview", m_server.url("/tool.exe")).has_value());
-
-    EXPECT_TRUE(testing::read_file(m_folder.tool_path("jsonview")) == body);
-    EXPECT_EQ(count_requests(m_server.requests(), false), 2u);
-}
-
-// ---- failing transfers: three attempts, clean-up, the old program kept
-
-struct FailureCase {
-    const char* name;
-    ServedFile file;
-};
-
-class FailingTransfers : public DownloadEngineTest, public ::testing::WithParamInterface<FailureCase> {};
-
-TEST_P(FailingTransfers, FailThreeTimesLeaveNoTemporaryFilesAndKeepTheOldProgram) {
-    ServedFile file = GetParam().file;
-    if (file.body.empty()) {
-        file.body = testing::patterned_bytes(3 * MIB);
-    }
-    m_server.serve("/tool.exe", file);
-    testing::write_file(m_folder.tool_path("colorpalette"), "old program", true);
-    // left by an earlier download that was cut off
-    testing::write_file(m_folder.tool_folder("colorpalette") / "larkspur_colorpalette.download.part7",
-                        "stale");
-    testing::write_file(m_folder.tool_folder("colorpalette") / "keep.txt", "not ours");
-
-    const auto result = download("colorpalette", m_server.url("/tool.exe"));
-
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), "工具下载失败");
-    EXPECT_EQ(testing::read_file(m_folder.tool_path("colorpalette")), "old program");
-    EXPECT_EQ(leftovers("colorpalette"), std::vector<std::string>{"keep.txt"});
-    EXPECT_EQ(count_requests(m_server.requests(), true), 3u) << "one probe per attempt";
-    EXPECT_EQ(reset_positions(m_events.events()).size(), 3u) << "one reset event per attempt";
-    EXPECT_NE(m_events.events().back().progress.percent, 100);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Faults, FailingTransfers,
-    ::testing::Values(
-        FailureCase{"range_answered_200", {.ranges = RangeAnswer::whole_file_200}},
-        FailureCase{"range_with_fewer_bytes", {.ranges = RangeAnswer::fewer_bytes}},
-        FailureCase{"range_cut_mid_body", {.ranges = RangeAnswer::cut_mid_body}},
-        FailureCase{"range_from_another_offset", {.ranges = RangeAnswer::other_offset}},
-        FailureCase{"range_without_content_range", {.ranges = RangeAnswer::without_content_range}},
-        FailureCase{"range_of_another_total", {.ranges = RangeAnswer::other_total}},
-        FailureCase{"not_found", {.probe = ProbeAnswer::without_content_range, .status = 404}},
-        FailureCase{"stream_cut_mid_body",
-                    {.probe = ProbeAnswer::without_content_range, .cut_whole_after = 1'000'000}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(DownloadEngineTest, RedirectOntoPlainHttpIsNotFollowed) {
-    m_server.serve("/tool.exe", {.body = "program"});
-    m_server.serve("/moved.exe", {.redirect_to = m_server.url("/tool.exe")});
-
-    const auto result = download("jsonformat", m_server.url("/moved.exe"));
-
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), "工具下载失败");
-    for (const auto& request : m_server.requests()) {
-        EXPECT_EQ(request.target, "/moved.exe");
-    }
-}
-
-TEST_F(DownloadEngineTest, FailedAttemptsWaitHalfASecondTimesTheirNumber) {
-    m_server.serve("/tool.exe",
-                   {.body = testing::patterned_bytes(3 * MIB), .ranges = RangeAnswer::whole_file_200});
-    const auto started = std::chrono::steady_clock::now();
-
-    const auto result = download("stampconv", m_server.url("/tool.exe"), DownloadTimings{});
-
-    const auto answered = std::chrono::steady_clock::now();
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), "工具下载失败");
-    const auto events = m_events.events();
-    const std::vector<std::size_t> resets = reset_positions(events);
-    ASSERT_EQ(resets.size(), 3u);
-    EXPECT_GE(events[resets[1]].time - events[resets[0]].time, 500ms);
-    EXPECT_GE(events[resets[2]].time - events[resets[1]].time, 1000ms);
-    EXPECT_GE(answered - events[resets[2]].time, 1500ms) << "the wait follows the third failure too";
-    EXPECT_LT(answered - started, 20s);
-    EXPECT_EQ(leftovers("stampconv"), std::vector<std::string>{});
-}
-
-TEST_F(DownloadEngineTest, UnreadableHttpsAddressFailsEveryAttemptWithoutTouchingTheNetwork) {
-    const auto result = download("jsonformat", "https://[");
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), "工具下载失败");
-    EXPECT_EQ(reset_positions(m_events.events()).size(), 3u);
-}
-
-TEST_F(DownloadEngineTest, EmptyBodyIsRefusedAndTheOldProgramKept) {
-    m_server.serve("/tool.exe", {.body = ""});
-    testing::write_file(m_folder.tool_path("filebase64"), "old program", true);
-
-    const auto result = download("filebase64", m_server.url("/tool.exe"));
-
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), "下载内容为空");
-    EXPECT_EQ(testing::read_file(m_folder.tool_path("filebase64")), "old program");
-    EXPECT_EQ(leftovers("filebase64"), std::vector<std::string>{});
-}
 
 // ---- refusals before anything is touched
 
@@ -397,7 +62,7 @@ struct RefusalCase {
     const char* text;
 };
 
-class Refusals : public DownloadEngineTest, public ::testing::WithParamInterface<RefusalCase> {};
+class Refusals : public ToolDownloadTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(Refusals, AreAnsweredBeforeAnyFolderOrRequest) {
     std::string address = GetParam().address;
@@ -409,7 +74,7 @@ TEST_P(Refusals, AreAnsweredBeforeAnyFolderOrRequest) {
     EXPECT_EQ(result.error(), GetParam().text);
     EXPECT_EQ(testing::folder_entries(m_folder.root()), std::vector<std::string>{});
     EXPECT_TRUE(m_server.requests().empty());
-    EXPECT_TRUE(m_events.events().empty());
+    EXPECT_EQ(m_event_count.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -423,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"Editor", "{}", "未知工具"}, RefusalCase{" editor", "{}", "未知工具"},
         RefusalCase{"", "{}", "未知工具"}));
 
-TEST_F(DownloadEngineTest, RunningProgramIsReportedBeforeAnyRequest) {
+TEST_F(ToolDownloadTest, RunningProgramIsReportedBeforeAnyRequest) {
     const std::filesystem::path tool = m_folder.tool_path("jsonformat");
     std::filesystem::create_directories(tool.parent_path());
     std::filesystem::copy_file("/bin/sleep", tool);
@@ -446,57 +111,10 @@ TEST_F(DownloadEngineTest, RunningProgramIsReportedBeforeAnyRequest) {
     EXPECT_EQ(testing::read_file(tool), testing::read_file("/bin/sleep"));
 }
 
-TEST_F(DownloadEngineTest, ProgramStartedDuringTheTransferIsNotReplaced) {
-    const std::filesystem::path tool = m_folder.tool_path("jsonformat");
-    std::filesystem::create_directories(tool.parent_path());
-    std::filesystem::copy_file("/bin/sleep", tool);
-    const auto gate = std::make_shared<std::atomic<bool>>(false);
-    m_server.serve("/tool.exe", {.body = "new program", .body_gate = gate});
-
-    auto download_running =
-        std::async(std::launch::async, [&] { return download("jsonformat", m_server.url("/tool.exe")); });
-    while (count_requests(m_server.requests(), false) == 0) {
-        std::this_thread::sleep_for(5ms);
-    }
-    std::string program = tool.native();
-    std::string seconds = "30";
-    char* arguments[] = {program.data(), seconds.data(), nullptr};
-    pid_t running = 0;
-    const int started = ::posix_spawn(&running, program.c_str(), nullptr, nullptr, arguments, environ);
-    gate->store(true);
-    const auto result = download_running.get();
-    ASSERT_EQ(started, 0);
-    ASSERT_GT(running, 0);
-    ::kill(running, SIGKILL);
-    ::waitpid(running, nullptr, 0);
-
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(),
-              "无法替换旧工具，请先关闭 larkspur_jsonformat 后重试: Text file busy (os error 26)");
-    EXPECT_EQ(testing::read_file(tool), testing::read_file("/bin/sleep"));
-    EXPECT_EQ(testing::read_file(tool.parent_path() / "larkspur_jsonformat.download"), "new program")
-        << "the complete download stays for the next attempt to remove";
-
-    ASSERT_TRUE(download("jsonformat", m_server.url("/tool.exe")).has_value());
-    EXPECT_EQ(testing::read_file(tool), "new program");
-    EXPECT_EQ(leftovers("jsonformat"), std::vector<std::string>{});
-}
-
-TEST_F(DownloadEngineTest, LeftoverTemporaryFileIsRemovedBeforeTheFirstAttempt) {
-    testing::write_file(m_folder.tool_folder("htmlminify") / "larkspur_htmlminify.download",
-                        "half a download");
-    m_server.serve("/tool.exe", {.body = "", .probe = ProbeAnswer::never});
-    DownloadTimings timings = FAST;
-    timings.probe_timeout = 100ms;
-
-    EXPECT_FALSE(download("htmlminify", m_server.url("/tool.exe"), timings).has_value());
-    EXPECT_EQ(leftovers("htmlminify"), std::vector<std::string>{});
-}
-
 // ---- one download per tool at a time
 
-TEST_F(DownloadEngineTest, SecondCallForARunningDownloadIsAnsweredAtOnceAndTouchesNothing) {
-    const std::string body = testing::patterned_bytes(3 * MIB);
+TEST_F(ToolDownloadTest, SecondCallForARunningDownloadIsAnsweredAtOnceAndTouchesNothing) {
+    const std::string body = patterned_bytes(3 * MIB);
     const auto gate = std::make_shared<std::atomic<bool>>(false);
     m_server.serve("/slow.exe", {.body = body, .body_gate = gate});
     m_server.serve("/other.exe", {.body = "other program"});
@@ -515,6 +133,8 @@ TEST_F(DownloadEngineTest, SecondCallForARunningDownloadIsAnsweredAtOnceAndTouch
     ASSERT_FALSE(second.has_value());
     EXPECT_EQ(second.error(), DOWNLOAD_ALREADY_RUNNING_TEXT);
     ASSERT_TRUE(first_result.has_value()) << first_result.error();
+    EXPECT_EQ(first_result->path, m_folder.tool_path("imagecompress").string());
+    EXPECT_EQ(first_result->bytes, 3 * MIB);
     EXPECT_TRUE(testing::read_file(m_folder.tool_path("imagecompress")) == body);
     EXPECT_EQ(count_requests(m_server.requests(), true), 2u) << "one probe each for the two real downloads";
     ASSERT_FALSE(removal.has_value());
@@ -525,10 +145,10 @@ TEST_F(DownloadEngineTest, SecondCallForARunningDownloadIsAnsweredAtOnceAndTouch
     EXPECT_TRUE(download("imagecompress", m_server.url("/other.exe")).has_value());
 }
 
-TEST_F(DownloadEngineTest, RemovalAndShortcutAreRefusedWhileTheSameToolDownloads) {
+TEST_F(ToolDownloadTest, RemovalAndShortcutAreRefusedWhileTheSameToolDownloads) {
     testing::write_file(m_folder.tool_path("jsonconvert"), "old program", true);
     const auto gate = std::make_shared<std::atomic<bool>>(false);
-    m_server.serve("/slow.exe", {.body = testing::patterned_bytes(100'000), .body_gate = gate});
+    m_server.serve("/slow.exe", {.body = patterned_bytes(100'000), .body_gate = gate});
 
     auto running =
         std::async(std::launch::async, [&] { return download("jsonconvert", m_server.url("/slow.exe")); });
@@ -561,8 +181,8 @@ TEST(SecondLauncher, DISABLED_DownloadsTheToolItIsGiven) {
     EXPECT_EQ(result->bytes, 3 * MIB);
 }
 
-TEST_F(DownloadEngineTest, ASecondLauncherOnTheSameFolderIsRefusedWhileAToolDownloads) {
-    const std::string body = testing::patterned_bytes(3 * MIB);
+TEST_F(ToolDownloadTest, ASecondLauncherOnTheSameFolderIsRefusedWhileAToolDownloads) {
+    const std::string body = patterned_bytes(3 * MIB);
     const auto gate = std::make_shared<std::atomic<bool>>(false);
     m_server.serve("/slow.exe", {.body = body, .body_gate = gate});
     m_server.serve("/other.exe", {.body = "other program"});

@@ -1,4 +1,4 @@
-#include "tool_test_folder.hpp"
+#include "test_files.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -6,19 +6,19 @@
 #include <stdexcept>
 #include <stdlib.h>
 
-namespace larkspur::tools::testing {
+namespace larkspur::testing {
 
-ToolTestFolder::ToolTestFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "larkspur-tools-XXXXXX").native();
+TestFolder::TestFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "larkspur-test-XXXXXX").native();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot make a test folder");
     }
-    m_root = pattern;
+    m_path = pattern;
 }
 
-ToolTestFolder::~ToolTestFolder() {
+TestFolder::~TestFolder() {
     std::error_code ignored;
-    std::filesystem::remove_all(m_root, ignored);
+    std::filesystem::remove_all(m_path, ignored);
 }
 
 void write_file(const std::filesystem::path& path, const std::string& content, bool executable) {
@@ -47,4 +47,4 @@ std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
     return names;
 }
 
-} // namespace larkspur::tools::testing
+} // namespace larkspur::testing

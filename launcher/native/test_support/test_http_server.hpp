@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace larkspur::tools::testing {
+namespace larkspur::testing {
 
 // How the one-byte size probe (Range: bytes=0-0) is answered.
 enum class ProbeAnswer { partial, whole_file_200, without_content_range, unknown_total, never };
@@ -94,7 +94,10 @@ class TestHttpServer {
     std::thread m_accept_thread;
 };
 
+// The size probes (Range: bytes=0-0) among the requests when probes is true, else the other requests.
+std::size_t count_requests(const std::vector<RecordedRequest>& requests, bool probes);
+
 // Bytes that differ from position to position, so a misplaced range shows in a byte-for-byte comparison.
 std::string patterned_bytes(std::size_t size, std::uint32_t seed = 1);
 
-} // namespace larkspur::tools::testing
+} // namespace larkspur::testing

@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace larkspur::tools::testing {
+namespace larkspur::testing {
 namespace {
 
 std::string lower_case(std::string text) {
@@ -116,6 +116,14 @@ std::string_view reason_for(int status) {
 }
 
 } // namespace
+
+std::size_t count_requests(const std::vector<RecordedRequest>& requests, bool probes) {
+    std::size_t count = 0;
+    for (const auto& request : requests) {
+        count += (request.header("range") == "bytes=0-0") == probes ? 1 : 0;
+    }
+    return count;
+}
 
 std::string patterned_bytes(std::size_t size, std::uint32_t seed) {
     std::string bytes(size, '\0');
@@ -332,4 +340,4 @@ void TestHttpServer::handle_connection(int socket) {
     finish();
 }
 
-} // namespace larkspur::tools::testing
+} // namespace larkspur::testing
