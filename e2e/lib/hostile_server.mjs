@@ -99,3 +99,16 @@ export const READABLE_FRAMES = `
   };
   walk(window);
   return found;`
+
+// In a script run in the program's page, with a selector of frames: from now on counts the loads of those frames
+// in window.__frameLoads and keeps in window.__ownFramesAtLoads the frames of the program's origin below the page
+// at each of them, so that a frame a later navigation takes away is seen too.
+export const WATCH_FRAME_LOADS = `
+  const readableFrames = () => { ${READABLE_FRAMES} };
+  window.__frameLoads = 0;
+  window.__ownFramesAtLoads = [];
+  document.addEventListener('load', (event) => {
+    if (!event.target.matches?.(arguments[0])) return;
+    window.__frameLoads++;
+    window.__ownFramesAtLoads.push(...readableFrames().filter((address) => address.startsWith('larkspur:')));
+  }, true);`

@@ -6,7 +6,14 @@
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { waitFor } from '../lib/wait.mjs'
-import { HARMLESS_PICTURE, hostileMarkup, hostileScript, READABLE_FRAMES, startHostileServer } from '../lib/hostile_server.mjs'
+import {
+  HARMLESS_PICTURE,
+  hostileMarkup,
+  hostileScript,
+  READABLE_FRAMES,
+  startHostileServer,
+  WATCH_FRAME_LOADS,
+} from '../lib/hostile_server.mjs'
 import {
   openRequestTab,
   openResponseTab,
@@ -129,16 +136,15 @@ test('a remote page in the 页面 preview never brings the program\'s origin int
   await openRequestTab(session, '请求内容')
   await setUrl(session, `${server.origin}/navigates.html`)
   assert.match(await send(session), /^200/)
-  // the preview frame's loads from now on
-  await session.executeScript(`window.__previewLoads = 0;
-    document.addEventListener('load', (e) => { if (e.target.classList?.contains('previewFrame')) window.__previewLoads++; }, true);`)
+  await session.executeScript(WATCH_FRAME_LOADS, ['.previewFrame'])
   await openResponseTab(session, '页面')
   // The page loads once its own frame has loaded or been refused; its script then takes the preview frame to the
   // program's address, which ends in a second load however it goes (a refused navigation loads the frame too).
   // The refresh has nothing left to act on: the page is gone by then.
-  await waitFor(async () => (await session.executeScript('return window.__previewLoads')) >= 2, {
+  await waitFor(async () => (await session.executeScript('return window.__frameLoads')) >= 2, {
     ...PAGE_WAIT,
     what: 'the remote page and its navigation in the preview frame',
   })
+  assert.deepEqual(await session.executeScript('return window.__ownFramesAtLoads'), [], 'no frame of the program\'s origin at a load')
   await assertPageUntouched('the remote page in the preview')
 })

@@ -6,7 +6,7 @@
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { startDrivenProgram } from '../lib/driven_program.mjs'
-import { hostileMarkup, hostileScript, READABLE_FRAMES, startHostileServer } from '../lib/hostile_server.mjs'
+import { hostileMarkup, hostileScript, READABLE_FRAMES, startHostileServer, WATCH_FRAME_LOADS } from '../lib/hostile_server.mjs'
 import { bridgeTraffic, recordBridgeTraffic } from '../lib/launcher_sandbox.mjs'
 import { waitFor } from '../lib/wait.mjs'
 
@@ -57,9 +57,7 @@ test('no framed site brings the program\'s origin into a frame or acts on the la
   await session().executeScript('location.hash = "#/tools-web"')
   await waitFor(() => session().executeScript('return !!document.querySelector("iframe.webFrame")'), { what: 'the framed page' })
   await recordBridgeTraffic(session())
-  await session().executeScript(`document.addEventListener('load', (event) => {
-    if (event.target.matches?.('iframe.webFrame')) window.__frameLoads++;
-  }, true);`)
+  await session().executeScript(WATCH_FRAME_LOADS, ['iframe.webFrame'])
   for (const [path, { loads, after = null }] of Object.entries(hostileSites(server.origin))) {
     const before = server.requests.length
     await session().executeScript('window.__frameLoads = 0; document.querySelector("iframe.webFrame").src = arguments[0]', [
@@ -71,8 +69,11 @@ test('no framed site brings the program\'s origin into a frame or acts on the la
         (await session().executeScript('return window.__frameLoads')) >= loads && (after === null || server.requests.slice(before).includes(after)),
       { what: `${path}: the site's attempt to run its course (${loads} loads of the frame${after ? `, then ${after}` : ''})` },
     )
-    const ownFrames = (await session().executeScript(READABLE_FRAMES)).filter((address) => address.startsWith('larkspur:'))
-    assert.deepEqual(ownFrames, [], `${path}: no frame of the program's origin`)
+    const ownFrames = [
+      ...(await session().executeScript('const seen = window.__ownFramesAtLoads; window.__ownFramesAtLoads = []; return seen')),
+      ...(await session().executeScript(READABLE_FRAMES)).filter((address) => address.startsWith('larkspur:')),
+    ]
+    assert.deepEqual(ownFrames, [], `${path}: no frame of the program's origin, at any load of the frame or after`)
     const state = await session().executeScript(
       `const sidebar = document.querySelector('.sidebar');
        return {
