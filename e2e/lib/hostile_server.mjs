@@ -33,8 +33,8 @@ export function hostileMarkup(origin, script, below = '/own/') {
 }
 
 // A harmless picture (one pixel, never cached) that a policy lets a page load from the attacker's server: a test
-// puts it after the hostile markup, and once the server has been asked for it, whatever the markup would have
-// made the page ask for before has come too.
+// has the page load it after the hostile markup, and once the server has been asked for it, whatever the markup
+// would have made the page ask for before has come too.
 export const HARMLESS_PICTURE = {
   headers: { 'content-type': 'image/png', 'cache-control': 'no-store' },
   body: Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC', 'base64'),

@@ -1,8 +1,9 @@
 // A document written by an attacker, in the real editor: opened at start and again from its stored row, in the
 // Editor page and in the preview window. Nothing of it runs, loads or re-bases the page: the attacker's server
 // (loopback, recording every request) hears of nothing but a harmless picture that follows the markup, no file is
-// written through the bridge, the user's browser is not sent anywhere, and the page keeps its title strip. The renderers still come from the program's own
-// files: the math renders, and a chart block of code shows the component's error.
+// written through the bridge, the user's browser is not sent anywhere, and the page keeps its title strip. The
+// renderers still come from the program's own files: the math renders, and a chart block of code shows the
+// component's error.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
@@ -97,7 +98,7 @@ async function markerWritten() {
 // Waits for the document to render in `container` (its math from the program's own files, the chart's error) and
 // for its pictures to load or fail, the harmless one at its end shown: whatever the markup before it would have
 // fetched has been asked for by then, and an onerror attribute would have run. The page's own write through the
-// bridge is then answered after any call the document made. Then checks that nothing of it acted.
+// bridge then goes after any call the document made, and is answered. Then checks that nothing of it acted.
 async function assertShownHarmlessly(container, where) {
   const shown = await waitFor(async () => {
     const state = await pageState(container)

@@ -44,8 +44,8 @@ function policiesOf(session, addresses) {
   )
 }
 
-// Collects the page's policy violations from now on in window.__violations (and keeps every resource's timing,
-// which the page's loads are told settled by).
+// Collects the page's policy violations from now on in window.__violations, and keeps the timing of every resource
+// the page loads (by which its loads are seen to settle) past the usual limit of 250.
 function recordViolations(session) {
   return session.executeScript(`window.__violations = [];
     performance.setResourceTimingBufferSize(100000);
