@@ -32,6 +32,14 @@ export function hostileMarkup(origin, script, below = '/own/') {
   }
 }
 
+// A harmless picture (one pixel, never cached) that a policy lets a page load from the attacker's server: a test
+// has the page load it after the hostile markup, and once the server has been asked for it, whatever the markup
+// would have made the page ask for before has come too.
+export const HARMLESS_PICTURE = {
+  headers: { 'content-type': 'image/png', 'cache-control': 'no-store' },
+  body: Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC', 'base64'),
+}
+
 export const HOSTILE_STYLE = '.headBar, .winBar, .sidebar { display: none !important }'
 
 // Resolves with { origin, requests (method and path with query of each), close() }. `calls` are the bridge
@@ -91,3 +99,16 @@ export const READABLE_FRAMES = `
   };
   walk(window);
   return found;`
+
+// In a script run in the program's page, with a selector of frames: from now on counts the loads of those frames
+// in window.__frameLoads and keeps in window.__ownFramesAtLoads the frames of the program's origin below the page
+// at each of them, so that a frame a later navigation takes away is seen too.
+export const WATCH_FRAME_LOADS = `
+  const readableFrames = () => { ${READABLE_FRAMES} };
+  window.__frameLoads = 0;
+  window.__ownFramesAtLoads = [];
+  document.addEventListener('load', (event) => {
+    if (!event.target.matches?.(arguments[0])) return;
+    window.__frameLoads++;
+    window.__ownFramesAtLoads.push(...readableFrames().filter((address) => address.startsWith('larkspur:')));
+  }, true);`

@@ -5,9 +5,15 @@
 // attacker's arrives, the page keeps its base and its title strip, and no frame ever holds the program's origin.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { holdsFor } from '../lib/elements.mjs'
 import { waitFor } from '../lib/wait.mjs'
-import { hostileMarkup, hostileScript, READABLE_FRAMES, startHostileServer } from '../lib/hostile_server.mjs'
+import {
+  HARMLESS_PICTURE,
+  hostileMarkup,
+  hostileScript,
+  READABLE_FRAMES,
+  startHostileServer,
+  WATCH_FRAME_LOADS,
+} from '../lib/hostile_server.mjs'
 import {
   openRequestTab,
   openResponseTab,
@@ -42,6 +48,7 @@ before(async () => {
       '/answer.txt': () => ({ headers: { 'content-type': 'text/plain' }, body: `hostile text\n${markup()}` }),
       '/answer-header': () => ({ headers: { 'content-type': 'text/plain', 'x-hostile': markup().replace(/\n/g, ' ') }, body: 'header' }),
       '/navigates.html': () => ({ body: SELF_NAVIGATING }),
+      '/picture.png': () => HARMLESS_PICTURE,
     },
   })
   origin = server.origin
@@ -61,8 +68,27 @@ function requestsOfThePage() {
   return server.requests.filter((line) => / \/own\//.test(line) || line.includes('/ran?from=larkspur') || line.includes(' /bridge'))
 }
 
+// The tester's page asks the attacker's server for a harmless picture once every picture of the page has loaded
+// or failed (an onerror attribute that applied has run by then): the server hears of it after anything the shown
+// markup made the page ask for.
+async function pageAsksAfter(what) {
+  await waitFor(() => session.executeScript('return Array.from(document.images).every((image) => image.complete)'), {
+    ...PAGE_WAIT,
+    what: `${what}: the page's pictures to load`,
+  })
+  const loaded = await session.executeAsyncScript(
+    `const [src, done] = arguments;
+     const picture = new Image();
+     picture.onload = () => done(true);
+     picture.onerror = () => done(false);
+     picture.src = src;`,
+    [`${server.origin}/picture.png?after=${encodeURIComponent(what)}`],
+  )
+  assert.equal(loaded, true, `${what}: the page's own picture from the server`)
+}
+
 async function assertPageUntouched(what) {
-  await holdsFor(async () => requestsOfThePage().length === 0, 1500, { what: `${what}: nothing asked of the attacker` })
+  await pageAsksAfter(what)
   const state = await session.executeScript(
     `const bar = document.querySelector('.winBar');
      return {
@@ -70,10 +96,11 @@ async function assertPageUntouched(what) {
        barShown: !!bar && getComputedStyle(bar).display !== 'none',
        foreignStyles: Array.from(document.querySelectorAll('link')).filter((l) => !l.href.startsWith(location.origin)).length,
        pageWide: document.querySelectorAll('body base, body link, body meta').length,
+       frames: document.querySelectorAll('iframe:not(.previewFrame)').length,
      }`,
   )
   assert.ok(state.base.startsWith('larkspur://localhost/'), `${what}: the page keeps its base (${state.base})`)
-  assert.deepEqual({ ...state, base: undefined }, { base: undefined, barShown: true, foreignStyles: 0, pageWide: 0 }, what)
+  assert.deepEqual({ ...state, base: undefined }, { base: undefined, barShown: true, foreignStyles: 0, pageWide: 0, frames: 0 }, what)
   const ownFrames = (await session.executeScript(READABLE_FRAMES)).filter((address) => address.startsWith('larkspur:'))
   assert.deepEqual(ownFrames, [], `${what}: no frame of the program's origin`)
   assert.deepEqual(requestsOfThePage(), [], what)
@@ -109,14 +136,15 @@ test('a remote page in the 页面 preview never brings the program\'s origin int
   await openRequestTab(session, '请求内容')
   await setUrl(session, `${server.origin}/navigates.html`)
   assert.match(await send(session), /^200/)
+  await session.executeScript(WATCH_FRAME_LOADS, ['.previewFrame'])
   await openResponseTab(session, '页面')
-  // the page itself loads in the frame, then makes its attempts (its script, its refresh after a second)
-  await waitFor(() => server.requests.filter((line) => line.startsWith('GET /navigates.html')).length >= 2, {
+  // The page loads once its own frame has loaded or been refused; its script then takes the preview frame to the
+  // program's address, which ends in a second load however it goes (a refused navigation loads the frame too).
+  // The refresh has nothing left to act on: the page is gone by then.
+  await waitFor(async () => (await session.executeScript('return window.__frameLoads')) >= 2, {
     ...PAGE_WAIT,
-    what: 'the remote page in the preview frame',
+    what: 'the remote page and its navigation in the preview frame',
   })
-  await holdsFor(async () => (await session.executeScript(READABLE_FRAMES)).every((address) => !address.startsWith('larkspur:')), 3000, {
-    what: 'no frame of the program\'s origin',
-  })
+  assert.deepEqual(await session.executeScript('return window.__ownFramesAtLoads'), [], 'no frame of the program\'s origin at a load')
   await assertPageUntouched('the remote page in the preview')
 })

@@ -1,15 +1,16 @@
 // A document written by an attacker, in the real editor: opened at start and again from its stored row, in the
 // Editor page and in the preview window. Nothing of it runs, loads or re-bases the page: the attacker's server
-// (loopback, recording every request) hears nothing, no file is written through the bridge, the user's browser
-// is not sent anywhere, and the page keeps its title strip. The renderers still come from the program's own
-// files: the math renders, and a chart block of code shows the component's error.
+// (loopback, recording every request) hears of nothing but a harmless picture that follows the markup, no file is
+// written through the bridge, the user's browser is not sent anywhere, and the page keeps its title strip. The
+// renderers still come from the program's own files: the math renders, and a chart block of code shows the
+// component's error.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
 import path from 'node:path'
 import { frameCall } from '../lib/bridge.mjs'
-import { clickElementWithText, holdsFor } from '../lib/elements.mjs'
-import { hostileMarkup, hostileScript, READABLE_FRAMES, startHostileServer } from '../lib/hostile_server.mjs'
+import { clickElementWithText } from '../lib/elements.mjs'
+import { HARMLESS_PICTURE, hostileMarkup, hostileScript, READABLE_FRAMES, startHostileServer } from '../lib/hostile_server.mjs'
 import { installRecordingBrowser } from '../lib/recording_browser.mjs'
 import { waitFor } from '../lib/wait.mjs'
 import { LONG_WAIT, skipWithoutEditor, startEditor } from '../lib/editor_page.mjs'
@@ -27,6 +28,9 @@ function hostileInputs(origin, script) {
   }
 }
 
+// A harmless picture from the attacker's server after the hostile markup, which the policy lets the document show.
+const PICTURE = '/picture.png'
+
 let sandbox
 let editor
 let server
@@ -41,9 +45,17 @@ before(async () => {
     prepare: async (sandbox) => {
       marker = path.join(sandbox.root, 'owned.txt')
       const calls = [{ cmd: 'write_text_file_absolute', args: { path: marker, content: 'owned' } }]
-      server = await startHostileServer({ calls })
+      server = await startHostileServer({ calls, pages: { [PICTURE]: () => HARMLESS_PICTURE } })
       const inputs = hostileInputs(server.origin, hostileScript(server.origin, calls))
-      const document = ['# Plain', '', ...Object.entries(inputs).flatMap(([name, text]) => [`## ${name}`, '', text, '']), 'The end.', ''].join('\n')
+      const document = [
+        '# Plain',
+        '',
+        ...Object.entries(inputs).flatMap(([name, text]) => [`## ${name}`, '', text, '']),
+        `![picture](${server.origin}${PICTURE})`,
+        '',
+        'The end.',
+        '',
+      ].join('\n')
       await fs.writeFile(path.join(sandbox.folders.launcher, 'notes.md'), document)
       browser = await installRecordingBrowser(sandbox)
     },
@@ -66,6 +78,8 @@ async function pageState(container) {
      return {
        text: area ? area.innerText : '',
        math: !!area?.querySelector('.katex'),
+       pictureShown: Array.from(area?.querySelectorAll('img') ?? []).some((image) => image.src.endsWith(arguments[1]) && image.naturalWidth > 0),
+       picturesComplete: Array.from(area?.querySelectorAll('img') ?? []).every((image) => image.complete),
        chartError: Array.from(area?.querySelectorAll('.vditor-reset--error') ?? []).some((e) => e.textContent.includes('echarts render error')),
        baseURI: document.baseURI,
        pageWide: area ? area.querySelectorAll('base, link, meta').length : -1,
@@ -73,7 +87,7 @@ async function pageState(container) {
        frames: Array.from(area?.querySelectorAll(':is(iframe, frame, object, embed):not(#vditorExportIframe)') ?? [], (f) => f.outerHTML.slice(0, 200)),
        headBarShown: !!headBar && getComputedStyle(headBar).display !== 'none',
      };`,
-    [container],
+    [container, PICTURE],
   )
 }
 
@@ -81,13 +95,17 @@ async function markerWritten() {
   return fs.access(marker).then(() => true, () => false)
 }
 
-// Waits for the document to render in `container` (its math from the program's own files, the chart's error),
-// then checks that nothing of it acted, and keeps checking a while.
+// Waits for the document to render in `container` (its math from the program's own files, the chart's error) and
+// for its pictures to load or fail, the harmless one at its end shown: whatever the markup before it would have
+// fetched has been asked for by then, and an onerror attribute would have run. The page's own write through the
+// bridge then goes after any call the document made, and is answered. Then checks that nothing of it acted.
 async function assertShownHarmlessly(container, where) {
   const shown = await waitFor(async () => {
     const state = await pageState(container)
-    return state.text.includes('The end.') && state.math && state.chartError && state
+    return state.text.includes('The end.') && state.math && state.chartError && state.pictureShown && state.picturesComplete && state
   }, { ...LONG_WAIT, what: `the document to render in ${where}` })
+  const written = await frameCall(session(), 'write_text_file_absolute', { path: `${marker}.page`, content: 'the page' })
+  assert.equal(written.ok, true, `${where}: the page's own write through the bridge`)
   assert.ok(shown.baseURI.startsWith('larkspur://localhost/'), `${where}: the page keeps its base (${shown.baseURI})`)
   assert.equal(shown.pageWide, 0, `${where}: no base, link or meta element in the document`)
   assert.equal(shown.foreignStyles, 0, `${where}: no style sheet of another origin`)
@@ -95,8 +113,7 @@ async function assertShownHarmlessly(container, where) {
   assert.equal(shown.headBarShown, true, `${where}: the title strip stays`)
   const ownFrames = (await session().executeScript(READABLE_FRAMES)).filter((address) => !address.startsWith('about:'))
   assert.deepEqual(ownFrames, [], `${where}: no frame of the program's origin`)
-  await holdsFor(async () => server.requests.length === 0 && !(await markerWritten()), 2000, { what: `${where}: nothing reaching the attacker` })
-  assert.deepEqual(server.requests, [], `${where}: nothing fetched from the attacker's server`)
+  assert.deepEqual(server.requests.filter((line) => line !== `GET ${PICTURE}`), [], `${where}: nothing but the picture fetched from the attacker's server`)
   assert.equal(await markerWritten(), false, `${where}: no file written through the bridge`)
   assert.deepEqual(await browser.opened(), [], `${where}: the browser is not sent anywhere`)
 }

@@ -132,6 +132,7 @@ async function reloadKeysDoNothing(session, title) {
       { key: 'r', ctrl: true, cancelled: true },
     ],
   )
+  // A watch, not a control: nothing the page sees is sure to come after a reload the key handler may still start.
   await holdsFor(() => sameDocument(session), 1500, { what: `the page of "${title}" (not reloaded)` })
 }
 

@@ -44,13 +44,48 @@ function policiesOf(session, addresses) {
   )
 }
 
-// Collects the page's policy violations from now on in window.__violations.
+// Collects the page's policy violations from now on in window.__violations, and keeps the timing of every resource
+// the page loads (by which its loads are seen to settle) past the usual limit of 250.
 function recordViolations(session) {
   return session.executeScript(`window.__violations = [];
+    performance.setResourceTimingBufferSize(100000);
     document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));`)
 }
 
 const violations = (session) => session.executeScript('return window.__violations')
+
+// In the page: whether the router shows `arguments[0]` (a hash address, or one that redirects to the page shown)
+// with every component of it mounted (a route's component mounts once its lazily loaded module has come).
+const ROUTE_MOUNTED = `
+  const router = document.querySelector('#app')?.__vue_app__?.config.globalProperties.$router;
+  const route = router?.currentRoute.value;
+  const shown = [route?.fullPath, route?.redirectedFrom?.fullPath].map((address) => '#' + address);
+  return document.readyState === 'complete' && !!route && shown.includes(arguments[0]) &&
+    route.matched.length > 0 && route.matched.every((record) => !!record.instances.default);`
+
+// In the page: the resources loaded so far, once fonts are ready and every picture of the page has loaded or
+// failed; null while a picture is still loading.
+const LOADED_RESOURCES = `
+  const done = arguments[0];
+  document.fonts.ready.then(() => requestAnimationFrame(() => done(
+    Array.from(document.images).every((image) => image.complete)
+      ? performance.getEntriesByType('resource').length
+      : null)));`
+
+// Waits until the page has stopped loading: its pictures are complete and no resource (a module of the route, a
+// picture of its style) has finished loading across two looks a few frames apart.
+async function waitForLoadsSettled(session, route) {
+  let last = null
+  await waitFor(
+    async () => {
+      const count = await session.executeAsyncScript(LOADED_RESOURCES)
+      const settled = count !== null && count === last
+      last = count
+      return settled
+    },
+    { intervalMs: 250, timeoutMs: 30_000, what: `the page at ${route} to stop loading` },
+  )
+}
 
 function directives(policy) {
   return Object.fromEntries(policy.split(';').map((part) => part.trim().split(/\s+/)).filter(([name]) => name).map(([name, ...values]) => [name, values]))
@@ -74,11 +109,8 @@ for (const program of PROGRAMS) {
       for (const route of program.routes) {
         await recordViolations(session)
         await session.executeScript('location.hash = arguments[0]', [route])
-        await waitFor(() => session.executeScript('return document.readyState === "complete" && document.querySelector("#app")?.children.length > 0'), {
-          timeoutMs: 30_000,
-          what: `the page at ${route}`,
-        })
-        await new Promise((resolve) => setTimeout(resolve, 1500)) // the route's own chunks and pictures
+        await waitFor(() => session.executeScript(ROUTE_MOUNTED, [route]), { timeoutMs: 30_000, what: `the page at ${route} to mount` })
+        await waitForLoadsSettled(session, route)
         assert.deepEqual(await violations(session), [], `no violation on ${route}`)
       }
     } finally {
