@@ -1,5 +1,6 @@
 #include <frame/atomic_write.hpp>
 #include <frame/regular_file.hpp>
+#include <frame/rename_no_replace.hpp>
 #include <frame/unique_fd.hpp>
 
 #include <cerrno>
@@ -246,6 +247,24 @@ Result<void> replace_file_at(const std::filesystem::path& path, std::string_view
     if (auto allowed = within_size_limit(bytes.size()); !allowed)
         return allowed;
     return write_beside_and_rename(path, bytes, new_file_mode);
+}
+
+Result<void> create_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                                    mode_t new_file_mode) {
+    if (auto allowed = within_size_limit(bytes.size()); !allowed)
+        return allowed;
+    auto pending = create_beside(path, new_file_mode);
+    if (!pending)
+        return fail(pending.error());
+    if (auto written = write_all_at(pending->fd.get(), bytes); !written)
+        return written;
+    if (auto flushed = flush_and_close(*pending); !flushed)
+        return flushed;
+    if (auto named = rename_no_replace(pending->path, path); !named)
+        return named;
+    pending->path.clear();
+    flush_folder(path);
+    return {};
 }
 
 } // namespace frame
