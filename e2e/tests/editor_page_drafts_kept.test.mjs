@@ -141,6 +141,58 @@ test("a moved file's draft stays shown and is saved under another name", { skip 
   assert.equal(await storedDraft(session(), row.FileID), null)
 })
 
+test('a file that appears at the new name just before the draft is saved there stays as it is', { skip }, async () => {
+  const rescued = path.join(sandbox.folders.launcher, 'rescued.md')
+  await openRow('rescued.md', (text) => text.includes('kept typing'))
+  await typeAtEnd(session(), ' second draft', sandbox.env)
+  const row = await waitFor(async () => {
+    const found = await rowNamed('rescued.md')
+    return found.NeedSave === true && /second draft/.test(await storedDraft(session(), found.FileID)) && found
+  }, { ...LONG_WAIT, what: 'the draft of rescued.md' })
+  await fs.rm(rescued)
+  await openRow('big.md', (text) => text.includes('last line'))
+  await openRow('rescued.md', (text) => text.includes('second draft'))
+  await waitFor(async () => (await rowsShown(session())).find((shown) => shown.name === 'rescued.md').missing, {
+    ...LONG_WAIT,
+    what: 'the row to be marked missing',
+  })
+  // the page's call that saves the draft is held back until another program has written a file at that name
+  await session().executeScript(`
+    window.heldCalls = [];
+    const hold = (event) => {
+      if (JSON.parse(event.detail).cmd !== 'create_text_file_absolute') return;
+      event.stopImmediatePropagation();
+      window.heldCalls.push(event.detail);
+      window.removeEventListener('frame:call', hold, true);
+    };
+    window.addEventListener('frame:call', hold, true);`)
+
+  await rightClickElement(session(), await rowSelector('rescued.md'), { window: EDITOR_TITLE, env: sandbox.env })
+  await clickElementWithText(session(), '.rowMenu .menuItem', '重命名')
+  const rename = await waitForElement(session(), '.renameInput')
+  await session().call('POST', `/element/${rename}/value`, { text: '\uE003'.repeat(8) + 'taken\uE007' })
+  await waitFor(() => session().executeScript('return window.heldCalls.length === 1'), { ...LONG_WAIT, what: 'the save to be called' })
+  const taken = path.join(sandbox.folders.launcher, 'taken.md')
+  assert.equal(JSON.parse(await session().executeScript('return window.heldCalls[0]')).args.path, taken)
+  await fs.writeFile(taken, '# written by another program\n')
+  await session().executeScript("document.dispatchEvent(new CustomEvent('frame:call', { detail: window.heldCalls[0] }))")
+
+  await waitFor(async () => (await noticeTexts()).some((text) => text.includes('文件已存在') && text.includes(taken)), {
+    ...LONG_WAIT,
+    what: 'the notice naming the file in the way',
+  })
+  assert.equal(await fs.readFile(taken, 'utf8'), '# written by another program\n')
+  const kept = await rowNamed('rescued.md')
+  assert.equal(kept.FileID, row.FileID)
+  assert.equal(kept.NeedSave, true)
+  assert.match(await storedDraft(session(), row.FileID), /second draft/)
+  await session().call('POST', `/element/${await waitForElement(session(), '.renameInput')}/value`, { text: '\uE00C' })
+  await waitFor(async () => session().executeScript("return document.querySelector('.renameInput') === null"), {
+    ...LONG_WAIT,
+    what: 'Escape to end the rename',
+  })
+})
+
 test('the missing-file text takes no typing', { skip }, async () => {
   await fs.rm(path.join(sandbox.folders.launcher, 'gone.md'))
   await openRow('gone.md', (text) => text.includes('系统找不到指定的文件'))

@@ -103,7 +103,7 @@ for (const program of PROGRAMS) {
       const policy = directives(seen.policies[0])
       assert.deepEqual(policy['base-uri'], ["'none'"])
       assert.deepEqual(policy['object-src'], ["'none'"])
-      assert.deepEqual(policy['script-src'].filter((source) => source !== "'wasm-unsafe-eval'"), ["'self'"])
+      assert.deepEqual(policy['script-src'], ["'self'"])
       assert.equal(policy['frame-src'].some((source) => ["'self'", 'larkspur:', '*'].includes(source)), false, 'no frame of the program')
 
       for (const route of program.routes) {

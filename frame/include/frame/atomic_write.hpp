@@ -34,4 +34,12 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
 // touched). For the program's own files. A new file gets new_file_mode, masked by the umask.
 Result<void> replace_file_at(const std::filesystem::path& path, std::string_view bytes, mode_t new_file_mode);
 
+// Saves bytes as a new file at path, never replacing anything there: written beside, flushed, then given its name
+// by a rename that refuses any entry at path (a file, a folder, a link, even a dangling one) with "File exists (os
+// error 17)". The file appears whole or not at all, and a file that appears at path while the bytes are written
+// is left as it is. The folder must exist. A new file gets new_file_mode, masked by the umask. On any failure no
+// temporary file is left.
+Result<void> create_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                                    mode_t new_file_mode = 0666);
+
 } // namespace frame

@@ -5,6 +5,7 @@
 #include <frame/atomic_write.hpp>
 #include <frame/json.hpp>
 #include <frame/regular_file.hpp>
+#include <frame/rename_no_replace.hpp>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -128,34 +129,7 @@ Result<void> remove(const Path& path, bool recursive) {
 }
 
 Result<void> rename(const Path& from, const Path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return {};
-    if (errno != EINVAL && errno != ENOSYS)
-        return last_error();
-    // A filesystem without the no-replace rename: a file gets its new name as a second link, which the system
-    // never lets replace an existing entry, and loses the old one; a folder is moved onto an empty folder made
-    // for it, which fails when something else took the name.
-    struct stat status {};
-    if (::lstat(from.c_str(), &status) != 0)
-        return last_error();
-    if (S_ISDIR(status.st_mode)) {
-        if (::mkdir(to.c_str(), 0700) != 0)
-            return last_error();
-        if (::rename(from.c_str(), to.c_str()) != 0) {
-            const int code = errno;
-            ::rmdir(to.c_str());
-            return fail(system_error_text(code));
-        }
-        return {};
-    }
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return last_error();
-    if (::unlink(from.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(to.c_str());
-        return fail(system_error_text(code));
-    }
-    return {};
+    return rename_no_replace(from, to);
 }
 
 Result<nlohmann::json> status(const Path& path, bool follow_links) {

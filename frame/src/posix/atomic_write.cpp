@@ -1,5 +1,6 @@
 #include <frame/atomic_write.hpp>
 #include <frame/regular_file.hpp>
+#include <frame/rename_no_replace.hpp>
 #include <frame/unique_fd.hpp>
 
 #include <cerrno>
@@ -130,9 +131,16 @@ void flush_folder(const std::filesystem::path& target) {
         (void)::fsync(fd.get());
 }
 
-Result<void> rename_into_place(PendingFile& pending, const std::filesystem::path& target) {
-    if (std::rename(pending.path.c_str(), target.c_str()) != 0)
+// How a new file takes its name: over whatever holds it, or only when nothing does.
+enum class Naming { OverAnything, OnlyIfFree };
+
+Result<void> rename_into_place(PendingFile& pending, const std::filesystem::path& target, Naming naming) {
+    if (naming == Naming::OnlyIfFree) {
+        if (auto named = rename_no_replace(pending.path, target); !named)
+            return named;
+    } else if (std::rename(pending.path.c_str(), target.c_str()) != 0) {
         return system_failure();
+    }
     pending.path.clear();
     flush_folder(target);
     return {};
@@ -198,8 +206,10 @@ Result<void> write_in_place(const std::filesystem::path& target, std::string_vie
     return {};
 }
 
-// A new file beside target renamed over whatever is at target's name (nothing, a link, another file).
-Result<void> write_beside_and_rename(const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
+// A new file beside target renamed to target's name: over whatever is there (nothing, a link, another file), or
+// only when nothing is.
+Result<void> write_beside_and_rename(const std::filesystem::path& target, std::string_view bytes, mode_t mode,
+                                     Naming naming = Naming::OverAnything) {
     auto pending = create_beside(target, mode);
     if (!pending)
         return fail(pending.error());
@@ -207,7 +217,7 @@ Result<void> write_beside_and_rename(const std::filesystem::path& target, std::s
         return written;
     if (auto flushed = flush_and_close(*pending); !flushed)
         return flushed;
-    return rename_into_place(*pending, target);
+    return rename_into_place(*pending, target, naming);
 }
 
 } // namespace
@@ -246,6 +256,13 @@ Result<void> replace_file_at(const std::filesystem::path& path, std::string_view
     if (auto allowed = within_size_limit(bytes.size()); !allowed)
         return allowed;
     return write_beside_and_rename(path, bytes, new_file_mode);
+}
+
+Result<void> create_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                                    mode_t new_file_mode) {
+    if (auto allowed = within_size_limit(bytes.size()); !allowed)
+        return allowed;
+    return write_beside_and_rename(path, bytes, new_file_mode, Naming::OnlyIfFree);
 }
 
 } // namespace frame

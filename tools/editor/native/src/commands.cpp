@@ -67,6 +67,17 @@ frame::CommandTable editor_commands() {
             .runs_on = frame::RunsOn::BlockingPool,
         },
         {
+            .name = "create_text_file_absolute",
+            .args = {text_arg("path"), text_arg("content")},
+            .body = [](Invocation& call) -> frame::Result<nlohmann::json> {
+                auto created = create_text_file(call.args.text("path"), call.args.text("content"));
+                if (!created)
+                    return frame::fail(std::move(created.error()));
+                return nullptr;
+            },
+            .runs_on = frame::RunsOn::BlockingPool,
+        },
+        {
             .name = "startup_markdown_path",
             .args = {},
             .body = [](Invocation& call) -> frame::Result<nlohmann::json> {

@@ -21,11 +21,13 @@ std::optional<std::string> absolute_against(std::string_view path, std::string_v
 // it with paths of other starts.
 std::optional<std::string> find_markdown_arg(std::span<const std::string> args, std::string_view working_folder);
 
-// The file commands: path_exists, read_text_file_absolute, write_text_file_absolute. They take any path the
-// user's account may use; they are not held to the pages' file-system scope.
+// The file commands: path_exists, read_text_file_absolute, write_text_file_absolute, create_text_file_absolute.
+// They take any path the user's account may use; they are not held to the pages' file-system scope.
+// create_text_file makes a new file only, whole: a name already taken is refused with "File exists (os error 17)".
 bool path_exists(const std::string& path);
 frame::Result<std::string> read_text_file(const std::string& path);
 frame::Result<void> write_text_file(const std::string& path, std::string_view content);
+frame::Result<void> create_text_file(const std::string& path, std::string_view content);
 
 // Drafts too large for the web storage: one file per row, <folder>/<row id>.md, in the program's data folder.
 // Written beside and renamed over, so a crash leaves the old draft or the new one whole. A row id holds only

@@ -28,4 +28,9 @@ frame::Result<void> write_text_file(const std::string& path, std::string_view co
     return frame::write_file_atomically(path, content);
 }
 
+// Never over another file: the name is taken by the write itself (frame::create_file_atomically).
+frame::Result<void> create_text_file(const std::string& path, std::string_view content) {
+    return frame::create_file_atomically(path, content);
+}
+
 } // namespace larkspur::editor

@@ -1,6 +1,6 @@
 // The editor's file commands on what a user's disk holds besides a plain file of their own: files and folders
 // they may not write, hard and symbolic links, named pipes, devices, folders named like documents, a full disk
-// and a file-size limit. Each case checks the answer, the bytes on disk, owner, group and mode, and the links.
+// and a file-size limit; saving under a new name that another file holds. Each case checks the answer, the bytes on disk, owner, group and mode, and the links.
 // The commands run as an ordinary user (as_user.hpp): root would pass every access check.
 #include "as_user.hpp"
 #include "editor.hpp"
@@ -14,6 +14,7 @@
 
 namespace {
 
+using larkspur::editor::create_text_file;
 using larkspur::editor::read_text_file;
 using larkspur::editor::write_text_file;
 namespace fs = std::filesystem;
@@ -243,6 +244,50 @@ TEST(FileCases, AFileLargerThanTheFileSizeLimitIsReadWhole) {
         return {};
     });
     EXPECT_EQ(answer, (ChildAnswer{true, ""}));
+}
+
+// Saving under a new name makes a new file only: whatever holds the name stays byte for byte, a new file appears
+// whole, and a refusal leaves no temporary file behind.
+TEST(FileCases, CreatingANewFileNeverReplacesWhatHoldsTheName) {
+    UserFolder folder;
+    const fs::path taken = folder.path() / "taken.md";
+    write_file(taken, old_text, 0640);
+    const OnDisk before = on_disk(taken);
+    fs::create_directory(folder.path() / "folder.md");
+    fs::create_symlink("nowhere.md", folder.path() / "dangling.md");
+    const fs::path closed = folder.path() / "closed";
+    fs::create_directory(closed);
+    give_to_user(closed);
+    ::chmod(closed.c_str(), 0555);
+    const std::size_t entries_before = entries(folder.path());
+
+    const struct {
+        fs::path path;
+        std::string error;
+    } refusals[] = {
+        {taken, "File exists (os error 17)"},
+        {folder.path() / "folder.md", "File exists (os error 17)"},
+        {folder.path() / "dangling.md", "File exists (os error 17)"},
+        {folder.path() / "missing" / "new.md", "No such file or directory (os error 2)"},
+        {closed / "new.md", "Permission denied (os error 13)"},
+    };
+    for (const auto& refusal : refusals) {
+        const ChildAnswer answer = run_as_user([&] { return create_text_file(refusal.path.string(), new_text); });
+        EXPECT_EQ(answer, (ChildAnswer{false, refusal.error})) << refusal.path;
+    }
+    EXPECT_EQ(on_disk(taken), before);
+    EXPECT_EQ(fs::read_symlink(folder.path() / "dangling.md"), "nowhere.md");
+    EXPECT_TRUE(fs::is_empty(folder.path() / "folder.md"));
+    EXPECT_TRUE(fs::is_empty(closed));
+    EXPECT_EQ(entries(folder.path()), entries_before);
+
+    const fs::path created = folder.path() / "created.md";
+    const std::string large(3 << 20, 'n');
+    EXPECT_EQ(run_as_user([&] { return create_text_file(created.string(), large); }), (ChildAnswer{true, ""}));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(on_disk(created), (OnDisk{large, unprivileged_uid(), unprivileged_gid(), 0666 & ~mask, 1}));
+    EXPECT_EQ(entries(folder.path()), entries_before + 1);
 }
 
 } // namespace

@@ -41,7 +41,7 @@ frame::AccessRules access_rules() {
 // and the converter run in workers made from blobs); pictures, sound and video of any address and web pages in
 // frames, as documents show them; no script, style sheet or frame from anywhere else.
 const char* const content_security_policy =
-    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; "
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data: blob: http: https:; media-src 'self' data: blob: http: https:; font-src 'self' data:; "
     "connect-src 'self'; worker-src 'self' blob:; frame-src http: https:; object-src 'none'; base-uri 'none'";
 

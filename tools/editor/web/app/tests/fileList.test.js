@@ -111,7 +111,9 @@ describe('start-up and adding files', () => {
     expect(page.notify.warning).toHaveBeenCalledWith(
       expect.objectContaining({ title: '文件已存在', content: '/home/user/Downloads/exists.md', duration: 2000 }),
     )
-    expect(page.native.writeFileText).toHaveBeenCalledTimes(1)
+    expect(page.native.table.get('/home/user/Downloads/exists.md')).toBe('x')
+    expect(page.native.createFileText).toHaveBeenCalledTimes(2) // a new file is only ever created
+    expect(page.native.writeFileText).not.toHaveBeenCalled()
   })
 
   test('新建 makes the Downloads folder, shows the new path, and says why a name or a write is refused', async () => {

@@ -93,6 +93,13 @@ export function fakeNative(files = {}) {
       table.set(path, content)
       return null
     }),
+    createFileText: vi.fn(async (path, content) => {
+      await gate('create', path)
+      if (path.startsWith('/readonly/')) throw 'Permission denied (os error 13)'
+      if (table.has(path)) throw 'File exists (os error 17)'
+      table.set(path, content)
+      return null
+    }),
     startupMarkdownPath: vi.fn(async () => null),
     downloadsFolder: vi.fn(async () => '/home/user/Downloads'),
     makeDownloadFolder: vi.fn(async () => '/home/user/Downloads'),

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
-import { makePage, row, settle, storedList } from './harness.js'
+import { makePage, MemoryStorage, row, settle, storedList } from './harness.js'
 import { MISSING_FILE_TEXT } from '../src/files/texts.js'
 
 beforeEach(() => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] }))
@@ -152,6 +152,45 @@ describe('rename', () => {
     expect(page.notify.warning).toHaveBeenCalledWith(expect.objectContaining({ title: '文件已存在', content: `${DL}/b.md` }))
     expect(storedList(page.storage)[0]).toMatchObject({ FileName: 'a.md', FilePath: A })
     expect(page.menu.renamePending()).toBe(true)
+  })
+
+  describe("a missing file's draft saved under a new name", () => {
+    const RESCUED = `${DL}/rescued.md`
+    async function missingRowWithDraft() {
+      const page = await loadedPage({
+        files: { [B]: 'text of b' },
+        stored: [row('a', A, { NeedSave: true }), row('b', B)],
+        storage: new MemoryStorage({ a: 'draft of a' }),
+      })
+      expect(page.list.fileList.value[0].noFile).toBe(true)
+      return page
+    }
+
+    test('is written as a new file only, and the row is saved under that name', async () => {
+      const page = await missingRowWithDraft()
+      await renameRow(page, 0, 'rescued')
+      expect(page.native.createFileText).toHaveBeenCalledWith(RESCUED, 'draft of a')
+      expect(page.native.table.get(RESCUED)).toBe('draft of a')
+      expect(storedList(page.storage)[0]).toMatchObject({ FileID: 'a', FileName: 'rescued.md', FilePath: RESCUED, NeedSave: false })
+      expect(page.storage.getItem('a')).toBe(null)
+      expect(page.menu.renamePending()).toBe(false)
+    })
+
+    test('a file that appears at the new name before the write stays whole: the write refuses, the draft is kept', async () => {
+      const page = await missingRowWithDraft()
+      const held = page.native.hold('create', RESCUED)
+      const renaming = renameRow(page, 0, 'rescued')
+      await vi.waitFor(() => expect(page.native.createFileText).toHaveBeenCalled())
+      page.native.table.set(RESCUED, 'written by another program')
+      held.resolve()
+      await renaming
+      expect(page.native.table.get(RESCUED)).toBe('written by another program')
+      expect(page.native.writeFileText).not.toHaveBeenCalledWith(RESCUED, expect.anything())
+      expect(page.notify.warning).toHaveBeenCalledWith(expect.objectContaining({ title: '文件已存在', content: RESCUED }))
+      expect(storedList(page.storage)[0]).toMatchObject({ FileName: 'a.md', FilePath: A, NeedSave: true })
+      expect(page.storage.getItem('a')).toBe('draft of a')
+      expect(page.menu.renamePending()).toBe(true)
+    })
   })
 
   test('a refused rename changes nothing and stays pending; Escape cancels it and rows open again', async () => {

@@ -22,6 +22,14 @@ export function writeFileText(filePath, content) {
   return invoke('write_text_file_absolute', { path: filePath, content })
 }
 
+/**
+ * Writes a new file, whole, only when nothing holds its name: the write itself refuses a taken one ("File exists
+ * (os error 17)"), so a file that appears there meanwhile is never replaced. Rejects with the command's error text.
+ */
+export function createFileText(filePath, content) {
+  return invoke('create_text_file_absolute', { path: filePath, content })
+}
+
 /** The Markdown file named on the program's command line, or null. */
 export function startupMarkdownPath() {
   return invoke('startup_markdown_path', {})
@@ -73,6 +81,7 @@ export const nativeSide = {
   existsOnDisk,
   readFileText,
   writeFileText,
+  createFileText,
   startupMarkdownPath,
   downloadsFolder,
   makeDownloadFolder,

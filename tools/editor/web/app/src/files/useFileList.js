@@ -640,13 +640,14 @@ export function useFileList({
         return
       }
       const path = folder + PATH_SEPARATOR + name + '.md'
-      if (await native.existsOnDisk(path)) {
-        notify.warning({ title: FILE_EXISTS_NOTICE, content: path, duration: NOTICE_MS.fileExists })
-        return
-      }
       try {
-        await native.writeFileText(path, NEW_FILE_TEXT)
+        // never over another file, not even one that appeared a moment ago: the write refuses a taken name
+        await native.createFileText(path, NEW_FILE_TEXT)
       } catch (error) {
+        if (failureText(error).includes('(os error 17)')) {
+          notify.warning({ title: FILE_EXISTS_NOTICE, content: path, duration: NOTICE_MS.fileExists })
+          return
+        }
         failed(error)
         return
       }
@@ -683,6 +684,8 @@ export function useFileList({
     importFromDialog,
     createMarkdownFile,
     flushPendingEdit,
+    /** A row's draft (null: none); rejects when its file cannot be read. */
+    readDraft: (row) => drafts.read(row),
     /** Settles once every draft file write started so far has ended. */
     draftsSettled: () => drafts.settled(),
     emptyComponent,

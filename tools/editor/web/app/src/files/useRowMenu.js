@@ -153,7 +153,7 @@ export function useRowMenu({ files, native, storage, notify, dialog, log = conso
       // an edit of the open row that the component has not reported yet is kept, and saved under the new name
       files.flushPendingEdit()
       try {
-        if (savesDraftElsewhere(row)) target.newPath = await unusedPathFor(row, target)
+        if (savesDraftElsewhere(row)) target.newPath = await saveDraftAsNewFile(row, target)
         else await native.renameFile(row.FilePath, target.newPath)
       } catch (error) {
         log.error(error)
@@ -188,13 +188,16 @@ export function useRowMenu({ files, native, storage, notify, dialog, log = conso
     return row.NeedSave === true && (row.noFile === true || !isAbsolutePath(row.FilePath))
   }
 
-  /** Where a missing row's draft is saved: beside the missing file, or in Downloads for a relative path. */
-  async function unusedPathFor(row, target) {
+  /**
+   * Saves a missing row's draft as a new file beside the missing one, or in Downloads for a relative path, and
+   * answers its path. The file is only ever created: a name that another file holds, even one that appeared just
+   * now, is refused by the write ("File exists (os error 17)").
+   */
+  async function saveDraftAsNewFile(row, target) {
     const path = isAbsolutePath(target.newPath)
       ? target.newPath
       : (await native.makeDownloadFolder()) + PATH_SEPARATOR + target.newName
-    // never over another file
-    if (await native.existsOnDisk(path)) throw new Error('File exists (os error 17)')
+    await native.createFileText(path, (await files.readDraft(row)) ?? '')
     return path
   }
 
