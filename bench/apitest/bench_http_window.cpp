@@ -11,6 +11,7 @@
 
 #include <frame/app.hpp>
 #include <frame/http_facility.hpp>
+#include <frame/json.hpp>
 
 #include <glib.h>
 
