@@ -2,6 +2,7 @@
 // "ready" on standard output; three seconds later the program ends, so that the benchmark can read its memory
 // meanwhile.
 #include "launcher.hpp"
+#include <frame/json.hpp>
 #include <chrono>
 #include <cstdio>
 #include <memory>
