@@ -1,0 +1,82 @@
+// The API tester's page with deeply nested HTML answers, run by hand (not a test): for each body, the time from
+// 发送 until the answer is shown with the page idle, the longest main-thread stall meanwhile (the longest wait of a
+// 1 ms timer), and the peak memory of the program with its web processes after it (a running peak: it only grows).
+//
+//   WEBKIT_DISABLE_COMPOSITING_MODE=1 xvfb-run -a -s "-screen 0 1280x800x24" node bench/apitest/page_html_deep.mjs [--bodies closed1000,open5000] [--binary <path>]
+import { parseArgs } from 'node:util'
+import { setUrl } from '../../e2e/lib/apitest_page.mjs'
+import { watchPeakMemory } from '../lib/peak_memory.mjs'
+import { runWithTester, TESTER_BINARY } from './page_session.mjs'
+
+const { values: options } = parseArgs({
+  options: {
+    binary: { type: 'string', default: TESTER_BINARY },
+    bodies: { type: 'string', default: '' },
+  },
+})
+
+const closed = (tag, depth) => `<${tag}>`.repeat(depth) + `</${tag}>`.repeat(depth)
+const open = (tag, depth) => `<${tag}>`.repeat(depth)
+// from the lightest to the heaviest: a body that stalls the page for minutes comes last
+const BODIES = {
+  closed1000: closed('div', 1000),
+  open1000: open('div', 1000),
+  inline5000: closed('b', 5000),
+  open5000: open('div', 5000),
+  closed5000: closed('div', 5000),
+  open100000: open('div', 100_000),
+  closed100000: closed('div', 100_000),
+}
+
+// In the page: presses Send, then waits until the answer's status line and a body view show, the busy cover is
+// gone and two frames have been drawn (a read-only view with the note of this body's size); measures the longest
+// stall meanwhile.
+const MEASURE = `
+const [size, done] = arguments;
+let longestGap = 0, last = performance.now(), running = true;
+const tick = () => { const now = performance.now(); longestGap = Math.max(longestGap, now - last); last = now; if (running) setTimeout(tick, 1) };
+setTimeout(tick, 1);
+const old = document.querySelector('.statusLine');
+if (old) old.dataset.benchOld = '1';
+const shown = () => document.querySelector('.statusLine:not([data-bench-old])') && !document.querySelector('.busyOverlay') &&
+  (document.querySelector('.codeView') || (document.querySelector('.largeText .largeRow') && document.querySelector('.largeNote').textContent.includes(size)));
+const start = performance.now();
+document.querySelector('.actionButton').click();
+const check = () => {
+  if (!shown()) return void setTimeout(check, 5);
+  requestAnimationFrame(() => requestAnimationFrame(() => {
+    running = false;
+    const note = document.querySelector('.largeNote')?.textContent ?? '';
+    done({ ms: performance.now() - start, gap: longestGap, view: document.querySelector('.codeView') ? 'code' : 'read-only', note });
+  }));
+};
+setTimeout(check, 5);`
+
+// the size as the notes of the read-only view write it
+const noteSize = (length) => (length >= 1024 * 1024 ? `${(length / 1024 / 1024).toFixed(1)} MB` : `${(length / 1024).toFixed(1)} KB`)
+
+const routes = {}
+for (const [name, body] of Object.entries(BODIES)) routes[`/${name}`] = () => ({ type: 'text/html; charset=utf-8', body })
+
+await runWithTester({ name: 'apitest-html-deep-bench', binary: options.binary, routes }, async ({ session, server, driven }) => {
+  const memory = watchPeakMemory(driven.program.child.pid)
+  const wanted = options.bodies ? new Set(options.bodies.split(',').map((name) => name.trim())) : null
+  try {
+    for (const [name, body] of Object.entries(BODIES)) {
+      if (wanted && !wanted.has(name)) continue
+      await setUrl(session, `${server.origin}/${name}`)
+      const started = Date.now()
+      const result = await session.executeAsyncScript(MEASURE, [noteSize(body.length)], 600_000).catch((error) => ({ error: String(error).slice(0, 200) }))
+      memory.sample()
+      const size = `${(body.length / 1024).toFixed(0)} KB`
+      if (result.error) console.log(`${name} (${size}): no answer after ${Date.now() - started} ms: ${result.error}`)
+      else
+        console.log(
+          `${name} (${size}): shown and idle ${result.ms.toFixed(0)} ms, longest stall ${result.gap.toFixed(0)} ms,` +
+            ` ${result.view} view, peak memory so far ${memory.peakMb().toFixed(0)} MB${result.note ? `; note: ${result.note}` : ''}`,
+        )
+    }
+  } finally {
+    memory.stop()
+  }
+})
