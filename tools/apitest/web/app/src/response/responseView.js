@@ -18,6 +18,20 @@ export const INDENT_DEPTH_LIMIT = 200
 export const INDENTED_TEXT_LIMIT = 64 * 1024 * 1024
 /** Above this many characters an HTML body is shown as received, not indented. */
 export const BEAUTIFY_LIMIT = CODE_EDITOR_LIMIT
+/**
+ * HTML is indented on the page itself, which takes about a second for this many characters of indented text: HTML
+ * nested deeper than INDENT_DEPTH_LIMIT, or whose indented text would be longer than this, is shown as received.
+ */
+export const INDENTED_HTML_LIMIT = 16 * 1024 * 1024
+
+/**
+ * The note of a body shown read-only as received because indenting it would make the page unresponsive.
+ * @param {'JSON' | 'HTML'} format
+ * @param {number} length characters of the body
+ */
+export function rawBodyNote(format, length) {
+  return `${format} 嵌套过深或缩进后过长（原文 ${formatLength(length)}），为保持页面流畅，此处以只读方式显示收到的原文。`
+}
 
 /**
  * The Body tab's view for a content type: "image", "code" (HTML) or "json" (anything else, none included).

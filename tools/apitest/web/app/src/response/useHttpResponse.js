@@ -8,8 +8,16 @@ import { LARGE_BODY_BYTES } from './largeBody.js'
 import { prepareInWorker } from './largeBodyRunner.js'
 import { parseJsonLenient } from './lenientJson.js'
 import { injectBaseHref, pagePreviewWindowOptions, PREVIEW_DOCUMENT_TYPE } from './pagePreview.js'
+import { htmlShape } from './htmlShape.js'
 import { jsonShape } from './jsonShape.js'
-import { BEAUTIFY_LIMIT, INDENT_DEPTH_LIMIT, INDENTED_TEXT_LIMIT, JSON_EDITOR_LIMIT, sizeInKB } from './responseView.js'
+import {
+  BEAUTIFY_LIMIT,
+  INDENT_DEPTH_LIMIT,
+  INDENTED_HTML_LIMIT,
+  INDENTED_TEXT_LIMIT,
+  JSON_EDITOR_LIMIT,
+  sizeInKB,
+} from './responseView.js'
 import { textRows } from './textRows.js'
 import { isHttpUrl, looksLikeHtml, looksLikeJson } from './textTests.js'
 
@@ -199,6 +207,27 @@ export function useHttpResponse({
     if (ticket === viewTicket) imageList.value = pictures ?? []
   }
 
+  /**
+   * Shows an HTML text indented, unless indenting it would make the page unresponsive: a long text as received,
+   * and one nested too deeply or whose indented text would be too long read-only as received, with its rows.
+   */
+  function showHtml(text) {
+    if (text.length > BEAUTIFY_LIMIT) {
+      setBodyLength(text.length)
+      responseBody.value = text
+      return
+    }
+    if (!htmlShape(text, { maxDepth: INDENT_DEPTH_LIMIT, maxLength: INDENTED_HTML_LIMIT }).fits) {
+      setBodyLength(text.length, true)
+      preparedBody.value = markRaw({ body: text, rows: textRows(text), raw: true })
+      responseBody.value = text
+      return
+    }
+    const indented = beautifyHtml(text)
+    setBodyLength(indented.length)
+    responseBody.value = indented
+  }
+
   async function showBody(response, type, finalUrl, ticket) {
     if (type.startsWith('image/')) {
       const bytes = new Uint8Array(await response.arrayBuffer())
@@ -220,9 +249,8 @@ export function useHttpResponse({
     }
     if (type.startsWith('text/html') || type.includes('application/xhtml+xml')) {
       const { text } = await readText(response, type, null)
-      setBodyLength(text.length)
       setPreview(text, finalUrl)
-      responseBody.value = text.length <= BEAUTIFY_LIMIT ? beautifyHtml(text) : text
+      showHtml(text)
       imageList.value = collectHtmlImages(text, finalUrl, Parser)
       return
     }
