@@ -26,34 +26,38 @@ const BODIES = {
   closed5000: closed('div', 5000),
   open100000: open('div', 100_000),
   closed100000: closed('div', 100_000),
+  // within the bounds or near them: pages of 100 and 250 KB, and 70 and 140 KB of blocks 200 deep whose indented
+  // text is 4 and 8 million characters long
+  page250k: `<html><body>${'<div class="row"><span>item</span><a href="/x">link</a><p>text text</p></div>\n'.repeat(3200)}</body></html>`,
+  wide200: `${'<div>'.repeat(199)}${'<p></p>'.repeat(20_000)}${'</div>'.repeat(199)}`,
+  wide200half: `${'<div>'.repeat(199)}${'<p></p>'.repeat(10_000)}${'</div>'.repeat(199)}`,
+  page100k: `<html><body>${'<div class="row"><span>item</span><a href="/x">link</a><p>text text</p></div>\n'.repeat(1300)}</body></html>`,
 }
 
 // In the page: presses Send, then waits until the answer's status line and a body view show, the busy cover is
-// gone and two frames have been drawn (a read-only view with the note of this body's size); measures the longest
-// stall meanwhile.
+// gone and two frames have been drawn (a read-only view with a note other than the one before, which the bodies'
+// sizes make sure of); measures the longest stall meanwhile.
 const MEASURE = `
-const [size, done] = arguments;
+const done = arguments[0];
+const note = () => document.querySelector('.largeNote')?.textContent ?? '';
+const oldNote = note();
 let longestGap = 0, last = performance.now(), running = true;
 const tick = () => { const now = performance.now(); longestGap = Math.max(longestGap, now - last); last = now; if (running) setTimeout(tick, 1) };
 setTimeout(tick, 1);
 const old = document.querySelector('.statusLine');
 if (old) old.dataset.benchOld = '1';
 const shown = () => document.querySelector('.statusLine:not([data-bench-old])') && !document.querySelector('.busyOverlay') &&
-  (document.querySelector('.codeView') || (document.querySelector('.largeText .largeRow') && document.querySelector('.largeNote').textContent.includes(size)));
+  (document.querySelector('.codeView') || (document.querySelector('.largeText .largeRow') && !['', oldNote].includes(note()) && !note().includes('正在准备显示')));
 const start = performance.now();
 document.querySelector('.actionButton').click();
 const check = () => {
   if (!shown()) return void setTimeout(check, 5);
   requestAnimationFrame(() => requestAnimationFrame(() => {
     running = false;
-    const note = document.querySelector('.largeNote')?.textContent ?? '';
-    done({ ms: performance.now() - start, gap: longestGap, view: document.querySelector('.codeView') ? 'code' : 'read-only', note });
+    done({ ms: performance.now() - start, gap: longestGap, view: document.querySelector('.codeView') ? 'code' : 'read-only', note: note() });
   }));
 };
 setTimeout(check, 5);`
-
-// the size as the notes of the read-only view write it
-const noteSize = (length) => (length >= 1024 * 1024 ? `${(length / 1024 / 1024).toFixed(1)} MB` : `${(length / 1024).toFixed(1)} KB`)
 
 const routes = {}
 for (const [name, body] of Object.entries(BODIES)) routes[`/${name}`] = () => ({ type: 'text/html; charset=utf-8', body })
@@ -66,7 +70,7 @@ await runWithTester({ name: 'apitest-html-deep-bench', binary: options.binary, r
       if (wanted && !wanted.has(name)) continue
       await setUrl(session, `${server.origin}/${name}`)
       const started = Date.now()
-      const result = await session.executeAsyncScript(MEASURE, [noteSize(body.length)], 600_000).catch((error) => ({ error: String(error).slice(0, 200) }))
+      const result = await session.executeAsyncScript(MEASURE, [], 600_000).catch((error) => ({ error: String(error).slice(0, 200) }))
       memory.sample()
       const size = `${(body.length / 1024).toFixed(0)} KB`
       if (result.error) console.log(`${name} (${size}): no answer after ${Date.now() - started} ms: ${result.error}`)
