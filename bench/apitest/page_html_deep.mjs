@@ -3,6 +3,16 @@
 // 1 ms timer), and the peak memory of the program with its web processes after it (a running peak: it only grows).
 //
 //   WEBKIT_DISABLE_COMPOSITING_MODE=1 xvfb-run -a -s "-screen 0 1280x800x24" node bench/apitest/page_html_deep.mjs [--bodies closed1000,open5000] [--binary <path>]
+//
+// Measured on the shared development machine (8 cores, load 6-10, Xvfb, one round each), longest stall:
+// - before, when every HTML body up to 300 KB was indented for the code view: closed1000 2712 ms, open1000 1534,
+//   inline5000 1033, open5000 25,878, closed5000 more than 30 s (the driver gave up), open100000 464-1182,
+//   closed100000 393; peak memory 511 MB after the first, 644 MB after open5000, 860 MB at the end.
+// - with HTML nested over 200 deep, or whose indented text would pass about 4 million characters, shown as received:
+//   closed1000 124-167 ms, open1000 23-51, inline5000 79-82, open5000 39-53, closed5000 52-57, open100000 216-245,
+//   closed100000 180-254, wide200quarter (indented, read-only view) 164-261, wide200half 54-102, wide200 67-147;
+//   peak memory 454-523 MB. The flat pages still stall in the code view: page100k 1226-1584 ms, page250k
+//   4372-5726 ms (the editable highlighting view itself, for every page up to 300 KB; leaving it stalls too).
 import { parseArgs } from 'node:util'
 import { setUrl } from '../../e2e/lib/apitest_page.mjs'
 import { watchPeakMemory } from '../lib/peak_memory.mjs'
@@ -17,7 +27,7 @@ const { values: options } = parseArgs({
 
 const closed = (tag, depth) => `<${tag}>`.repeat(depth) + `</${tag}>`.repeat(depth)
 const open = (tag, depth) => `<${tag}>`.repeat(depth)
-// from the lightest to the heaviest: a body that stalls the page for minutes comes last
+// deeply nested bodies first, from the lightest to the heaviest (before, the heaviest stalled the page for minutes)
 const BODIES = {
   closed1000: closed('div', 1000),
   open1000: open('div', 1000),
@@ -26,12 +36,13 @@ const BODIES = {
   closed5000: closed('div', 5000),
   open100000: open('div', 100_000),
   closed100000: closed('div', 100_000),
-  // within the bounds or near them: pages of 100 and 250 KB, and 70 and 140 KB of blocks 200 deep whose indented
-  // text is 4 and 8 million characters long
-  page250k: `<html><body>${'<div class="row"><span>item</span><a href="/x">link</a><p>text text</p></div>\n'.repeat(3200)}</body></html>`,
-  wide200: `${'<div>'.repeat(199)}${'<p></p>'.repeat(20_000)}${'</div>'.repeat(199)}`,
+  // near the bounds: 35, 70 and 140 KB of blocks 199 deep whose indented text is 2, 4 and 8 million characters long
+  wide200quarter: `${'<div>'.repeat(199)}${'<p></p>'.repeat(5000)}${'</div>'.repeat(199)}`,
   wide200half: `${'<div>'.repeat(199)}${'<p></p>'.repeat(10_000)}${'</div>'.repeat(199)}`,
+  wide200: `${'<div>'.repeat(199)}${'<p></p>'.repeat(20_000)}${'</div>'.repeat(199)}`,
+  // flat pages of 100 and 250 KB, shown in the code view (last: leaving the code view stalls the page too)
   page100k: `<html><body>${'<div class="row"><span>item</span><a href="/x">link</a><p>text text</p></div>\n'.repeat(1300)}</body></html>`,
+  page250k: `<html><body>${'<div class="row"><span>item</span><a href="/x">link</a><p>text text</p></div>\n'.repeat(3200)}</body></html>`,
 }
 
 // In the page: presses Send, then waits until the answer's status line and a body view show, the busy cover is

@@ -19,11 +19,11 @@ export const INDENTED_TEXT_LIMIT = 64 * 1024 * 1024
 /** Above this many characters an HTML body is shown as received, not indented. */
 export const BEAUTIFY_LIMIT = CODE_EDITOR_LIMIT
 /**
- * HTML is indented on the page itself, and drawing the read-only view of its indented text takes about a second
- * for 8 million characters: HTML nested deeper than INDENT_DEPTH_LIMIT, or whose indented text would be longer than
- * this (by an estimate up to twice the length), is shown as received.
+ * HTML is indented on the page itself: indenting and drawing 8 million characters of indented text stalls it for
+ * about a second. HTML nested deeper than INDENT_DEPTH_LIMIT, or whose indented text would be longer than this by
+ * an estimate (at most about twice the real length), is shown as received.
  */
-export const INDENTED_HTML_LIMIT = 8 * 1024 * 1024
+export const INDENTED_HTML_LIMIT = 4 * 1024 * 1024
 
 /**
  * The note of a body shown read-only as received because indenting it would make the page unresponsive.
