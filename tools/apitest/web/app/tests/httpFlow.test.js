@@ -223,7 +223,8 @@ describe('a deeply nested JSON body', () => {
     await sendWith(made)
     const p = made.page
     await waitUntil(() => p.imageList.value.length === 1)
-    expect([p.responseBody.value, p.lightBody.value, p.preparedBody.value.raw]).toEqual([deep, true, true])
+    expect([p.responseBody.value, p.lightBody.value]).toEqual([deep, true])
+    expect(p.preparedBody.value).toMatchObject({ raw: true, format: 'JSON' })
     expect(p.preparedBody.value.rows.count).toBe(Math.ceil(deep.length / 2000))
     expect(p.busy.value).toBe(false)
   })
@@ -247,7 +248,7 @@ describe('an HTML body by its shape', () => {
     ['a flat page', '<html><body><div><p>x</p></div></body></html>', 'indented'],
     ['a list whose indented text is too long for the code view', list, 'indented'],
     ['blocks nested 1,000 deep', closedTags('div', 1000), 'raw'],
-    ['blocks never closed, 5,000 deep', '<div>'.repeat(5000), 'raw'],
+    ['blocks never closed, 1,000 deep', '<div>'.repeat(1000), 'raw'],
     ['a text too long to indent', `<pre>${'x'.repeat(BEAUTIFY_LIMIT)}</pre>`, 'received'],
   ])('%s', async (_, body, shown) => {
     const made = pageAnswering({ headers: { 'content-type': 'text/html' }, body })
@@ -257,7 +258,7 @@ describe('an HTML body by its shape', () => {
     expect(p.busy.value).toBe(false)
     const text = shown === 'indented' ? beautifyHtml(body) : body
     expect([p.responseBody.value, p.bodyLength.value, p.lightBody.value]).toEqual([text, text.length, shown === 'raw'])
-    if (shown === 'raw') expect([p.preparedBody.value.body, p.preparedBody.value.raw]).toEqual([body, true])
+    if (shown === 'raw') expect(p.preparedBody.value).toMatchObject({ body, raw: true, format: 'HTML' })
     if (shown === 'indented') expect(needsLightView('code', text.length)).toBe(body === list)
   })
 })

@@ -27,7 +27,7 @@ export const INDENTED_HTML_LIMIT = 4 * 1024 * 1024
 
 /**
  * The note of a body shown read-only as received because indenting it would make the page unresponsive.
- * @param {'JSON' | 'HTML'} format
+ * @param {'JSON' | 'HTML'} format what the body is
  * @param {number} length characters of the body
  */
 export function rawBodyNote(format, length) {

@@ -81,7 +81,10 @@ export function useHttpResponse({
     bodyLength.value = length
     lightBody.value = light
   }
-  /** A large body made ready elsewhere: its shown text (the same text as `responseBody`) with its rows. */
+  /**
+   * A large body made ready elsewhere: its shown text (the same text as `responseBody`) with its rows, whether it
+   * is the text as received (`raw`), and its `format`, "JSON" or "HTML".
+   */
   const preparedBody = shallowRef(null)
   // A send takes a new request ticket; a send or a selection takes a new view ticket. An answer shows only while
   // its view ticket is current, and only the latest request ends the busy state.
@@ -195,7 +198,7 @@ export function useHttpResponse({
   /** Shows a large body made ready elsewhere: JSON as its indented text, or the text that did not parse. */
   async function showPrepared(prepared, { warn, ticket }) {
     setBodyLength(prepared.length, true)
-    preparedBody.value = markRaw({ body: prepared.text, rows: prepared.rows, raw: prepared.raw === true })
+    preparedBody.value = markRaw({ body: prepared.text, rows: prepared.rows, raw: prepared.raw === true, format: 'JSON' })
     responseBody.value = prepared.text
     if (prepared.kind === 'unparsed') {
       imageList.value = []
@@ -219,7 +222,7 @@ export function useHttpResponse({
     }
     if (!htmlShape(text, { maxDepth: INDENT_DEPTH_LIMIT, maxLength: INDENTED_HTML_LIMIT }).fits) {
       setBodyLength(text.length, true)
-      preparedBody.value = markRaw({ body: text, rows: textRows(text), raw: true })
+      preparedBody.value = markRaw({ body: text, rows: textRows(text), raw: true, format: 'HTML' })
       responseBody.value = text
       return
     }
