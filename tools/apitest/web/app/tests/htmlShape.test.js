@@ -3,7 +3,7 @@ import { beautifyHtml, highlightCode } from '../src/response/codeFormat.js'
 import { htmlShape } from '../src/response/htmlShape.js'
 import { INDENT_DEPTH_LIMIT, INDENTED_HTML_LIMIT } from '../src/response/responseView.js'
 
-export const closedTags = (tag, depth, inner = '') => `<${tag}>`.repeat(depth) + inner + `</${tag}>`.repeat(depth)
+const closedTags = (tag, depth, inner = '') => `<${tag}>`.repeat(depth) + inner + `</${tag}>`.repeat(depth)
 const LIMITS = { maxDepth: INDENT_DEPTH_LIMIT, maxLength: INDENTED_HTML_LIMIT }
 const PAGE = `<!DOCTYPE html><html><head><title>a <b> c</title><meta charset="utf-8"><style>div > p { color: red }</style>
 <script>if (a < b) document.write("<div><div>")</script></head><body><!-- <div><div> -->
