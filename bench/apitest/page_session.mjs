@@ -3,8 +3,7 @@
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { clickElement } from '../../e2e/lib/elements.mjs'
-import { makeSandbox } from '../../e2e/lib/program.mjs'
-import { PAGE_WAIT, startApiServer, startTester, stop } from '../../e2e/lib/apitest_page.mjs'
+import { PAGE_WAIT, startApiServer, startTester } from '../../e2e/lib/apitest_page.mjs'
 
 // The tester of this checkout's build, unless LARKSPUR_APITEST_BINARY names another.
 export const TESTER_BINARY =
@@ -17,18 +16,16 @@ export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(v
 // exit code.
 export async function runWithTester({ name, binary, routes }, work) {
   const server = await startApiServer(routes)
-  const sandbox = await makeSandbox(name, { binary })
   let driven
   try {
-    driven = await startTester(sandbox)
+    driven = await startTester(name, { binary })
     await clickElement(driven.session, '#addApi', PAGE_WAIT)
     await work({ session: driven.session, server, driven })
   } catch (error) {
     console.error(error)
     process.exitCode = 1
   } finally {
-    if (driven) await stop(driven)
-    await sandbox.remove()
+    await driven?.stop()
     await server.close()
   }
 }

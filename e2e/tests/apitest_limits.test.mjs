@@ -1,5 +1,5 @@
 // The API tester's page in the real program at its limits: a WebSocket server that never answers the handshake,
-// a 100 MB WebSocket message, deeply nested JSON bodies, a long failure text in the status line, an address with a
+// a 100 MB WebSocket message, deeply nested JSON and HTML bodies, a long failure text in the status line, an address with a
 // fragment, and a parameter table of thousands of rows. The page must stay usable through all of them.
 import net from 'node:net'
 import { after, before, test } from 'node:test'
@@ -12,6 +12,7 @@ import {
   chooseMethod,
   fillRow,
   openRequestTab,
+  openResponseTab,
   PAGE_WAIT,
   send,
   setUrl,
@@ -29,6 +30,12 @@ const nested = (depth, inner) => '['.repeat(depth) + inner + ']'.repeat(depth)
 // about 10 KB nested 5,000 deep, and about 600 KB nested 100,000 deep
 const DEEP_SMALL = nested(5000, '"end"')
 const DEEP_LARGE = nested(100_000, JSON.stringify('x'.repeat(400_000)))
+// HTML 5,000 deep (about 54 KB closed, 25 KB never closed) and 100,000 deep never closed (about 500 KB)
+const HTML_DEEP = {
+  '/html-closed': '<div>'.repeat(5000) + '</div>'.repeat(5000),
+  '/html-open': '<div>'.repeat(5000),
+  '/html-open-large': '<div>'.repeat(100_000),
+}
 
 let server
 let silent
@@ -91,6 +98,7 @@ before(async () => {
     '/small': () => ({ type: 'application/json', body: '{"a":[1,2]}' }),
     '/deep-small': () => ({ type: 'application/json', body: DEEP_SMALL }),
     '/deep-large': () => ({ type: 'application/json', body: DEEP_LARGE }),
+    ...Object.fromEntries(Object.entries(HTML_DEEP).map(([path, body]) => [path, () => ({ type: 'text/html; charset=utf-8', body })])),
   })
   tester = await startTester('apitest-limits')
   session = tester.session
@@ -160,9 +168,10 @@ test('a 100 MB text message is logged cut, with its full size, and 断开 still 
 })
 
 // In the page: presses Send and measures the longest wait of a 1 ms timer until the body shows read-only (its
-// rows drawn), the page is no longer busy, and two frames have been drawn.
+// rows drawn, the first holding \`row\`, the note holding \`note\`), the page is no longer busy, and two frames have
+// been drawn.
 const MEASURE_SEND = `
-const done = arguments[0];
+const [row, note, done] = arguments;
 let longestGap = 0, last = performance.now(), running = true;
 const tick = () => { const now = performance.now(); longestGap = Math.max(longestGap, now - last); last = now; if (running) setTimeout(tick, 1) };
 setTimeout(tick, 1);
@@ -170,7 +179,8 @@ const old = document.querySelector('.statusLine');
 if (old) old.dataset.e2eOld = '1';
 // the answer's status line, no cover, and the answer's rows (the view shows the emptied body while it is read)
 const shown = () => document.querySelector('.statusLine:not([data-e2e-old])') && !document.querySelector('.busyOverlay') &&
-  document.querySelector('.largeText .largeRow')?.textContent.includes('[[[') && !document.querySelector('.largeNote').textContent.includes('正在准备显示');
+  document.querySelector('.largeText .largeRow')?.textContent.includes(row) && document.querySelector('.largeNote').textContent.includes(note) &&
+  !document.querySelector('.largeNote').textContent.includes('正在准备显示');
 const start = performance.now();
 document.querySelector('.actionButton').click();
 const check = () => {
@@ -190,7 +200,7 @@ test('deeply nested JSON bodies show read-only as received without stalling the 
   await send(session)
   for (const path of ['/deep-small', '/deep-large']) {
     await setUrl(session, `${server.origin}${path}`)
-    const result = await session.executeAsyncScript(MEASURE_SEND, [], 150_000)
+    const result = await session.executeAsyncScript(MEASURE_SEND, ['[[[', ''], 150_000)
     assert.equal(result.error, undefined, `${path}: ${result.error}`)
     t.diagnostic(`${path}: shown after ${result.ms.toFixed(0)} ms, longest stall ${result.gap.toFixed(0)} ms`)
     // a generous bound for a loaded machine: before, the page stalled for 30 and 70 seconds
@@ -199,6 +209,28 @@ test('deeply nested JSON bodies show read-only as received without stalling the 
     const firstRow = (await textsOf(session, '.largeText .largeRow'))[0]
     assert.ok(firstRow.startsWith('1[[[[['), `${path}: the first row shows ${firstRow.slice(0, 20)}`)
   }
+})
+
+test('deeply nested HTML bodies show read-only as received without stalling the page', { skip: skipWithoutTester }, async (t) => {
+  await clickElement(session, '#addApi', PAGE_WAIT)
+  await chooseMethod(session, 'POST') // the 页面 tab then previews the answer itself
+  // each body's size as its note gives it, and whether it is shown as received for its nesting or for its length
+  const cases = [
+    ['/html-closed', '53.7 KB', /^HTML 嵌套过深或缩进后过长.*只读/],
+    ['/html-open', '24.4 KB', /^HTML 嵌套过深或缩进后过长.*只读/],
+    ['/html-open-large', '488.3 KB', /^响应较大.*只读/],
+  ]
+  for (const [path, size, note] of cases) {
+    await setUrl(session, `${server.origin}${path}`)
+    const result = await session.executeAsyncScript(MEASURE_SEND, ['<div><div>', size], 150_000)
+    assert.equal(result.error, undefined, `${path}: ${result.error}`)
+    t.diagnostic(`${path}: shown after ${result.ms.toFixed(0)} ms, longest stall ${result.gap.toFixed(0)} ms`)
+    // a generous bound for a loaded machine: before, the first two stalled the page for 26 and over 30 seconds
+    assert.ok(result.gap < 1500, `${path}: the page stalled for ${result.gap.toFixed(0)} ms`)
+    assert.match(result.note, note)
+  }
+  await openResponseTab(session, '页面')
+  await waitForElement(session, '.previewFrame[src^="blob:"]', PAGE_WAIT)
 })
 
 test('a long failure text stays in the status line, cut, with the whole text on hover', { skip: skipWithoutTester }, async () => {

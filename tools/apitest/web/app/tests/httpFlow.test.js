@@ -1,9 +1,10 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { collectJsonImages } from '../src/images/imageDiscovery.js'
+import { beautifyHtml } from '../src/response/codeFormat.js'
 import { prepareLargeBody } from '../src/response/largeBody.js'
 import { BUSY_LOOK_DELAY_MS } from '../src/request/useRequestEditor.js'
-import { bodyViewKind, JSON_EDITOR_LIMIT, needsLightView } from '../src/response/responseView.js'
+import { BEAUTIFY_LIMIT, bodyViewKind, JSON_EDITOR_LIMIT, needsLightView } from '../src/response/responseView.js'
 import { blobText, facilityResponse, makePage } from './pageHarness.js'
 
 beforeEach(() => localStorage.clear())
@@ -222,7 +223,8 @@ describe('a deeply nested JSON body', () => {
     await sendWith(made)
     const p = made.page
     await waitUntil(() => p.imageList.value.length === 1)
-    expect([p.responseBody.value, p.lightBody.value, p.preparedBody.value.raw]).toEqual([deep, true, true])
+    expect([p.responseBody.value, p.lightBody.value]).toEqual([deep, true])
+    expect(p.preparedBody.value).toMatchObject({ raw: true, format: 'JSON' })
     expect(p.preparedBody.value.rows.count).toBe(Math.ceil(deep.length / 2000))
     expect(p.busy.value).toBe(false)
   })
@@ -234,6 +236,30 @@ describe('a deeply nested JSON body', () => {
     await sendWith(made)
     expect(made.page.lightBody.value).toBe(true)
     expect(needsLightView('json', 1)).toBe(false)
+  })
+})
+
+describe('an HTML body by its shape', () => {
+  const closedTags = (tag, depth) => `<${tag}>`.repeat(depth) + `</${tag}>`.repeat(depth)
+  const list = `<ul>${'<li>item'.repeat(30_000)}</ul>`
+  // indented: the code view's text, or the read-only view where it is too long for the code view; raw: read-only
+  // as received with its rows; received: as received because the text itself is long
+  it.each([
+    ['a flat page', '<html><body><div><p>x</p></div></body></html>', 'indented'],
+    ['a list whose indented text is too long for the code view', list, 'indented'],
+    ['blocks nested 1,000 deep', closedTags('div', 1000), 'raw'],
+    ['blocks never closed, 1,000 deep', '<div>'.repeat(1000), 'raw'],
+    ['a text too long to indent', `<pre>${'x'.repeat(BEAUTIFY_LIMIT)}</pre>`, 'received'],
+  ])('%s', async (_, body, shown) => {
+    const made = pageAnswering({ headers: { 'content-type': 'text/html' }, body })
+    await sendWith(made, { method: 'POST' })
+    const p = made.page
+    expect(await blobText(made.urls.made[0])).toContain(body) // the 页面 preview is the answer as received
+    expect(p.busy.value).toBe(false)
+    const text = shown === 'indented' ? beautifyHtml(body) : body
+    expect([p.responseBody.value, p.bodyLength.value, p.lightBody.value]).toEqual([text, text.length, shown === 'raw'])
+    if (shown === 'raw') expect(p.preparedBody.value).toMatchObject({ body, raw: true, format: 'HTML' })
+    if (shown === 'indented') expect(needsLightView('code', text.length)).toBe(body === list)
   })
 })
 

@@ -18,6 +18,21 @@ export const INDENT_DEPTH_LIMIT = 200
 export const INDENTED_TEXT_LIMIT = 64 * 1024 * 1024
 /** Above this many characters an HTML body is shown as received, not indented. */
 export const BEAUTIFY_LIMIT = CODE_EDITOR_LIMIT
+/**
+ * HTML is indented on the page itself: indenting and drawing 8 million characters of indented text stalls it for
+ * about a second. HTML nested deeper than INDENT_DEPTH_LIMIT, or whose indented text would be longer than this by
+ * an estimate (at most about twice the real length), is shown as received.
+ */
+export const INDENTED_HTML_LIMIT = 4 * 1024 * 1024
+
+/**
+ * The note of a body shown read-only as received because indenting it would make the page unresponsive.
+ * @param {'JSON' | 'HTML'} format what the body is
+ * @param {number} length characters of the body
+ */
+export function rawBodyNote(format, length) {
+  return `${format} 嵌套过深或缩进后过长（原文 ${formatLength(length)}），为保持页面流畅，此处以只读方式显示收到的原文。`
+}
 
 /**
  * The Body tab's view for a content type: "image", "code" (HTML) or "json" (anything else, none included).

@@ -8,8 +8,16 @@ import { LARGE_BODY_BYTES } from './largeBody.js'
 import { prepareInWorker } from './largeBodyRunner.js'
 import { parseJsonLenient } from './lenientJson.js'
 import { injectBaseHref, pagePreviewWindowOptions, PREVIEW_DOCUMENT_TYPE } from './pagePreview.js'
+import { htmlShape } from './htmlShape.js'
 import { jsonShape } from './jsonShape.js'
-import { BEAUTIFY_LIMIT, INDENT_DEPTH_LIMIT, INDENTED_TEXT_LIMIT, JSON_EDITOR_LIMIT, sizeInKB } from './responseView.js'
+import {
+  BEAUTIFY_LIMIT,
+  INDENT_DEPTH_LIMIT,
+  INDENTED_HTML_LIMIT,
+  INDENTED_TEXT_LIMIT,
+  JSON_EDITOR_LIMIT,
+  sizeInKB,
+} from './responseView.js'
 import { textRows } from './textRows.js'
 import { isHttpUrl, looksLikeHtml, looksLikeJson } from './textTests.js'
 
@@ -73,7 +81,10 @@ export function useHttpResponse({
     bodyLength.value = length
     lightBody.value = light
   }
-  /** A large body made ready elsewhere: its shown text (the same text as `responseBody`) with its rows. */
+  /**
+   * A large body made ready elsewhere: its shown text (the same text as `responseBody`) with its rows, whether it
+   * is the text as received (`raw`), and its `format`, "JSON" or "HTML".
+   */
   const preparedBody = shallowRef(null)
   // A send takes a new request ticket; a send or a selection takes a new view ticket. An answer shows only while
   // its view ticket is current, and only the latest request ends the busy state.
@@ -187,7 +198,7 @@ export function useHttpResponse({
   /** Shows a large body made ready elsewhere: JSON as its indented text, or the text that did not parse. */
   async function showPrepared(prepared, { warn, ticket }) {
     setBodyLength(prepared.length, true)
-    preparedBody.value = markRaw({ body: prepared.text, rows: prepared.rows, raw: prepared.raw === true })
+    preparedBody.value = markRaw({ body: prepared.text, rows: prepared.rows, raw: prepared.raw === true, format: 'JSON' })
     responseBody.value = prepared.text
     if (prepared.kind === 'unparsed') {
       imageList.value = []
@@ -197,6 +208,27 @@ export function useHttpResponse({
     busy.value = false
     const pictures = await prepared.images
     if (ticket === viewTicket) imageList.value = pictures ?? []
+  }
+
+  /**
+   * Shows an HTML text indented, unless indenting it would make the page unresponsive: a long text as received,
+   * and one nested too deeply or whose indented text would be too long read-only as received, with its rows.
+   */
+  function showHtml(text) {
+    if (text.length > BEAUTIFY_LIMIT) {
+      setBodyLength(text.length)
+      responseBody.value = text
+      return
+    }
+    if (!htmlShape(text, { maxDepth: INDENT_DEPTH_LIMIT, maxLength: INDENTED_HTML_LIMIT }).fits) {
+      setBodyLength(text.length, true)
+      preparedBody.value = markRaw({ body: text, rows: textRows(text), raw: true, format: 'HTML' })
+      responseBody.value = text
+      return
+    }
+    const indented = beautifyHtml(text)
+    setBodyLength(indented.length)
+    responseBody.value = indented
   }
 
   async function showBody(response, type, finalUrl, ticket) {
@@ -220,9 +252,8 @@ export function useHttpResponse({
     }
     if (type.startsWith('text/html') || type.includes('application/xhtml+xml')) {
       const { text } = await readText(response, type, null)
-      setBodyLength(text.length)
       setPreview(text, finalUrl)
-      responseBody.value = text.length <= BEAUTIFY_LIMIT ? beautifyHtml(text) : text
+      showHtml(text)
       imageList.value = collectHtmlImages(text, finalUrl, Parser)
       return
     }
