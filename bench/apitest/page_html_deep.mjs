@@ -13,6 +13,14 @@
 //   closed100000 180-254, wide200quarter (indented, read-only view) 164-261, wide200half 54-102, wide200 67-147;
 //   peak memory 454-523 MB. The flat pages still stall in the code view: page100k 1226-1584 ms, page250k
 //   4372-5726 ms (the editable highlighting view itself, for every page up to 300 KB; leaving it stalls too).
+// - flat pages, when every page up to 300 KB went to the editable code view: page20k 293 ms, page30k 347, page50k
+//   882, page100k 1567, page250k 4432; peak memory 907 MB at the end. Of a 100 KB page's time, outside the page
+//   (node, unloaded) indenting takes 170 ms and highlighting the whole text 250-360 ms, which makes 1.3 MB of
+//   markup: the rest is the editor laying out that markup and its 3,900 line numbers.
+// - with the code view only up to 16,000 characters of indented text, and larger pages read-only with the rows in
+//   sight highlighted: page1k 94 ms (making the code view), page10k 201-219, page14k 150 (both still in the code
+//   view), page20k 79-106, page30k 62, page50k 85, page100k 139, page250k 396 (indenting the whole page is most of
+//   it); peak memory 532 MB at the end.
 import { parseArgs } from 'node:util'
 import { setUrl } from '../../e2e/lib/apitest_page.mjs'
 import { watchPeakMemory } from '../lib/peak_memory.mjs'
@@ -27,6 +35,7 @@ const { values: options } = parseArgs({
 
 const closed = (tag, depth) => `<${tag}>`.repeat(depth) + `</${tag}>`.repeat(depth)
 const open = (tag, depth) => `<${tag}>`.repeat(depth)
+const flatPage = (rows) => `<html><body>${'<div class="row"><span>item</span><a href="/x">link</a><p>text text</p></div>\n'.repeat(rows)}</body></html>`
 // deeply nested bodies first, from the lightest to the heaviest (before, the heaviest stalled the page for minutes)
 const BODIES = {
   closed1000: closed('div', 1000),
@@ -40,9 +49,15 @@ const BODIES = {
   wide200quarter: `${'<div>'.repeat(199)}${'<p></p>'.repeat(5000)}${'</div>'.repeat(199)}`,
   wide200half: `${'<div>'.repeat(199)}${'<p></p>'.repeat(10_000)}${'</div>'.repeat(199)}`,
   wide200: `${'<div>'.repeat(199)}${'<p></p>'.repeat(20_000)}${'</div>'.repeat(199)}`,
-  // flat pages of 100 and 250 KB, shown in the code view (last: leaving the code view stalls the page too)
-  page100k: `<html><body>${'<div class="row"><span>item</span><a href="/x">link</a><p>text text</p></div>\n'.repeat(1300)}</body></html>`,
-  page250k: `<html><body>${'<div class="row"><span>item</span><a href="/x">link</a><p>text text</p></div>\n'.repeat(3200)}</body></html>`,
+  // flat pages of 1 to 250 KB (the first takes the making of the code view) (last: leaving the editable code view stalled the page too)
+  page1k: flatPage(10),
+  page10k: flatPage(130),
+  page14k: flatPage(180),
+  page20k: flatPage(260),
+  page30k: flatPage(390),
+  page50k: flatPage(650),
+  page100k: flatPage(1300),
+  page250k: flatPage(3200),
 }
 
 // In the page: presses Send, then waits until the answer's status line and a body view show, the busy cover is

@@ -5,8 +5,12 @@
 
 /** Above this many characters the Body tab shows a read-only text view instead of the JSON editor. */
 export const JSON_EDITOR_LIMIT = 400_000
-/** Above this many characters the Body tab shows a read-only text view instead of the highlighting code editor. */
-export const CODE_EDITOR_LIMIT = 300_000
+/**
+ * Above this many characters the Body tab shows HTML in the read-only view, highlighted row by row, instead of the
+ * highlighting code editor: the editor highlights and lays out the whole text, which for a 20 KB page already
+ * stalls the page for about a third of a second.
+ */
+export const CODE_EDITOR_LIMIT = 16_000
 /** Above this many characters the 文本 tab shows the text read-only, drawing only the rows in sight. */
 export const TEXT_BOX_LIMIT = 150_000
 /**
@@ -17,7 +21,7 @@ export const TEXT_BOX_LIMIT = 150_000
 export const INDENT_DEPTH_LIMIT = 200
 export const INDENTED_TEXT_LIMIT = 64 * 1024 * 1024
 /** Above this many characters an HTML body is shown as received, not indented. */
-export const BEAUTIFY_LIMIT = CODE_EDITOR_LIMIT
+export const BEAUTIFY_LIMIT = 300_000
 /**
  * HTML is indented on the page itself: indenting and drawing 8 million characters of indented text stalls it for
  * about a second. HTML nested deeper than INDENT_DEPTH_LIMIT, or whose indented text would be longer than this by
