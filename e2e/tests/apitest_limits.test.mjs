@@ -36,6 +36,8 @@ const HTML_DEEP = {
   '/html-open': '<div>'.repeat(5000),
   '/html-open-large': '<div>'.repeat(100_000),
 }
+// a flat page of about 250 KB: too large for the editable code view, it shows read-only, highlighted
+const HTML_FLAT = `<html><body>${'<div class="row"><span>item</span><a href="/x">link</a><p>text text</p></div>\n'.repeat(3200)}</body></html>`
 
 let server
 let silent
@@ -99,6 +101,7 @@ before(async () => {
     '/deep-small': () => ({ type: 'application/json', body: DEEP_SMALL }),
     '/deep-large': () => ({ type: 'application/json', body: DEEP_LARGE }),
     ...Object.fromEntries(Object.entries(HTML_DEEP).map(([path, body]) => [path, () => ({ type: 'text/html; charset=utf-8', body })])),
+    '/html-flat': () => ({ type: 'text/html; charset=utf-8', body: HTML_FLAT }),
   })
   tester = await startTester('apitest-limits')
   session = tester.session
@@ -211,24 +214,40 @@ test('deeply nested JSON bodies show read-only as received without stalling the 
   }
 })
 
-test('deeply nested HTML bodies show read-only as received without stalling the page', { skip: skipWithoutTester }, async (t) => {
+test('deeply nested and large HTML bodies show read-only without stalling the page', { skip: skipWithoutTester }, async (t) => {
   await clickElement(session, '#addApi', PAGE_WAIT)
   await chooseMethod(session, 'POST') // the 页面 tab then previews the answer itself
-  // each body's size as its note gives it, and whether it is shown as received for its nesting or for its length
+  // each body's first row, its size as its note gives it, and whether it is shown as received for its nesting or
+  // read-only for its length (the flat page indented)
   const cases = [
-    ['/html-closed', '53.7 KB', /^HTML 嵌套过深或缩进后过长.*只读/],
-    ['/html-open', '24.4 KB', /^HTML 嵌套过深或缩进后过长.*只读/],
-    ['/html-open-large', '488.3 KB', /^响应较大.*只读/],
+    ['/html-closed', '<div><div>', '53.7 KB', /^HTML 嵌套过深或缩进后过长.*只读/],
+    ['/html-open', '<div><div>', '24.4 KB', /^HTML 嵌套过深或缩进后过长.*只读/],
+    ['/html-open-large', '<div><div>', '488.3 KB', /^响应较大.*只读/],
+    ['/html-flat', '<html>', 'KB', /^响应较大.*只读/],
   ]
-  for (const [path, size, note] of cases) {
+  for (const [path, row, size, note] of cases) {
     await setUrl(session, `${server.origin}${path}`)
-    const result = await session.executeAsyncScript(MEASURE_SEND, ['<div><div>', size], 150_000)
+    const result = await session.executeAsyncScript(MEASURE_SEND, [row, size], 150_000)
     assert.equal(result.error, undefined, `${path}: ${result.error}`)
     t.diagnostic(`${path}: shown after ${result.ms.toFixed(0)} ms, longest stall ${result.gap.toFixed(0)} ms`)
-    // a generous bound for a loaded machine: before, the first two stalled the page for 26 and over 30 seconds
+    // a generous bound for a loaded machine: before, the first two stalled the page for 26 and over 30 seconds,
+    // the flat page for 4 to 6 seconds in the editable code view
     assert.ok(result.gap < 1500, `${path}: the page stalled for ${result.gap.toFixed(0)} ms`)
     assert.match(result.note, note)
   }
+  // the flat page's rows in sight are highlighted, at its start and at its end
+  const highlighted = () =>
+    session.executeScript(`const rows = [...document.querySelectorAll('.largeText .largeRow')];
+      return { first: rows[0].textContent, last: rows.at(-1).textContent, tokens: document.querySelectorAll('.largeText .largeRow .token').length }`)
+  const start = await highlighted()
+  assert.equal(start.first, '1<html>')
+  assert.ok(start.tokens > 10, `${start.tokens} highlighted tokens in sight`)
+  await session.executeScript('const view = document.querySelector(".largeViewport"); view.scrollTop = view.scrollHeight')
+  const end = await waitFor(async () => {
+    const shown = await highlighted()
+    return shown.last.endsWith('</html>') ? shown : null
+  }, { ...PAGE_WAIT, what: 'the last row in sight' })
+  assert.ok(end.tokens > 10, `${end.tokens} highlighted tokens in sight at the end`)
   await openResponseTab(session, '页面')
   await waitForElement(session, '.previewFrame[src^="blob:"]', PAGE_WAIT)
 })
