@@ -21,8 +21,8 @@ describe('highlighted rows of the read-only view', () => {
     const rows = rowsOfText('a\nb\nc\nd')
     const highlighted = []
     const markupOf = rowHighlighter(rows, (text) => (highlighted.push(text), `<b>${text}</b>`), 2)
-    for (const row of [0, 1, 0, 1, 2, 3, 2, 0]) markupOf(row)
-    expect(highlighted).toEqual(['a', 'b', 'c', 'd', 'a'])
+    for (const row of [0, 1, 0, 2, 0, 1]) markupOf(row)
+    expect(highlighted).toEqual(['a', 'b', 'c', 'b'])
     expect(markupOf(3)).toBe('<b>d</b>')
   })
 })

@@ -17,9 +17,9 @@ export function rowHighlighter(rows, highlight, kept = KEPT_ROWS) {
     let shown = markup.get(row)
     if (shown === undefined) {
       shown = highlight(rows.text(row))
-      if (markup.size >= kept) markup.delete(markup.keys().next().value)
-      markup.set(row, shown)
-    }
+      if (markup.size >= kept) markup.delete(markup.keys().next().value) // the row seen longest ago
+    } else markup.delete(row)
+    markup.set(row, shown)
     return shown
   }
 }
