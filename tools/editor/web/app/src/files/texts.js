@@ -35,6 +35,11 @@ export function failureText(error) {
   return String(error)
 }
 
+/** Whether a rename or a new file's write was refused because another entry holds the name ("File exists"). */
+export function isNameTaken(error) {
+  return failureText(error).includes('(os error 17)')
+}
+
 // Texts of the flows that keep typing and new files from being lost without a word.
 export const DRAFT_NOT_KEPT_NOTICE = '草稿无法保存,关闭程序前请先保存文件:'
 export const LIST_NOT_STORED_NOTICE = '文件列表无法保存:'

@@ -11,6 +11,7 @@ import {
   CREATE_FAILED_NOTICE,
   CREATED_NOTICE,
   failureText,
+  isNameTaken,
   LIST_NOT_STORED_NOTICE,
   RELATIVE_PATH_SAVE_TEXT,
   FILE_EXISTS_NOTICE,
@@ -644,7 +645,7 @@ export function useFileList({
         // never over another file, not even one that appeared a moment ago: the write refuses a taken name
         await native.createFileText(path, NEW_FILE_TEXT)
       } catch (error) {
-        if (failureText(error).includes('(os error 17)')) {
+        if (isNameTaken(error)) {
           notify.warning({ title: FILE_EXISTS_NOTICE, content: path, duration: NOTICE_MS.fileExists })
           return
         }

@@ -1,7 +1,7 @@
 import { ref } from 'vue'
 import { writeStoredFileList } from './fileListStorage.js'
 import { isAbsolutePath, nameWithoutExtension, PATH_SEPARATOR, renameTarget } from './paths.js'
-import { failureText, FILE_EXISTS_NOTICE, ID_MISMATCH_LOG, MISSING_FILE_NOTICE, NOTICE_MS } from './texts.js'
+import { FILE_EXISTS_NOTICE, ID_MISMATCH_LOG, isNameTaken, MISSING_FILE_NOTICE, NOTICE_MS } from './texts.js'
 
 const CONFIRM = { title: '提示', positiveText: '删了', negativeText: '留着吧' }
 
@@ -159,7 +159,7 @@ export function useRowMenu({ files, native, storage, notify, dialog, log = conso
         log.error(error)
         // a rename never replaces another file, nor does saving a draft under a new name: the user is told which
         // one is in the way
-        if (failureText(error).includes('(os error 17)')) {
+        if (isNameTaken(error)) {
           notify.warning({ title: FILE_EXISTS_NOTICE, content: target.newPath, duration: NOTICE_MS.fileExists })
         }
         files.renaming.value = true
