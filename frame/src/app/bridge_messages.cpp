@@ -92,9 +92,10 @@ ParsedCall parse_bridge_call(std::string_view text) {
                                         " levels")};
         return {std::move(id), fail("the call is not valid JSON: " + scan.fault)};
     }
-    json message = json::parse(text, nullptr, false);
-    if (message.is_discarded() || !message.is_object())
+    auto parsed_text = parse_json(text);
+    if (!parsed_text || !parsed_text->is_object())
         return {nullptr, fail("the call is not a JSON object")};
+    json& message = *parsed_text;
     auto id = message.find("id");
     if (id == message.end() || !(id->is_number() || id->is_string()))
         return {nullptr, fail("the call has no id")};
