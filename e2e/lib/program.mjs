@@ -99,14 +99,23 @@ export async function startDriven(sandbox, { args = [], wrapper = [], cwd = sand
     stdio: ['ignore', 'pipe', 'pipe'],
   })
   const program = new Program(child)
+  // a program that ends during its start is not waited for: its exit and what it wrote say why
+  const ended = program.exited.then(({ code, signal }) => {
+    throw new Error(`the program ended during its start (code ${code}, signal ${signal})`)
+  })
+  const unlessEnded = (step) => Promise.race([step, ended])
   let driver = null
   try {
-    await waitFor(() => canConnect(inspectorPort), { timeoutMs: 20_000, what: 'the program to open its inspector port' })
+    await unlessEnded(
+      waitFor(() => canConnect(inspectorPort), { timeoutMs: 20_000, what: 'the program to open its inspector port' }),
+    )
     driver = await Driver.attach(inspector, { env: sandbox.env })
-    const session = await driver.newSession()
-    await waitFor(
-      async () => (await session.executeScript('return document.readyState')) === 'complete',
-      { timeoutMs: 20_000, what: 'the main page to load' },
+    const session = await unlessEnded(driver.newSession())
+    await unlessEnded(
+      waitFor(async () => (await session.executeScript('return document.readyState')) === 'complete', {
+        timeoutMs: 20_000,
+        what: 'the main page to load',
+      }),
     )
     return { program, driver, session }
   } catch (error) {

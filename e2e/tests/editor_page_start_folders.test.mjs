@@ -1,11 +1,12 @@
 // Which file a start of the real editor opens: starts from two folders that hold files of one name, a later start
-// with a path relative to its own folder, two names that differ only in letter case, and a later start that comes
-// while the first is still loading its page.
+// with a path relative to its own folder, two names that differ only in letter case, names and folders holding "|"
+// and a name that is not UTF-8, and a later start that comes while the first is still loading its page.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
+import { spawn } from 'node:child_process'
 import fs from 'node:fs/promises'
 import path from 'node:path'
-import { startPlain } from '../lib/program.mjs'
+import { Program, startPlain } from '../lib/program.mjs'
 import { clickElement, clickElementWithText } from '../lib/elements.mjs'
 import { pressKeysInWindow } from '../lib/x11.mjs'
 import { sleep, waitFor } from '../lib/wait.mjs'
@@ -45,6 +46,13 @@ before(async () => {
       await fs.writeFile(path.join(folderB, 'docs', 'same.md'), '# same in docs\n')
       await fs.writeFile(path.join(folderB, 'docs', 'Notes.md'), '# capital Notes\n')
       await fs.writeFile(path.join(folderB, 'docs', 'notes.md'), '# small notes\n')
+      // "|" in a folder and in a name, each beside the file an older hand-over split it into
+      for (const folder of [path.join(folderB, 'proj|2024'), path.join(folderB, 'proj')]) await fs.mkdir(folder)
+      await fs.writeFile(path.join(folderB, 'proj|2024', 'bar.md'), '# bar in the folder with a bar\n')
+      await fs.writeFile(path.join(folderB, 'proj', 'bar.md'), '# bar in the folder cut at the bar\n')
+      await fs.writeFile(path.join(folderB, 'a|b.md'), '# the name with a bar\n')
+      await fs.writeFile(path.join(folderB, 'b.md'), '# the name cut at the bar\n')
+      await fs.writeFile(Buffer.concat([Buffer.from(folderB + '/'), Buffer.from([0xff]), Buffer.from('.md')]), '# not utf-8\n')
     },
   })
   sandbox = editor.sandbox
@@ -112,6 +120,32 @@ test('two names that differ only in letter case are two rows with their own text
   assert.deepEqual((await paths()).slice(-2), [path.join(docs, 'Notes.md'), path.join(docs, 'notes.md')])
   await clickElementWithText(session(), '.fileName', 'Notes.md')
   await waitForEditorText(session(), (text) => text.includes('capital Notes'), 'Notes.md again')
+})
+
+test('a later start carries "|" in its folder and its file name exactly', { skip }, async () => {
+  await laterStart(['bar.md'], path.join(folderB, 'proj|2024'))
+  await waitForEditorText(session(), (text) => text.includes('bar in the folder with a bar'), 'proj|2024/bar.md')
+  assert.equal((await paths()).at(-1), path.join(folderB, 'proj|2024', 'bar.md'))
+  await laterStart(['a|b.md'], folderB)
+  await waitForEditorText(session(), (text) => text.includes('the name with a bar'), 'a|b.md')
+  assert.equal((await paths()).at(-1), path.join(folderB, 'a|b.md'))
+})
+
+test('a later start naming a file whose name is not UTF-8 gets a notice', { skip }, async () => {
+  const before = (await paths()).length
+  // the name's byte 0xFF reaches the program as it is through the shell's printf
+  const child = spawn('bash', ['-c', 'exec "$0" "$(printf "\\377.md")"', sandbox.executable], {
+    env: sandbox.env,
+    cwd: folderB,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  })
+  const start = new Program(child)
+  assert.deepEqual(await start.waitForExit(15_000), { code: 0, signal: null }, start.stderr)
+  await waitFor(
+    async () => (await session().executeScript("return Array.from(document.querySelectorAll('.n-notification'), (e) => e.textContent)")).length > 0,
+    { ...LONG_WAIT, what: 'a notice about the file' },
+  )
+  assert.equal((await paths()).length, before, 'no row for a file that cannot be named')
 })
 
 test('a later start 0.5 s after the first, before the page listens, still opens its file', { skip }, async () => {

@@ -4,6 +4,7 @@ import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import fs from 'node:fs/promises'
 import net from 'node:net'
+import os from 'node:os'
 import path from 'node:path'
 import { makeSandbox, startPlain } from '../lib/program.mjs'
 import { startDrivenProgram } from '../lib/driven_program.mjs'
@@ -105,8 +106,8 @@ test('bad hand-over messages leave the running copy working', async () => {
     const { session, program } = launcher
     await listenInPage(session, 'main-window-shown')
     const socketPath = path.join(sandbox.folders.runtime, 'larkspur', 'com.larkspur.larkspurtool.handover.sock')
-    await sendRaw(socketPath, handoverFrame(1541, '/tmp|larkspurtool'))
-    await sendRaw(socketPath, handoverFrame(1542, '/tmp|larkspurtool', { terminator: false }))
+    await sendRaw(socketPath, handoverFrame(1541, '/tmp\0larkspurtool'))
+    await sendRaw(socketPath, handoverFrame(1542, '/tmp\0larkspurtool', { terminator: false }))
     await sendRaw(socketPath, handoverFrame(1542, 'x', { declaredLength: 0xffffffff }))
     await sendRaw(socketPath, Buffer.from([0x06, 0x06]))
     await sendRaw(socketPath, Buffer.alloc(0))
@@ -114,7 +115,7 @@ test('bad hand-over messages leave the running copy working', async () => {
     assert.deepEqual(await eventsInPage(session, 'main-window-shown'), [], 'no bad message reached the callback')
     assert.equal((await frameCall(session, 'show_main_window')).ok, true)
 
-    // Invalid UTF-8 in a well-formed message is replaced, and the message is handed over.
+    // A well-formed message whose bytes are not UTF-8 is handed over all the same.
     await sendRaw(socketPath, handoverFrame(1542, Buffer.from([0x2f, 0xff, 0x7c, 0x61])))
     await waitFor(async () => (await eventsInPage(session, 'main-window-shown')).length >= 2, {
       what: 'the well-formed hand-over to reach the callback',
@@ -135,7 +136,7 @@ test('idle and half-sent hand-over connections neither stall the window nor keep
     const { session } = launcher
     await listenInPage(session, 'main-window-shown')
     const socketPath = path.join(sandbox.folders.runtime, 'larkspur', 'com.larkspur.larkspurtool.handover.sock')
-    const message = handoverFrame(1542, '/tmp|larkspurtool')
+    const message = handoverFrame(1542, '/tmp\0larkspurtool')
     for (let index = 0; index < 12; index += 1) {
       const socket = net.connect(socketPath)
       socket.on('error', () => {})
@@ -179,14 +180,10 @@ test('a runtime folder that cannot be trusted ends the start with one line sayin
     if (process.getuid() === 0) {
       cases.push(['another user\'s', () => fs.mkdir(folder, { mode: 0o700 }).then(() => fs.chown(folder, 65534, 65534)), `refusing to use the folder ${folder}: it belongs to user 65534`])
     }
-    const long = path.join(runtime, 'x'.repeat(100))
-    cases.push(['a socket path over the limit', () => fs.mkdir(long, { mode: 0o700 }), 'the hand-over socket path'])
-
     for (const [name, prepare, expected] of cases) {
       await fs.rm(folder, { recursive: true, force: true })
       await prepare()
-      const env = name === 'a socket path over the limit' ? { ...sandbox.env, XDG_RUNTIME_DIR: long } : sandbox.env
-      const started = startPlain({ ...sandbox, env })
+      const started = startPlain(sandbox)
       const exit = await started.waitForExit(10_000)
       assert.notEqual(exit.code, 0, name)
       const lines = started.stderr.split('\n').filter((line) => line !== '')
@@ -196,5 +193,26 @@ test('a runtime folder that cannot be trusted ends the start with one line sayin
     }
   } finally {
     await sandbox.remove()
+  }
+})
+
+test('a runtime folder whose socket path passes the system limit still keeps one running copy', async () => {
+  const long = path.join(os.tmpdir(), `larkspur-long-runtime-${process.pid}`, 'x'.repeat(100))
+  await fs.mkdir(long, { recursive: true, mode: 0o700 })
+  const launcher = await startDrivenProgram({
+    name: 'long-runtime',
+    prepare: (sandbox) => Object.assign(sandbox.env, { XDG_RUNTIME_DIR: long }),
+  })
+  try {
+    const { sandbox, session } = launcher
+    await listenInPage(session, 'main-window-shown')
+    const second = startPlain(sandbox, ['--again'])
+    assert.deepEqual(await second.waitForExit(8000), { code: 0, signal: null }, second.stderr)
+    await waitFor(async () => (await eventsInPage(session, 'main-window-shown')).length === 1, {
+      what: 'the hand-over through the long folder to reach the running copy',
+    })
+  } finally {
+    await launcher.stop()
+    await fs.rm(path.dirname(long), { recursive: true, force: true })
   }
 })

@@ -1,5 +1,4 @@
 #include <frame/handover.hpp>
-#include <frame/utf8.hpp>
 
 #include <string_view>
 
@@ -21,16 +20,18 @@ std::uint32_t read_u32_le(std::span<const unsigned char> bytes) {
 
 std::vector<unsigned char> encode_handover(const std::string& working_folder,
                                            const std::vector<std::string>& arguments, std::uint32_t tag) {
-    std::string text = working_folder;
-    for (const std::string& argument : arguments)
-        text.append("|").append(argument);
+    std::string payload(working_folder.c_str());
+    payload.push_back('\0');
+    for (const std::string& argument : arguments) {
+        payload.append(argument.c_str());
+        payload.push_back('\0');
+    }
 
     std::vector<unsigned char> out;
-    out.reserve(8 + text.size() + 1);
+    out.reserve(8 + payload.size());
     append_u32_le(out, tag);
-    append_u32_le(out, static_cast<std::uint32_t>(text.size() + 1));
-    out.insert(out.end(), text.begin(), text.end());
-    out.push_back(0);
+    append_u32_le(out, static_cast<std::uint32_t>(payload.size()));
+    out.insert(out.end(), payload.begin(), payload.end());
     return out;
 }
 
@@ -43,24 +44,21 @@ std::optional<Handover> decode_handover(std::span<const unsigned char> frame_byt
     if (length > handover_max_bytes || frame_bytes.size() - 8 < length)
         return std::nullopt;
 
-    const std::span<const unsigned char> payload = frame_bytes.subspan(8, length);
-    std::size_t terminator = 0;
-    while (terminator < payload.size() && payload[terminator] != 0)
-        ++terminator;
-    if (terminator == payload.size())
+    const std::string_view payload(reinterpret_cast<const char*>(frame_bytes.data() + 8), length);
+    if (payload.empty() || payload.back() != '\0')
         return std::nullopt;
 
-    const std::string text = utf8_with_replacement(
-        std::string_view(reinterpret_cast<const char*>(payload.data()), terminator));
     Handover handover;
-    std::size_t start = 0;
-    std::size_t bar = text.find('|');
-    handover.working_folder = text.substr(0, bar);
-    while (bar != std::string::npos) {
-        start = bar + 1;
-        bar = text.find('|', start);
-        handover.arguments.push_back(
-            text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    bool folder_read = false;
+    for (std::size_t start = 0; start < payload.size();) {
+        const std::size_t terminator = payload.find('\0', start);
+        std::string text(payload.substr(start, terminator - start));
+        if (folder_read)
+            handover.arguments.push_back(std::move(text));
+        else
+            handover.working_folder = std::move(text);
+        folder_read = true;
+        start = terminator + 1;
     }
     return handover;
 }

@@ -92,13 +92,18 @@ std::uint32_t read_u32_le(const unsigned char* bytes) {
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-Result<sockaddr_un> socket_address(const std::string& path) {
+// The socket's address: its path when that fits a socket address, else the same file named through a
+// descriptor of its folder ("/proc/self/fd/N/name"), so that a long runtime folder works too.
+Result<sockaddr_un> socket_address(const std::string& path, int folder_fd, const std::string& name) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        return fail("the hand-over socket path " + path + " is too long: " + std::to_string(path.size()) +
-                    " bytes, a socket path holds at most " + std::to_string(sizeof address.sun_path - 1));
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    std::string usable = path;
+    if (usable.size() >= sizeof address.sun_path)
+        usable = "/proc/self/fd/" + std::to_string(folder_fd) + "/" + name;
+    if (usable.size() >= sizeof address.sun_path)
+        return fail("the hand-over socket name " + name + " is too long: a socket path holds at most " +
+                    std::to_string(sizeof address.sun_path - 1) + " bytes");
+    std::memcpy(address.sun_path, usable.c_str(), usable.size() + 1);
     return address;
 }
 
@@ -159,6 +164,8 @@ struct SingleInstance::State {
     InstanceRole role = InstanceRole::FurtherCopy;
     UniqueFd lock;
     UniqueFd listener;
+    // The runtime folder, held open so that a socket path too long for an address can be named through it.
+    UniqueFd folder;
     std::string socket_path;
     // Primary only: one descriptor for the event loop to watch, ready when a connection waits to be accepted,
     // a waiting connection has data or has hung up, or the earliest deadline has passed (the timer).
@@ -335,8 +342,12 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::start(const std::string&
 
     auto state = std::make_unique<State>();
     const std::string lock_path = *folder + "/" + identifier + ".instance.lock";
-    state->socket_path = *folder + "/" + identifier + ".handover.sock";
-    Result<sockaddr_un> address = socket_address(state->socket_path);
+    const std::string socket_name = identifier + ".handover.sock";
+    state->socket_path = *folder + "/" + socket_name;
+    state->folder.reset(::open(folder->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    if (!state->folder)
+        return fail("cannot open the runtime folder " + *folder + ": " + system_error_text(errno));
+    Result<sockaddr_un> address = socket_address(state->socket_path, state->folder.get(), socket_name);
     if (!address)
         return fail(std::move(address.error()));
 

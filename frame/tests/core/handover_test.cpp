@@ -8,13 +8,15 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-TEST(Handover, EncodesTagLengthAndZeroTerminatedText) {
+TEST(Handover, EncodesTagLengthAndOneZeroTerminatedStringEach) {
     const Bytes bytes = frame::encode_handover("/home/me", {"/usr/bin/larkspurtool", "--x"});
-    const std::string text = "/home/me|/usr/bin/larkspurtool|--x";
-    EXPECT_EQ(bytes, raw_handover_frame(1542, text.size() + 1, text + std::string(1, '\0')));
+    const std::string payload = std::string("/home/me\0/usr/bin/larkspurtool\0--x\0", 35);
+    EXPECT_EQ(bytes, raw_handover_frame(1542, payload.size(), payload));
 }
 
-TEST(Handover, RoundTripsFolderAndArguments) {
+// Any character a path may hold arrives as it was: "|", which an older form joined the strings with, and bytes
+// that are not UTF-8, which the caller decides about.
+TEST(Handover, RoundTripsFolderAndArgumentsExactly) {
     const struct {
         std::string folder;
         std::vector<std::string> arguments;
@@ -23,6 +25,11 @@ TEST(Handover, RoundTripsFolderAndArguments) {
         {"/home/我的/文档", {"/opt/larkspur_editor", "笔记.md", ""}},
         {"", {}},
         {"/tmp", {"", ""}},
+        {"/home/me/proj|2024", {"/opt/larkspur_editor", "notes.md"}},
+        {"/w|x", {"/bin/p", "a|b.md", "|", "||"}},
+        {"/home/a\xFF"
+         "b",
+         {"/bin/p", "\xC0\xAF.md", "\xE6\x96"}},
     };
     for (const auto& c : cases) {
         const auto decoded = frame::decode_handover(frame::encode_handover(c.folder, c.arguments));
@@ -32,51 +39,16 @@ TEST(Handover, RoundTripsFolderAndArguments) {
     }
 }
 
-TEST(Handover, AnArgumentHoldingABarArrivesSplit) {
-    const auto decoded = frame::decode_handover(frame::encode_handover("/w|x", {"/bin/p", "a|b"}));
-    ASSERT_TRUE(decoded.has_value());
-    EXPECT_EQ(decoded->working_folder, "/w");
-    EXPECT_EQ(decoded->arguments, (std::vector<std::string>{"x", "/bin/p", "a", "b"}));
-}
-
-TEST(Handover, ReadsUpToTheFirstZeroAndIgnoresTrailingBytes) {
-    const std::string payload = std::string("/w|a\0|ignored", 13);
-    auto decoded =
-        frame::decode_handover(raw_handover_frame(1542, payload.size() + 1, payload + std::string(1, '\0')));
-    ASSERT_TRUE(decoded.has_value());
-    EXPECT_EQ(decoded->arguments, std::vector<std::string>{"a"});
-
+TEST(Handover, IgnoresBytesPastTheLength) {
     Bytes longer = frame::encode_handover("/w", {"a"});
     longer.insert(longer.end(), {'x', 'y', 0});
-    decoded = frame::decode_handover(longer);
+    const auto decoded = frame::decode_handover(longer);
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->arguments, std::vector<std::string>{"a"});
-}
-
-TEST(Handover, ReplacesInvalidUtf8) {
-    const struct {
-        std::string in;
-        std::string out;
-    } cases[] = {
-        {"a\xFF"
-         "b",
-         "a\uFFFDb"},
-        {"\xC0\xAF", "\uFFFD\uFFFD"},                     // overlong form of "/"
-        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},           // a surrogate
-        {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"}, // past U+10FFFF
-        {"\xE6\x96", "\uFFFD"},                           // truncated sequence: one replacement
-        {"\xE6\x96x", "\uFFFDx"},
-        {"\xF0\x9F\x98\x80 \xE4\xBD\xA0", "\U0001F600 你"},
-    };
-    for (const auto& c : cases) {
-        const auto decoded = frame::decode_handover(frame::encode_handover(c.in, {}));
-        ASSERT_TRUE(decoded.has_value());
-        EXPECT_EQ(decoded->working_folder, c.out);
-    }
 }
 
 TEST(Handover, RefusesBadFrames) {
-    const std::string text = "/w|/bin/p";
+    const std::string text = std::string("/w\0/bin/p", 9);
     const std::string terminated = text + std::string(1, '\0');
     const Bytes good = raw_handover_frame(1542, terminated.size(), terminated);
     ASSERT_TRUE(frame::decode_handover(good).has_value());

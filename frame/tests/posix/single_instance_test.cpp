@@ -144,6 +144,28 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsFolderAndArgumentsToTheRunningCopy
     EXPECT_EQ(handover->arguments, (std::vector<std::string>{"/usr/bin/larkspurtool", "--flag", "笔记.md"}));
 }
 
+// A socket address holds 107 bytes of path; a runtime folder whose socket path is longer still serves.
+TEST_F(SingleInstanceTest, ARuntimeFolderPastTheSocketPathLimitStillHandsOver) {
+    const std::string session = folder().substr(0, folder().size() - std::string("/larkspur").size());
+    const std::string long_session = session + "/" + std::string(120, 'x');
+    ASSERT_TRUE(std::filesystem::create_directory(long_session));
+    ::setenv("XDG_RUNTIME_DIR", long_session.c_str(), 1);
+    ASSERT_GT((long_session + "/larkspur/" + identifier + ".handover.sock").size(), 107u);
+
+    auto primary = start();
+    ASSERT_EQ(primary->role(), frame::InstanceRole::Primary);
+    {
+        BackgroundServer server(*primary);
+        const auto second = start(5s, "/w|x", {"/bin/p", "a|b.md"});
+        ASSERT_EQ(second->role(), frame::InstanceRole::HandedOver);
+        ASSERT_TRUE(server.taken().has_value());
+        EXPECT_EQ(server.taken()->working_folder, "/w|x");
+        EXPECT_EQ(server.taken()->arguments, (std::vector<std::string>{"/bin/p", "a|b.md"}));
+    }
+    primary.reset();
+    EXPECT_FALSE(std::filesystem::exists(long_session + "/larkspur/" + identifier + ".handover.sock"));
+}
+
 TEST_F(SingleInstanceTest, WhenTheRunningCopyEndsTheNextStartRunsAndTheSocketIsGone) {
     auto primary = start();
     ASSERT_EQ(primary->role(), frame::InstanceRole::Primary);
@@ -216,18 +238,18 @@ TEST_F(SingleInstanceTest, BadInputNeverReachesTheCallbackNorStopsTheRunningCopy
         {"short header", Bytes{0x06, 0x06, 0x00}, -1},
         {"other tag", frame::encode_handover("/w", {"/bin/p"}, 74), 1},
         {"oversized", raw_handover_frame(1542, frame::handover_max_bytes + 1, "/w"), -1},
-        {"no terminator", raw_handover_frame(1542, 5, "/w|ab"), -1},
-        {"truncated", raw_handover_frame(1542, 50, "/w|/bin/p"), -1},
+        {"no terminator", raw_handover_frame(1542, 5, std::string("/w\0ab", 5)), -1},
+        {"truncated", raw_handover_frame(1542, 50, std::string("/w\0/bin/p\0", 10)), -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(read_answer(send_raw(c.bytes)), c.answer) << c.name;
     EXPECT_EQ(server.count(), 0u);
 
-    // Invalid UTF-8 arrives replaced, and a normal hand-over still works afterwards.
+    // Bytes that are not UTF-8 arrive as they were, and a normal hand-over still works afterwards.
     EXPECT_EQ(read_answer(send_raw(frame::encode_handover("/w\xFF", {"/bin/p"}))), 1);
     const std::optional<frame::Handover> received = server.taken();
     ASSERT_TRUE(received.has_value());
-    EXPECT_EQ(received->working_folder, "/w\uFFFD");
+    EXPECT_EQ(received->working_folder, "/w\xFF");
     EXPECT_EQ(start()->role(), frame::InstanceRole::HandedOver);
 }
 
