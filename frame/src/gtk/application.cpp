@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <frame/trace.hpp>
+#include <frame/unfinished_writes.hpp>
 #include <fstream>
 #include <glib-unix.h>
 #include <unistd.h>
@@ -125,6 +126,34 @@ Builder& Builder::arguments(std::vector<std::string> arguments) {
     return *this;
 }
 
+namespace {
+
+// How long a page may take to keep what it holds once asked to close, and how long the end of the program waits
+// for a save still running.
+constexpr auto close_grace = std::chrono::seconds(5);
+constexpr auto unfinished_write_limit = std::chrono::seconds(60);
+constexpr const char* close_requested_event = "frame://close-requested";
+
+gboolean on_end_signal(gpointer data) {
+    static_cast<App::Impl*>(data)->end_on_signal();
+    return G_SOURCE_CONTINUE;
+}
+
+struct DelayedAction {
+    App::Impl* impl;
+    guint id = 0;
+    std::function<void()> action;
+};
+
+gboolean run_delayed_action(gpointer data) {
+    auto* delayed = static_cast<DelayedAction*>(data);
+    std::erase(delayed->impl->close_timers, delayed->id);
+    delayed->action();
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
 Result<int> Builder::run(AppContext context) {
     // A write past the file-size limit (ulimit -f) fails with EFBIG and takes the program's normal failure
     // path (a download is cleaned up and answered), instead of ending the whole process.
@@ -201,8 +230,12 @@ Result<int> Builder::run(AppContext context) {
     });
     if (tracing())
         watch_main_thread();
+    for (int ending : {SIGTERM, SIGINT, SIGHUP})
+        impl.watches.push_back(g_unix_signal_add(ending, on_end_signal, &impl));
     g_main_loop_run(impl.loop);
     impl.loop_ended = true;
+    // A save still running (a close right after Ctrl+S) ends before the process does.
+    (void)wait_for_unfinished_writes(unfinished_write_limit);
     impl.shut_down();
     if (!startup_failure.empty())
         return fail(startup_failure);
@@ -351,6 +384,51 @@ void App::Impl::window_event(const std::string& label, WindowEventKind kind) {
         window_event_handler(app, event);
 }
 
+void App::Impl::after(std::chrono::milliseconds delay, std::function<void()> action) {
+    auto* delayed = new DelayedAction{this, 0, std::move(action)};
+    delayed->id = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), run_delayed_action,
+                                     delayed, [](gpointer data) { delete static_cast<DelayedAction*>(data); });
+    close_timers.push_back(delayed->id);
+}
+
+bool App::Impl::ask_page_before_close(const std::string& label) {
+    auto* host = find_window(label);
+    if (!host || host->close_asked())
+        return false;
+    bool listens = false;
+    for (const auto& listener : listeners.matching(close_requested_event, std::string_view(label)))
+        listens = listens || (listener.window_label == label && listener.document == host->document());
+    if (!listens)
+        return false;
+    host->mark_close_asked();
+    deliver_event(close_requested_event, nullptr, label);
+    // A page that never closes its window (hung, or busy for too long) does not keep it open.
+    after(close_grace, [this, label] {
+        if (auto* waiting = find_window(label))
+            waiting->close();
+    });
+    return true;
+}
+
+void App::Impl::end_on_signal() {
+    if (ending_on_signal) {
+        quit(0);
+        return;
+    }
+    ending_on_signal = true;
+    std::vector<std::string> labels;
+    for (const auto& entry : windows)
+        labels.push_back(entry.first);
+    bool asked = false;
+    for (const auto& label : labels)
+        asked = ask_page_before_close(label) || asked;
+    if (!asked) {
+        quit(0);
+        return;
+    }
+    after(close_grace, [this] { quit(0); });
+}
+
 void App::Impl::document_ended(const std::string& label) {
     answer_pieces.forget_owner(label); // long answers its page never fetched
     App app(*this);
@@ -385,6 +463,9 @@ void App::Impl::shut_down() {
     for (auto id : watches)
         g_source_remove(id);
     watches.clear();
+    for (auto id : close_timers)
+        g_source_remove(id);
+    close_timers.clear();
     windows.clear(); // closes every window
     add_ons.clear(); // releases the single-instance lock and socket
 }

@@ -5,6 +5,8 @@
 #include "../app/one_time_uploads.hpp"
 #include "main_thread.hpp"
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <frame/app.hpp>
 #include <frame/one_time_bodies.hpp>
 #include <gtk/gtk.h>
@@ -46,6 +48,9 @@ struct App::Impl {
     std::map<std::string, std::unique_ptr<WindowHost>, std::less<>> windows;
     ListenerRegistry listeners;
     std::vector<guint> watches;
+    // Timers of closes that wait for a page (ask_page_before_close, end_on_signal), removed as they fire.
+    std::vector<guint> close_timers;
+    bool ending_on_signal = false;
 
     App handle() { return App(*this); }
     WindowHost* find_window(std::string_view label);
@@ -59,6 +64,15 @@ struct App::Impl {
     void window_destroyed(const std::string& label);
     void quit(int code);
     void window_event(const std::string& label, WindowEventKind kind);
+    // The system asks a window to close (Alt+F4, the window manager's button) or the program to end (a signal):
+    // a page that listens to "frame://close-requested" is told first and closes its window itself once it has
+    // kept what it holds, the window staying until then (close_grace at most). True when the page was told.
+    bool ask_page_before_close(const std::string& label);
+    // SIGTERM, SIGINT or SIGHUP: every page that listens is asked as above and the loop ends once they have
+    // closed, or after close_grace; a second signal ends it at once.
+    void end_on_signal();
+    // Runs action on the main thread after delay, unless the loop has ended by then.
+    void after(std::chrono::milliseconds delay, std::function<void()> action);
     void shut_down();
 
     // Main thread: hands detail to every listener of event (of one window when source_window is set).

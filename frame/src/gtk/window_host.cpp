@@ -278,6 +278,9 @@ void WindowHost::on_destroy(GtkWidget*, WindowHost* host) {
 }
 
 gboolean WindowHost::on_delete(GtkWidget*, GdkEvent*, WindowHost* host) {
+    // A page that asked to hear of it keeps what it holds first and then closes its window itself.
+    if (host->m_impl.ask_page_before_close(host->label()))
+        return TRUE;
     // The program hears of the request; the window closes all the same.
     host->m_impl.window_event(host->label(), WindowEventKind::CloseRequested);
     return FALSE;

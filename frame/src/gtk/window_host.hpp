@@ -41,10 +41,15 @@ class WindowHost {
     // Tells the page where the pointer stands after the window changed size under it (pointer_hover.hpp).
     void report_pointer_position();
 
+    // The page was told of a close request of the system and closes its window itself.
+    bool close_asked() const { return m_close_asked; }
+    void mark_close_asked() { m_close_asked = true; }
+
     void add_listener(WindowEventHandler listener) { m_listeners.push_back(std::move(listener)); }
     const std::vector<WindowEventHandler>& listeners() const { return m_listeners; }
 
   private:
+    bool m_close_asked = false;
     // Cuts every signal of the window, its view and the view's content manager from this host.
     void disconnect();
 

@@ -1,4 +1,5 @@
 #include <frame/atomic_write.hpp>
+#include <frame/unfinished_writes.hpp>
 #include <frame/regular_file.hpp>
 #include <frame/rename_no_replace.hpp>
 #include <frame/unique_fd.hpp>
@@ -224,6 +225,7 @@ Result<void> write_beside_and_rename(const std::filesystem::path& target, std::s
 
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
                                    mode_t new_file_mode) {
+    const UnfinishedWrite unfinished;
     if (auto allowed = within_size_limit(bytes.size()); !allowed)
         return allowed;
     auto target = final_target(path);
@@ -253,6 +255,7 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
 }
 
 Result<void> replace_file_at(const std::filesystem::path& path, std::string_view bytes, mode_t new_file_mode) {
+    const UnfinishedWrite unfinished;
     if (auto allowed = within_size_limit(bytes.size()); !allowed)
         return allowed;
     return write_beside_and_rename(path, bytes, new_file_mode);
@@ -260,6 +263,7 @@ Result<void> replace_file_at(const std::filesystem::path& path, std::string_view
 
 Result<void> create_file_atomically(const std::filesystem::path& path, std::string_view bytes,
                                     mode_t new_file_mode) {
+    const UnfinishedWrite unfinished;
     if (auto allowed = within_size_limit(bytes.size()); !allowed)
         return allowed;
     return write_beside_and_rename(path, bytes, new_file_mode, Naming::OnlyIfFree);

@@ -4,6 +4,10 @@ import { currentWindowLabel, invoke, listenScoped, onceScoped } from './bridge.j
 
 export { bridgeClient, emit, invoke, listen, once } from './bridge.js'
 
+// Told to a window's page when the system asks the window to close (Alt+F4, the window manager) or the program to
+// end (a signal), if the page listens: the window stays until the page closes it (a few seconds at most).
+export const CLOSE_REQUESTED_EVENT = 'frame://close-requested'
+
 const LOCAL_EVENTS = new Set(['frame://created', 'frame://error'])
 
 export class WebviewWindow {

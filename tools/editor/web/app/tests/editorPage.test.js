@@ -94,6 +94,7 @@ test('the page listens for later starts before it asks for the start-up file; bo
     'frame://drag-enter',
     'frame://drag-leave',
     'frame://drag-drop',
+    'frame://close-requested',
   ])
 })
 
@@ -164,6 +165,24 @@ describe('head bar', () => {
     mounted.page.windowAction('close')
     expect(mounted.storage.getItem('a')).toBe('last words')
     await vi.waitFor(() => expect(invoke).toHaveBeenCalledWith('exit_app', {}))
+  })
+
+  test('a close request of the system (Alt+F4, a signal) keeps what was typed and waits for a running save', async () => {
+    const mounted = mountPage()
+    await mounted.ready()
+    mounted.editor.type('saved words')
+    await mounted.page.files.trackChanges('saved words')
+    const write = mounted.native.hold('write', A)
+    mounted.page.files.saveCurrentFile()
+    mounted.editor.type('saved words and more')
+    const [, closeRequested] = mounted.win.listen.mock.calls.find(([event]) => event === 'frame://close-requested')
+    closeRequested({ payload: null })
+    await settle()
+    expect(mounted.storage.getItem('a')).toBe('saved words and more')
+    expect(invoke).not.toHaveBeenCalledWith('exit_app', {})
+    write.resolve()
+    await vi.waitFor(() => expect(invoke).toHaveBeenCalledWith('exit_app', {}))
+    expect(mounted.native.table.get(A)).toBe('saved words')
   })
 
   test('"帮助" opens the help article in the browser', async () => {

@@ -1,5 +1,6 @@
 import { shallowRef } from 'vue'
 import { contextMenuGuard, createDragWindow, installGuards, openWindow, usePin, windowButtons } from '@larkspur/chrome'
+import { CLOSE_REQUESTED_EVENT } from '@larkspur/frame'
 import { useFileList } from './useFileList.js'
 import { useRowMenu } from './useRowMenu.js'
 import { useFileDrops } from './drops.js'
@@ -10,6 +11,8 @@ import { PREVIEW_PATH_KEY, previewWindowOptions } from '../editor/previewOutline
 import { helpPageAddress } from '../settings.js'
 
 export const OPEN_MARKDOWN_EVENT = 'open-markdown-file'
+/** How long no key must come before a close asked for by the system goes on. */
+export const KEYS_SETTLED_MS = 500
 
 /** Ctrl or Meta with "s" as the key reports it (so not with Shift or Caps Lock). */
 export function isSaveKey(event) {
@@ -52,6 +55,10 @@ export function useEditorPage({ native, storage, notify, dialog, createEditor, l
       }),
     )
   }
+
+  // when the page last took a key: a close asked for right after typing waits until the keys still on their way
+  // have reached the component
+  let lastKeyAt = -Infinity
 
   function onKeydown(event) {
     if (isSaveKey(event)) {
@@ -97,12 +104,28 @@ export function useEditorPage({ native, storage, notify, dialog, createEditor, l
     createMarkdownEditor()
     target.document.addEventListener('click', () => menu.hideMenu())
     target.document.addEventListener('keydown', onKeydown)
+    // before the component, which keeps some keys to itself
+    target.addEventListener('keydown', () => (lastKeyAt = performance.now()), true)
     // before the component's own paste, which does nothing with a picture from another program
     target.document.addEventListener('paste', pastedPictures({ native, getEditor, log }), true)
     // whatever was typed since the component's last report is kept when the page goes
     target.addEventListener('pagehide', () => files.flushPendingEdit())
     drops.listenFileDrops(currentWindow()).catch((error) => log.error(error))
+    // Alt+F4, the window manager's close and an ending signal close the window as the close button does, once
+    // the keys typed before them have arrived (the system hands them over one by one)
+    currentWindow()
+      .listen(CLOSE_REQUESTED_EVENT, () => keysSettled().then(() => windowAction('close')))
+      .catch((error) => log.error(error))
     receiveStartupFile().catch((error) => log.error(error))
+  }
+
+  /** Resolves once no key has come for KEYS_SETTLED_MS. */
+  async function keysSettled() {
+    for (;;) {
+      const quietFor = performance.now() - lastKeyAt
+      if (quietFor >= KEYS_SETTLED_MS) return
+      await new Promise((resolve) => setTimeout(resolve, KEYS_SETTLED_MS - quietFor))
+    }
   }
 
   function openPreviewWindow() {
@@ -122,8 +145,8 @@ export function useEditorPage({ native, storage, notify, dialog, createEditor, l
     else if (action === 'toggleMaximize') buttons.toggleMaximize()
     else if (action === 'close') {
       files.flushPendingEdit()
-      // a draft kept in a file is on the disk before the program ends
-      files.draftsSettled().then(() => buttons.close())
+      // a draft kept in a file, and a save running now, are on the disk before the program ends
+      Promise.all([files.draftsSettled(), files.saveSettled()]).then(() => buttons.close())
     }
   }
 

@@ -509,7 +509,16 @@ export function useFileList({
   }
 
   /** Ctrl+S: writes the open row's text to its file when it has unsaved changes. */
-  async function saveCurrentFile() {
+  // the save running now, if any: closing waits for it
+  let saving = Promise.resolve()
+
+  function saveCurrentFile() {
+    const run = saveShownText()
+    saving = run.catch(() => {})
+    return run
+  }
+
+  async function saveShownText() {
     const editor = getEditor()
     const row = openRow()
     if (!row || !editor) return
@@ -689,6 +698,8 @@ export function useFileList({
     readDraft: (row) => drafts.read(row),
     /** Settles once every draft file write started so far has ended. */
     draftsSettled: () => drafts.settled(),
+    /** Resolves once the save running now, if any, has ended. */
+    saveSettled: () => saving,
     emptyComponent,
     markOpenRowMissing,
     /** The FileID whose own text the component shows, or null. */
