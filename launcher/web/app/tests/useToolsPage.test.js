@@ -39,7 +39,7 @@ vi.mock('@larkspur/frame', () => ({
   WebviewWindow: class {},
 }))
 
-const { useToolsPage } = await import('../src/tools/useToolsPage.js')
+const { toolStates, useToolsPage } = await import('../src/tools/useToolsPage.js')
 const { toolCatalogue } = await import('../src/tools/toolCatalogue.js')
 
 const [editor, apitest, jsonformat] = toolCatalogue.programClass
@@ -56,8 +56,8 @@ const emitProgress = (payload) => (frame.state.handlers['tool-download-progress'
 const callsOf = (command) => frame.state.calls.filter(([name]) => name === command)
 
 let notification, dialog
-function makePage() {
-  return useToolsPage({ notification, dialog })
+function makePage(states = toolStates()) {
+  return useToolsPage({ notification, dialog, states })
 }
 
 beforeEach(() => {
@@ -216,6 +216,36 @@ describe('download', () => {
     expect(page.isDownloadShown(jsonformat)).toBe(false)
     expect(page.progressById.jsonformat).toBeUndefined()
     expect(page.statusBadgeText(jsonformat)).toBe('已下载')
+  })
+
+  it('a download still running when the page is shown again shows as running, takes no second click and ends there', async () => {
+    const markInstalled = missingUntilDownloaded()
+    const download = deferred()
+    frame.state.answers.download_tool = () => download.promise
+    frame.state.answers.launch_tool = () => null
+    const states = toolStates()
+    const first = makePage(states)
+    await first.start()
+    const click = first.onToolClick(jsonformat)
+    await settle()
+    first.stop()
+
+    const again = makePage(states)
+    await again.start()
+    await settle()
+    expect(again.isDownloadShown(jsonformat)).toBe(true)
+    expect(again.statusById.jsonformat).toEqual({ installed: false, source: 'downloading' })
+    emitProgress({ toolId: 'jsonformat', downloaded: 4200, total: 10000, percent: 42 })
+    expect(again.progressText(jsonformat)).toBe('42%')
+    await again.onToolClick(jsonformat)
+    expect(callsOf('download_tool')).toHaveLength(1)
+
+    markInstalled()
+    download.resolve({ path: '/t/jsonformat/larkspur_jsonformat', bytes: 10000 })
+    await click
+    expect(notification.create.mock.calls.map(([notice]) => notice.title)).toEqual(['工具下载完成'])
+    expect(again.isDownloadShown(jsonformat)).toBe(false)
+    expect(again.statusBadgeText(jsonformat)).toBe('已下载')
   })
 
   it('shows 100% while the status query after a success runs', async () => {

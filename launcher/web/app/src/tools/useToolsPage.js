@@ -25,22 +25,32 @@ export const WINDOW_LOST_FOCUS_EVENT = 'frame://blur'
 const MISSING = Object.freeze({ installed: false, source: 'missing' })
 
 /**
- * State and flows of the Tools page. All of it belongs to one page instance and is lost when the page is left;
- * flows that are still waiting for the native side then finish on their own (their notices still show, since
- * the notification service belongs to the App shell).
+ * What the cards show of each tool: its status, its download's progress and which downloads run. It outlives the
+ * Tools page: a download still running when the page is shown again shows as running, and its end shows on the
+ * page then shown.
+ */
+export function toolStates() {
+  return { statusById: reactive({}), progressById: reactive({}), downloading: reactive({}) }
+}
+
+const windowToolStates = toolStates()
+
+/**
+ * State and flows of the Tools page. The tools' states (toolStates) are the window's; the menu and the launch in
+ * progress belong to one page instance. Flows that are still waiting for the native side when the page is left
+ * finish on their own (their notices still show, since the notification service belongs to the App shell).
  *
  * @param {object} services
  * @param {{ create: Function }} services.notification the component library's notification service
  * @param {{ warning: Function }} services.dialog the component library's dialog service
  * @param {object} [services.catalogue] the catalogue whose cards the page shows
  * @param {Window} [services.target] the window whose blur hides the menu
+ * @param {object} [services.states] the tools' states, the window's by default
  */
-export function useToolsPage({ notification, dialog, catalogue = toolCatalogue, target = globalThis.window }) {
+export function useToolsPage({ notification, dialog, catalogue = toolCatalogue, target = globalThis.window, states = windowToolStates }) {
   const notices = toolNotices(notification)
-  const statusById = reactive({})
-  const progressById = reactive({})
+  const { statusById, progressById, downloading } = states
   const launchingId = ref(null)
-  const downloadingId = ref(null)
   const menu = reactive({ shown: false, x: 0, y: 0, target: null })
 
   let left = false
@@ -49,13 +59,16 @@ export function useToolsPage({ notification, dialog, catalogue = toolCatalogue, 
   const statusOf = (entry) => statusById[toolIdOf(entry)]
   const progressOf = (entry) => progressById[toolIdOf(entry)]
 
-  async function refreshToolStatus(entry) {
+  /** Asks the native side where the tool stands; a tool being downloaded keeps showing its download. */
+  async function refreshToolStatus(entry, { evenWhileDownloading = false } = {}) {
     const id = toolIdOf(entry)
+    let status
     try {
-      statusById[id] = await queryToolStatus(entry)
+      status = await queryToolStatus(entry)
     } catch {
-      statusById[id] = { ...MISSING }
+      status = { ...MISSING }
     }
+    if (evenWhileDownloading || !downloading[id]) statusById[id] = status
   }
 
   async function refreshAllToolStatus() {
@@ -64,14 +77,14 @@ export function useToolsPage({ notification, dialog, catalogue = toolCatalogue, 
 
   async function startToolDownload(entry) {
     const id = toolIdOf(entry)
-    downloadingId.value = id
+    downloading[id] = true
     progressById[id] = { downloaded: 0 }
     statusById[id] = { installed: false, source: 'downloading' }
     try {
       const outcome = await downloadCatalogueTool(entry)
       if (outcome.mode === 'downloaded') {
         progressById[id] = { percent: 100 }
-        await refreshToolStatus(entry)
+        await refreshToolStatus(entry, { evenWhileDownloading: true })
         notices.downloadFinished(entry)
         // The program starts when the native side reports it installed; this launch reports nothing.
         await launchCatalogueTool(entry)
@@ -80,7 +93,7 @@ export function useToolsPage({ notification, dialog, catalogue = toolCatalogue, 
         notices.downloadFailed()
       }
     } finally {
-      downloadingId.value = null
+      delete downloading[id]
       delete progressById[id]
     }
   }
@@ -88,7 +101,7 @@ export function useToolsPage({ notification, dialog, catalogue = toolCatalogue, 
   async function onToolClick(entry) {
     if (!entry || entry.enable !== true) return
     const id = toolIdOf(entry)
-    if (id === launchingId.value || id === downloadingId.value) return
+    if (id === launchingId.value || downloading[id]) return
     launchingId.value = id
     const result = await launchCatalogueTool(entry)
     if (result.mode === 'missing') {
@@ -205,7 +218,6 @@ export function useToolsPage({ notification, dialog, catalogue = toolCatalogue, 
     statusById,
     progressById,
     launchingId,
-    downloadingId,
     menu,
     menuOptions,
     start,
@@ -225,6 +237,6 @@ export function useToolsPage({ notification, dialog, catalogue = toolCatalogue, 
     statusBadgeClass: (entry) => badgeClassOfStatus(statusOf(entry)),
     progressPercent: (entry) => percentOfRecord(progressOf(entry)),
     progressText: (entry) => textOfRecord(progressOf(entry)),
-    isDownloadShown: (entry) => downloadingId.value !== null && downloadingId.value === toolIdOf(entry),
+    isDownloadShown: (entry) => Boolean(entry && downloading[toolIdOf(entry)]),
   }
 }
