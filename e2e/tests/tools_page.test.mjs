@@ -220,7 +220,7 @@ test('a failed download says so and returns the card to "点击下载", leaving 
   await dismissNotices(session)
 })
 
-test('leaving the page during a download: on return the card shows no progress; the notice and the start still come', async () => {
+test('leaving the page during a download: on return the card shows it running, takes no second click, and shows its end', async () => {
   const { session } = launcher
   server.hold(512 * 1024)
   await clickElement(session, card('htmlminify'))
@@ -232,13 +232,16 @@ test('leaving the page during a download: on return the card shows no progress; 
   await waitFor(async () => (await cardIds(session)).length === 14, { what: 'the Tools page to come back' })
   await waitForBadge(session, 'jsonformat', '已下载') // the new page has its answers
   const state = await cardState(session, 'htmlminify')
-  assert.deepEqual([state.badge, state.progress], ['点击下载', null])
+  assert.deepEqual([state.badge, state.progress], [null, '50%'])
+  await clickElement(session, card('htmlminify')) // the download runs: a click starts no other
 
   server.release()
   const notice = await waitForNotice(session, '工具下载完成', { timeoutMs: 20_000 })
   assert.equal(notice.content, 'HTML压缩解压 已保存到安装目录 tools 文件夹')
   await waitFor(() => exists(sandbox.launchMark('htmlminify')), { what: 'the downloaded program to be started' })
+  await waitForBadge(session, 'htmlminify', '已下载')
   assert.equal((await cardState(session, 'htmlminify')).progress, null)
+  assert.deepEqual((await notices(session)).map((shown) => shown.title), ['工具下载完成'])
   await dismissNotices(session)
 })
 
