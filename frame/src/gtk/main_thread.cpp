@@ -1,40 +1,104 @@
 #include "main_thread.hpp"
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <glib.h>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace frame {
 namespace {
 
-gboolean run_work(gpointer data) {
-    (*static_cast<std::function<void()>*>(data))();
-    return G_SOURCE_REMOVE;
-}
+using Clock = std::chrono::steady_clock;
 
-void delete_work(gpointer data) {
-    delete static_cast<std::function<void()>*>(data);
-}
+// The newest work of one key runs at most this often: a thread reporting progress faster than that never floods
+// the loop, nor the pages the work talks to, with reports nobody can see.
+constexpr auto latest_spacing = std::chrono::milliseconds(50);
 
-// The newest work of each key that waits for the loop. Never destroyed: threads may hand over work while the
-// process ends.
+// Every piece of queued work takes a place in one order, so that work waiting for its spacing still runs before
+// anything queued after it.
+struct QueuedWork {
+    std::uint64_t place;
+    std::function<void()> work;
+};
+
+struct WaitingLatest {
+    std::uint64_t place;
+    std::function<void()> work;
+};
+
+// The newest work of each key that waits for the loop, and when each key's work last ran. Never destroyed:
+// threads may hand over work while the process ends.
 struct LatestWork {
     std::mutex mutex;
-    std::unordered_map<std::string, std::function<void()>> waiting;
+    std::uint64_t next_place = 0;
+    std::unordered_map<std::string, WaitingLatest> waiting;
+    std::unordered_map<std::string, Clock::time_point> last_run;
 
     std::function<void()> take(const std::string& key) {
         std::lock_guard lock(mutex);
         const auto found = waiting.find(key);
         if (found == waiting.end())
             return {};
-        std::function<void()> work = std::move(found->second);
+        std::function<void()> work = std::move(found->second.work);
         waiting.erase(found);
+        last_run[key] = Clock::now();
         return work;
+    }
+
+    // The waiting work queued before place, in queue order.
+    std::vector<std::function<void()>> take_before(std::uint64_t place) {
+        std::lock_guard lock(mutex);
+        std::vector<std::pair<std::uint64_t, std::string>> due;
+        for (const auto& [key, entry] : waiting)
+            if (entry.place < place)
+                due.emplace_back(entry.place, key);
+        std::sort(due.begin(), due.end());
+        std::vector<std::function<void()>> works;
+        for (const auto& [ignored, key] : due) {
+            works.push_back(std::move(waiting[key].work));
+            waiting.erase(key);
+            last_run[key] = Clock::now();
+        }
+        return works;
+    }
+
+    std::uint64_t take_place() {
+        std::lock_guard lock(mutex);
+        return next_place++;
     }
 };
 
 LatestWork& latest_work() {
     static auto* latest = new LatestWork();
     return *latest;
+}
+
+gboolean run_queued(gpointer data) {
+    auto* queued = static_cast<QueuedWork*>(data);
+    for (auto& earlier : latest_work().take_before(queued->place))
+        earlier();
+    queued->work();
+    return G_SOURCE_REMOVE;
+}
+
+void delete_queued(gpointer data) {
+    delete static_cast<QueuedWork*>(data);
+}
+
+struct LatestKey {
+    std::string key;
+};
+
+gboolean run_latest(gpointer data) {
+    if (auto work = latest_work().take(static_cast<LatestKey*>(data)->key))
+        work();
+    return G_SOURCE_REMOVE;
+}
+
+void delete_latest_key(gpointer data) {
+    delete static_cast<LatestKey*>(data);
 }
 
 bool on_loop_thread() {
@@ -55,7 +119,8 @@ void run_on_main_thread(std::function<void()> work) {
 }
 
 void queue_on_main_thread(std::function<void()> work) {
-    g_idle_add_full(G_PRIORITY_DEFAULT, run_work, new std::function<void()>(std::move(work)), delete_work);
+    auto* queued = new QueuedWork{latest_work().take_place(), std::move(work)};
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_queued, queued, delete_queued);
 }
 
 void run_latest_on_main_thread(std::string key, std::function<void()> work) {
@@ -65,17 +130,26 @@ void run_latest_on_main_thread(std::string key, std::function<void()> work) {
         work();
         return;
     }
+    Clock::duration wait{};
     {
         std::lock_guard lock(latest.mutex);
-        const auto [slot, added] = latest.waiting.try_emplace(key);
-        slot->second = std::move(work);
-        if (!added)
-            return; // the queued run takes this work
+        const auto found = latest.waiting.find(key);
+        if (found != latest.waiting.end()) {
+            found->second.work = std::move(work); // the queued run takes this work, in its place
+            return;
+        }
+        latest.waiting.emplace(key, WaitingLatest{latest.next_place++, std::move(work)});
+        if (const auto last = latest.last_run.find(key); last != latest.last_run.end())
+            wait = last->second + latest_spacing - Clock::now();
     }
-    queue_on_main_thread([key = std::move(key)] {
-        if (auto work = latest_work().take(key))
-            work();
-    });
+    auto* queued_key = new LatestKey{std::move(key)};
+    if (wait <= Clock::duration::zero()) {
+        g_idle_add_full(G_PRIORITY_DEFAULT, run_latest, queued_key, delete_latest_key);
+    } else {
+        const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+        g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(milliseconds), run_latest, queued_key,
+                           delete_latest_key);
+    }
 }
 
 } // namespace frame

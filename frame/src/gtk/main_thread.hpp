@@ -17,7 +17,9 @@ void queue_on_main_thread(std::function<void()> work);
 // Like run_on_main_thread, for work whose newest version is all that matters (a progress report): while work
 // queued under the same key has not run yet, the new work takes its place, in its place in the queue. So at
 // most one piece of work per key waits, however fast a thread hands it over, and the last one handed over
-// always runs.
+// always runs, before anything queued after it. A key's work runs at most every 50 ms: a report handed over
+// sooner after the last one waits for that (unless something queued after it runs first, which runs it), so a
+// flood of reports never keeps the window and its pages from other work.
 void run_latest_on_main_thread(std::string key, std::function<void()> work);
 
 } // namespace frame

@@ -1,5 +1,6 @@
 // Handing work to the event loop's thread (no display needed: only the GLib main context).
 #include "gtk/main_thread.hpp"
+#include <chrono>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -72,8 +73,32 @@ TEST(MainThread, LatestWorkOfAKeyWaitsOnceAndTheNewestRuns) {
     std::thread([&ran] {
         frame::run_latest_on_main_thread("progress/a", [&ran] { ran.push_back("later"); });
     }).join();
-    drain_main_context();
+    // a key that has just run waits a little before it runs again
+    for (int turn = 0; turn < 100 && ran.back() != "later"; ++turn)
+        g_main_context_iteration(nullptr, TRUE);
     EXPECT_EQ(ran.back(), "later") << "a key that has run takes work again";
+}
+
+TEST(MainThread, LatestWorkRunsAtMostEveryFiftyMillisecondsYetBeforeWhatIsQueuedAfterIt) {
+    std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> ran;
+    const auto record = [&ran](std::string what) { ran.emplace_back(std::move(what), std::chrono::steady_clock::now()); };
+    std::thread([&] { frame::run_latest_on_main_thread("progress", [&] { record("first"); }); }).join();
+    drain_main_context();
+    // the next report of the key waits for its spacing; a call's answer queued after it still comes after it
+    std::thread([&] {
+        frame::run_latest_on_main_thread("progress", [&] { record("second"); });
+        frame::run_on_main_thread([&] { record("answer"); });
+    }).join();
+    drain_main_context();
+    ASSERT_EQ(ran.size(), 3u);
+    EXPECT_EQ(ran[1].first, "second");
+    EXPECT_EQ(ran[2].first, "answer");
+
+    // with nothing queued after it, the key's next report runs once its spacing has passed
+    std::thread([&] { frame::run_latest_on_main_thread("progress", [&] { record("third"); }); }).join();
+    while (ran.size() < 4)
+        g_main_context_iteration(nullptr, TRUE);
+    EXPECT_GE(ran[3].second - ran[1].second, std::chrono::milliseconds(50));
 }
 
 TEST(MainThread, LatestWorkOnTheLoopThreadRunsAtOnceAndDropsOlderWaitingWork) {
