@@ -1,7 +1,11 @@
 // Downloads in the programs: an attacker's page that frames answers sent as attachments, what a folder holds,
-// and the refusals the frame traces (LARKSPUR_TRACE=1).
+// the refusals the frame traces (LARKSPUR_TRACE=1), and the save dialog of the program's own downloads.
+import { execFile } from 'node:child_process'
 import fs from 'node:fs/promises'
 import path from 'node:path'
+import { promisify } from 'node:util'
+import { waitFor } from './wait.mjs'
+import { countWindowsTitled, focusWindowTitled } from './x11.mjs'
 
 // Pages for startHostileServer: "/dl.html" frames one attachment answer per name, each at "/<name>".
 export function attachmentPages(names) {
@@ -39,4 +43,34 @@ export async function folderContents(folder) {
 // True once the program's standard error shows the frame refused a download of each name from origin.
 export function refusedDownloads(stderr, origin, names) {
   return names.every((name) => stderr.includes(`download refused ${origin}/${encodeURIComponent(name)}`))
+}
+
+// The save dialog a download of the program's own page brings up.
+export const SAVE_DIALOG_TITLE = '保存文件'
+
+const run = promisify(execFile)
+
+// Answers the save dialog as a user does: `keys` are typed into it (xdotool key names and texts, see below) once it
+// is shown and holds the focus. The chooser may drop keys while it still sets itself up, so they are given again
+// until `answered()` comes true. Each step: { key: 'ctrl+l' } or { type: 'text' }.
+export async function answerSaveDialog(env, steps, answered, what) {
+  const xdotool = (...args) => run('xdotool', args, { env, timeout: 5000 })
+  for (let attempt = 1; ; attempt++) {
+    await focusWindowTitled(SAVE_DIALOG_TITLE, env)
+    for (const step of steps) {
+      if (step.key) await xdotool('key', step.key)
+      else await xdotool('type', '--delay', '20', step.type)
+    }
+    try {
+      await waitFor(answered, { timeoutMs: 6000, what })
+      return
+    } catch (error) {
+      if (attempt === 3 || !(await countWindowsTitled(SAVE_DIALOG_TITLE, env))) throw error
+    }
+  }
+}
+
+// The steps that save to path: the location typed after Ctrl+L, over whatever it holds, then Enter.
+export function typedPath(path) {
+  return [{ key: 'ctrl+l' }, { key: 'ctrl+a' }, { type: path }, { key: 'Return' }]
 }

@@ -94,6 +94,7 @@ test('the page listens for later starts before it asks for the start-up file; bo
     'frame://drag-enter',
     'frame://drag-leave',
     'frame://drag-drop',
+    'frame://download-ended',
   ])
 })
 
