@@ -7,10 +7,11 @@ import { promisify } from 'node:util'
 import { waitFor } from './wait.mjs'
 import { countWindowsTitled, focusWindowTitled } from './x11.mjs'
 
-// Pages for startHostileServer: "/dl.html" frames one attachment answer per name, each at "/<name>".
-export function attachmentPages(names) {
+// Pages for startHostileServer: the page at `framing` ("/dl.html") frames one attachment answer per name, each at
+// "/<name>".
+export function attachmentPages(names, framing = '/dl.html') {
   const pages = {
-    '/dl.html': `<!doctype html>${names.map((name) => `<iframe src="/${encodeURIComponent(name)}"></iframe>`).join('')}`,
+    [framing]: `<!doctype html>${names.map((name) => `<iframe src="/${encodeURIComponent(name)}"></iframe>`).join('')}`,
   }
   for (const name of names) {
     pages[`/${name}`] = () => ({
