@@ -60,3 +60,14 @@ test('attachments framed by a document are refused, at start and when its row op
   await assertNothingDownloaded('on reopening')
   assert.ok(server.requests.includes('GET /dl.html'), 'the stored row opened the document again')
 })
+
+test('the program\'s own page saves only what it made itself: a download of a data: address is refused', { skip }, async () => {
+  const traced = editor.program.stderr.length
+  await editor.session.executeScript(`const link = document.createElement('a');
+    link.download = 'owned.txt'; link.href = 'data:text/plain,owned'; document.body.appendChild(link); link.click(); link.remove();`)
+  await waitFor(() => editor.program.stderr.slice(traced).includes('download refused data:text/plain,owned'), {
+    ...LONG_WAIT,
+    what: 'the data: download to be refused',
+  })
+  assert.deepEqual(await folderContents(editor.sandbox.folders.home), homeBefore, 'no file written')
+})
