@@ -3,14 +3,18 @@
 // names the file; a cancelled dialog writes nothing. The HTML choice saves a page that needs nothing of the program.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
+import { execFile } from 'node:child_process'
 import fs from 'node:fs/promises'
 import path from 'node:path'
+import { promisify } from 'node:util'
 import { eventsInPage, listenInPage } from '../lib/bridge.mjs'
 import { waitFor } from '../lib/wait.mjs'
 import { LONG_WAIT, skipWithoutEditor, startEditor, waitForEditorText } from '../lib/editor_page.mjs'
-import { answerSaveDialog, folderContents, typedPath } from '../lib/downloads.mjs'
+import { answerSaveDialog, folderContents, SAVE_DIALOG_TITLE, typedPath } from '../lib/downloads.mjs'
+import { focusWindowTitled } from '../lib/x11.mjs'
 
 const skip = skipWithoutEditor
+const run = promisify(execFile)
 const ENDED = 'frame://download-ended'
 
 const DOCUMENT = [
@@ -42,6 +46,7 @@ before(async () => {
       await fs.mkdir(path.join(home, 'Downloads'))
       await fs.mkdir(path.join(home, 'elsewhere'))
       await fs.writeFile(path.join(home, 'Downloads', 'keep.txt'), 'the user\'s own\n')
+      await fs.writeFile(path.join(home, 'Downloads', 'notes.md'), 'the user\'s older notes\n')
       await fs.writeFile(path.join(sandbox.folders.launcher, 'notes.md'), DOCUMENT)
     },
   })
@@ -113,4 +118,27 @@ test('the HTML choice saves, under the offered name in the Downloads folder, a p
   assert.deepEqual(shown, { heading: 'Notes', cells: ['1', '2'], code: 'const x = 1\n', styled: true })
   await waitFor(async () => (await noticesShown()).some((text) => text.includes(offered)), { ...LONG_WAIT, what: 'a notice naming the file' })
   assert.equal(await session().executeScript("return !!document.querySelector('#vditor button[data-type=\"pdf\"]')"), false, 'PDF is not offered')
+})
+
+test('saving over a file of the same name asks first, and then replaces it whole', { skip }, async () => {
+  const env = editor.sandbox.env
+  const xdotool = async (...args) => (await run('xdotool', args, { env, timeout: 5000 })).stdout.trim()
+  const existing = path.join(home, 'Downloads', 'notes.md')
+  const earlier = await endedCount()
+  await choose('markdown')
+  await focusWindowTitled(SAVE_DIALOG_TITLE, env)
+  // the offered name in the Downloads folder is the user's file: the dialog asks in a window of its own
+  await waitFor(async () => {
+    if ((await xdotool('getactivewindow', 'getwindowname').catch(() => SAVE_DIALOG_TITLE)) !== SAVE_DIALOG_TITLE) return true
+    await xdotool('key', 'Return')
+    return false
+  }, { ...LONG_WAIT, intervalMs: 1000, what: 'the dialog to ask before replacing the file' })
+  assert.equal(await fs.readFile(existing, 'utf8'), 'the user\'s older notes\n', 'kept while the dialog asks')
+  assert.equal(await endedCount(), earlier, 'the export waits for the answer')
+  await xdotool('key', 'Return') // 替换
+  await waitFor(async () => (await endedCount()) > earlier, { ...LONG_WAIT, what: 'the export to end' })
+  assert.deepEqual((await eventsInPage(session(), ENDED))[earlier].payload, { state: 'saved', path: existing })
+  const saved = await fs.readFile(existing, 'utf8')
+  assert.ok(saved.startsWith('# Notes\n') && saved.includes('const x = 1'), saved)
+  assert.deepEqual(Object.keys(await folderContents(path.join(home, 'Downloads'))), ['keep.txt', 'notes.html', 'notes.md'], 'nothing else left there')
 })
