@@ -54,7 +54,12 @@ before(async () => {
   await listenInPage(editor.session, ENDED)
 })
 
-after(() => editor?.stop())
+let fullDisk = null
+
+after(async () => {
+  if (fullDisk) await run('umount', ['-l', fullDisk]).catch(() => {})
+  await editor?.stop()
+})
 
 const session = () => editor.session
 
@@ -141,4 +146,34 @@ test('saving over a file of the same name asks first, and then replaces it whole
   const saved = await fs.readFile(existing, 'utf8')
   assert.ok(saved.startsWith('# Notes\n') && saved.includes('const x = 1'), saved)
   assert.deepEqual(Object.keys(await folderContents(path.join(home, 'Downloads'))), ['keep.txt', 'notes.html', 'notes.md'], 'nothing else left there')
+})
+
+test('an export the disk cannot take ends with a notice that says why, and leaves nothing there', { skip }, async (t) => {
+  // a real, tiny, full filesystem: mounting it needs root
+  const folder = path.join(home, 'full')
+  await fs.mkdir(folder)
+  try {
+    await run('mount', ['-t', 'tmpfs', '-o', 'size=64k,mode=0755', 'tmpfs', folder])
+  } catch {
+    return t.skip('mounting a small filesystem needs root')
+  }
+  fullDisk = folder
+  const filler = await fs.open(path.join(folder, 'filler'), 'w')
+  try {
+    for (;;) await filler.write(Buffer.alloc(4096, 1))
+  } catch (error) {
+    assert.equal(error.code, 'ENOSPC')
+  } finally {
+    await filler.close()
+  }
+
+  const chosen = path.join(folder, 'notes.md')
+  const ended = await exportThrough('markdown', typedPath(chosen))
+  assert.equal(ended.state, 'failed')
+  assert.match(ended.error, /No space left on device \(os error 28\)|failed to write whole buffer/)
+  assert.deepEqual(await fs.readdir(folder), ['filler'], 'no file and no temporary file left on the full disk')
+  await waitFor(async () => (await noticesShown()).some((text) => text.includes('导出失败') && text.includes(ended.error)), {
+    ...LONG_WAIT,
+    what: 'a notice saying why the export failed',
+  })
 })

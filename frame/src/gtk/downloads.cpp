@@ -51,19 +51,22 @@ void on_save_chosen(GtkNativeDialog* dialog, gint response, gpointer data) {
     auto* download = static_cast<WebKitDownload*>(data);
     auto& own = own_download(download);
     gchar* chosen = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr;
-    gchar* holding = chosen ? g_dir_make_tmp("larkspur-download-XXXXXX", nullptr) : nullptr;
-    if (chosen && holding) {
+    GError* error = nullptr;
+    gchar* holding = chosen ? g_dir_make_tmp("larkspur-download-XXXXXX", &error) : nullptr;
+    if (chosen)
         own.chosen = chosen;
+    if (holding) {
         own.holding = holding;
         gchar* destination = g_filename_to_uri((own.holding / "content").c_str(), nullptr, nullptr);
         webkit_download_set_destination(download, destination);
         g_free(destination);
     } else {
-        if (chosen) // no private folder to receive the bytes in
-            own.failure = system_error_text(errno);
         own.cancelled = !chosen;
+        if (error) // no private folder to receive the bytes in
+            own.failure = error->message;
         webkit_download_cancel(download);
     }
+    g_clear_error(&error);
     g_free(chosen);
     g_free(holding);
     g_object_unref(dialog);
