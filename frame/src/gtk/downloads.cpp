@@ -153,7 +153,8 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
         g_signal_connect(download, "finished", G_CALLBACK(on_own_finished), nullptr);
         return;
     }
-    trace_phase(std::string("download refused ") + (address ? address : ""));
+    if (tracing()) // a data: address may be megabytes long
+        trace_phase("download refused " + std::string(address ? address : "").substr(0, 200));
     g_signal_connect(download, "decide-destination", G_CALLBACK(refuse_destination), nullptr);
     webkit_download_cancel(download);
 }
