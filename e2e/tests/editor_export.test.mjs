@@ -22,6 +22,8 @@ const DOCUMENT = [
   '',
   'A paragraph with **bold** text.',
   '',
+  'Inline $x^2$ math.',
+  '',
   '| a | b |',
   '| --- | --- |',
   '| 1 | 2 |',
@@ -106,6 +108,8 @@ test('the Markdown choice writes only where the save dialog says, and a cancelle
 
 test('the HTML choice saves, under the offered name in the Downloads folder, a page that needs nothing of the program', { skip }, async () => {
   const offered = path.join(home, 'Downloads', 'notes.html')
+  // the maths renderer comes with the first maths the page shows
+  await waitFor(() => session().executeScript("return !!document.querySelector('#vditor .katex')"), { ...LONG_WAIT, what: 'the maths to render' })
   assert.deepEqual(await exportThrough('html', [{ key: 'Return' }]), { state: 'saved', path: offered })
   const page = await fs.readFile(offered, 'utf8')
   assert.doesNotMatch(page, /<script|<link|\/dist\//, 'no script and no style sheet of the program')
@@ -116,11 +120,13 @@ test('the HTML choice saves, under the offered name in the Downloads folder, a p
        heading: content?.querySelector('h1')?.textContent,
        cells: Array.from(content?.querySelectorAll('td') ?? [], (cell) => cell.textContent),
        code: content?.querySelector('pre code')?.textContent,
+       highlighted: !!content?.querySelector('pre code .hljs-keyword'),
+       maths: !!content?.querySelector('.language-math math msup'),
        styled: Array.from(page.querySelectorAll('style'), (style) => style.textContent).join('').includes('.vditor-reset table'),
      };`,
     [page],
   )
-  assert.deepEqual(shown, { heading: 'Notes', cells: ['1', '2'], code: 'const x = 1\n', styled: true })
+  assert.deepEqual(shown, { heading: 'Notes', cells: ['1', '2'], code: 'const x = 1\n', highlighted: true, maths: true, styled: true })
   await waitFor(async () => (await noticesShown()).some((text) => text.includes(offered)), { ...LONG_WAIT, what: 'a notice naming the file' })
   assert.equal(await session().executeScript("return !!document.querySelector('#vditor button[data-type=\"pdf\"]')"), false, 'PDF is not offered')
 })

@@ -1,7 +1,13 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, test, vi } from 'vitest'
 import { exportChoices, EXPORT_TEXTS } from '../src/editor/exportChoices.js'
-import { contentStyles, exportFileName, standaloneHtml } from '../src/editor/exportDocument.js'
+import { contentStyles, exportFileName, highlightedContent, standaloneHtml } from '../src/editor/exportDocument.js'
+import { createRequire } from 'node:module'
+
+// the highlighter and the maths renderer the component loads into the page
+const require = createRequire(import.meta.url)
+const hljs = require('vditor/dist/js/highlight.js/highlight.min.js')
+const katex = require('vditor/dist/js/katex/katex.min.js')
 
 // The component's export item as it builds it: a button, and a panel of three choices whose own click handler
 // (bubbling, on the panel) would save in its own way.
@@ -116,5 +122,29 @@ describe('the exported document', () => {
     expect(parsed.querySelectorAll('script, link')).toHaveLength(0)
     expect(parsed.querySelector('style').textContent).toContain('.vditor-reset h1')
     expect(parsed.querySelector('meta[http-equiv="Content-Security-Policy"]').content).toMatch(/default-src 'none'/)
+  })
+})
+
+describe('code and maths in the exported document', () => {
+  const html =
+    '<pre><code class="language-python">def f(): pass\n</code></pre>\n<pre><code>const x = 1\n</code></pre>\n' +
+    '<p>Inline <span class="language-math">\u200bx^2</span>, broken <span class="language-math">\\frac{</span></p>\n' +
+    '<div class="language-math">a+b</div>\n<div class="language-mermaid">graph TD\nA--&gt;B</div>'
+
+  test('are written out by the page\'s highlighter and maths renderer, diagrams stay as text', () => {
+    const shown = document.createElement('div')
+    shown.innerHTML = highlightedContent(html, { hljs, katex, document })
+    const [python, plain] = shown.querySelectorAll('pre > code')
+    expect(python.querySelector('.hljs-keyword').textContent).toBe('def')
+    expect(plain.querySelector('.hljs-keyword').textContent).toBe('const') // no language: as JavaScript
+    const maths = shown.querySelectorAll('.language-math')
+    expect(maths[0].querySelector('math msup')).not.toBeNull()
+    expect(maths[1].textContent).toContain('\\frac{') // an error shows the source, nothing is thrown
+    expect(maths[2].querySelector('math[display="block"]')).not.toBeNull()
+    expect(shown.querySelector('.language-mermaid').textContent).toBe('graph TD\nA-->B')
+  })
+
+  test('without them the HTML stays as it is', () => {
+    expect(highlightedContent(html, { document })).toBe(html)
   })
 })

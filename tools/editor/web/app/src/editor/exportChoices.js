@@ -1,4 +1,4 @@
-import { contentStyles, exportFileName, standaloneHtml } from './exportDocument.js'
+import { contentStyles, exportFileName, highlightedContent, standaloneHtml } from './exportDocument.js'
 
 // The toolbar's export item. Markdown and HTML are saved through a download of the page's own making, which the
 // program takes to the system's save dialog; the program then tells the page where the file went, or why it did
@@ -16,8 +16,16 @@ const NOTICE_MS = 4000
  * @param {object} deps.notify           the notification service
  * @param {Document} [deps.document]
  * @param {object} [deps.urls]           createObjectURL / revokeObjectURL
+ * @param {() => object} [deps.renderers] the highlighter and maths renderer the page has loaded, if any
  */
-export function exportChoices({ getEditor, fileName, notify, document = globalThis.document, urls = globalThis.URL }) {
+export function exportChoices({
+  getEditor,
+  fileName,
+  notify,
+  document = globalThis.document,
+  urls = globalThis.URL,
+  renderers = () => ({ hljs: globalThis.hljs, katex: globalThis.katex }),
+}) {
   // the addresses of the exports whose download has not ended yet, oldest first
   const waiting = []
 
@@ -55,7 +63,7 @@ export function exportChoices({ getEditor, fileName, notify, document = globalTh
     const name = exportFileName(fileName(), '.html')
     const page = standaloneHtml({
       title: name.replace(/\.html$/, ''),
-      body: editor.getHTML(),
+      body: highlightedContent(editor.getHTML(), { ...renderers(), document }),
       styles: contentStyles(document.styleSheets),
     })
     return [name, page, 'text/html;charset=utf-8']

@@ -41,6 +41,35 @@ export function contentStyles(styleSheets) {
 export const EXPORTED_PAGE_POLICY =
   "default-src 'none'; style-src 'unsafe-inline'; img-src data: http: https:; media-src data: http: https:; frame-src http: https:"
 
+/**
+ * The document's HTML with its code highlighted and its maths written out as the editor shows them, by the
+ * highlighter and the maths renderer the page has loaded (a file opened from the disk has neither); without them
+ * the code and the maths stay as text. Maths is written as MathML, which a browser shows with its own fonts.
+ * @param {string} html the document's HTML
+ * @param {{ hljs?: object, katex?: object, document: Document }} tools
+ */
+export function highlightedContent(html, { hljs, katex, document }) {
+  if (!hljs && !katex) return html
+  const template = document.createElement('template') // inert: nothing in it loads or runs
+  template.innerHTML = html
+  if (hljs) {
+    for (const code of template.content.querySelectorAll('pre > code')) {
+      const named = /(?:^|\s)language-(\S+)/.exec(code.className)?.[1]
+      // as in the editor, code of no language or an unknown one is highlighted as JavaScript
+      const language = named && hljs.getLanguage(named) ? named : 'javascript'
+      code.innerHTML = hljs.highlight(code.textContent, { language, ignoreIllegals: true }).value
+      code.classList.add('hljs')
+    }
+  }
+  if (katex) {
+    for (const math of template.content.querySelectorAll('.language-math')) {
+      const displayMode = math.tagName !== 'SPAN'
+      math.innerHTML = katex.renderToString(math.textContent.replace(/\u200b/g, ''), { displayMode, output: 'mathml', throwOnError: false })
+    }
+  }
+  return template.innerHTML
+}
+
 /** The HTML choice's file: the document's HTML in the content area, with its styles inside. */
 export function standaloneHtml({ title, body, styles }) {
   // "<" never appears in a style's text as such, so the document's text cannot end the style element
