@@ -2,7 +2,8 @@ import { contentStyles, exportFileName, highlightedContent, standaloneHtml } fro
 
 // The toolbar's export item. Markdown and HTML are saved through a download of the page's own making, which the
 // program takes to the system's save dialog; the program then tells the page where the file went, or why it did
-// not. PDF is not offered: the engine here has no print-to-file the page could start.
+// not. PDF is not offered: the component's own way of making one (its scripts in a frame, then printing) produces
+// nothing under the program's script policy.
 
 export const DOWNLOAD_ENDED_EVENT = 'frame://download-ended'
 
