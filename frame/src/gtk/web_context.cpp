@@ -1,4 +1,5 @@
 #include "application.hpp"
+#include "downloads.hpp"
 #include "scheme_body_stream.hpp"
 #include "web_process_module.hpp"
 #include "window_host.hpp"
@@ -209,6 +210,7 @@ WebKitWebContext* create_web_context(App::Impl& impl) {
     auto* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, impl.context.scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, impl.context.scheme.c_str());
+    handle_downloads(impl, context);
 
     g_signal_connect(context, "initialize-web-extensions",
                      G_CALLBACK(+[](WebKitWebContext*, gpointer) { trace_phase("web process spawned"); }), nullptr);

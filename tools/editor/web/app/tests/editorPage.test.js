@@ -95,6 +95,7 @@ test('the page listens for later starts before it asks for the start-up file; bo
     'frame://drag-leave',
     'frame://drag-drop',
     'frame://close-requested',
+    'frame://download-ended',
   ])
 })
 

@@ -7,6 +7,7 @@ import { useFileDrops } from './drops.js'
 import { pastedPictures } from './pastedPictures.js'
 import { SAVE_KEY_LOG } from './texts.js'
 import { editorOptions } from '../editor/toolbar.js'
+import { exportChoices } from '../editor/exportChoices.js'
 import { PREVIEW_PATH_KEY, previewWindowOptions } from '../editor/previewOutline.js'
 import { helpPageAddress } from '../settings.js'
 
@@ -43,12 +44,16 @@ export function useEditorPage({ native, storage, notify, dialog, createEditor, l
   const { pinned: pinnedOnTop, togglePin } = usePin({ pinned: shallowRef(false), currentWindow })
   const buttons = windowButtons({ closeEndsProgram: true, currentWindow })
   const dragWindow = createDragWindow(['windowControls', 'headtool'], currentWindow)
+  const exports = exportChoices({ getEditor, fileName: () => files.openRow()?.FileName, notify })
 
   function createMarkdownEditor() {
     editorInstance.value = createEditor(
       editorOptions({
         getEditor,
-        after: () => files.loadStoredList(),
+        after: () => {
+          exports.takeOverExportItem(getEditor())
+          return files.loadStoredList()
+        },
         input: (text) => files.trackChanges(text),
         // the text is read from a snapshot, in a worker thread where it can, so keys go on being taken meanwhile
         inputPaused: () => files.reportEdit(),
@@ -116,6 +121,7 @@ export function useEditorPage({ native, storage, notify, dialog, createEditor, l
     currentWindow()
       .listen(CLOSE_REQUESTED_EVENT, () => keysSettled().then(() => windowAction('close')))
       .catch((error) => log.error(error))
+    exports.listen(currentWindow()).catch((error) => log.error(error))
     receiveStartupFile().catch((error) => log.error(error))
   }
 
