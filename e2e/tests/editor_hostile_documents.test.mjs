@@ -47,7 +47,8 @@ function hostileInputs(origin, script) {
     'a diagram naming no diagram type': `\`\`\`mermaid\n${diagramWithoutType(origin, 'refresh-diagram')}\n\`\`\``,
     'a diagram': '```mermaid\ngraph LR\n  a --> b\n```',
     'a graph': '```graphviz\ndigraph { a -> b }\n```',
-    'a formula whose error quotes a picture': `$\\begin{<img src="${origin}/formula.png">}x\\end{a}$`,
+    // (the environment's name, quoted whole by the error, holds no space)
+    'a formula whose error quotes a picture': `$\\begin{<img/src=${origin}/formula.png>}x\\end{a}$`,
     'a mind map whose heading holds markup': `\`\`\`markmap\n# <img src="${origin}/mindmap.png">${pageStyle(origin, 'mindmap-style')}\n## two\n\`\`\``,
   }
 }
