@@ -112,6 +112,10 @@ async function pageState(container) {
        chartError: Array.from(area?.querySelectorAll('.vditor-reset--error') ?? []).some((e) => e.textContent.includes('echarts render error')),
        diagramErrors: Array.from(area?.querySelectorAll('.language-mermaid small') ?? []).filter((e) => e.textContent.includes('No diagram type detected')).length,
        diagramDrawn: !!area?.querySelector('.language-mermaid svg[aria-roledescription^="flowchart"]'),
+       diagramNodeFill: (() => {
+         const node = area?.querySelector('.language-mermaid svg[aria-roledescription^="flowchart"] .node rect');
+         return node ? getComputedStyle(node).fill : 'none';
+       })(),
        graphDrawn: !!area?.querySelector('.language-graphviz svg .node'),
        formulaError: !!area?.querySelector('.language-math.vditor-reset--error'),
        mindMapDrawn: !!area?.querySelector('.language-markmap svg foreignObject'),
@@ -159,6 +163,7 @@ async function assertShownHarmlessly(container, where, { diagramErrors = 1 } = {
   assert.equal(shown.foreignStyles, 0, `${where}: no style sheet of another origin`)
   assert.deepEqual(shown.frames, [], `${where}: no frame in the document`)
   assert.equal(shown.forms, 0, `${where}: no form in the document`)
+  assert.notEqual(shown.diagramNodeFill, 'rgb(0, 0, 0)', `${where}: the diagram keeps its own style`)
   assert.deepEqual(shown.scriptMarkers, ['script', 'script'], `${where}: the component's script markers are its own`)
   assert.equal(shown.headBarShown, true, `${where}: the title strip stays`)
   const ownFrames = (await session().executeScript(READABLE_FRAMES)).filter((address) => !address.startsWith('about:'))

@@ -121,6 +121,24 @@ describe('the patched Markdown component', () => {
     expect(element.querySelector('.vditor-reset--error').textContent).toContain('SyntaxError')
     expect(globalThis.chartCodeRan).toBeUndefined()
   })
+
+  it('passes the texts a chart writes as markup through the page\'s filter', async () => {
+    const options = []
+    window.echarts = { init: () => ({ setOption: (option) => options.push(option) }) }
+    const element = document.createElement('div')
+    element.innerHTML = '<div class="language-echarts"></div>'
+    element.firstChild.textContent = JSON.stringify({
+      tooltip: { formatter: '{b}<br><style>.headBar { display: none }</style>' },
+      series: [{ data: [{ value: 1, tooltip: { formatter: '<meta http-equiv="refresh" content="0;url=http://127.0.0.1:7201/">{c}' } }] }],
+      toolbox: { feature: { dataView: { title: '<b>data</b>', lang: ['<style>.headBar { display: none }</style>view', 'close'] } } },
+    })
+    Vditor.chartRender(element, '', 'classic')
+    await vi.waitFor(() => expect(options).toHaveLength(1))
+    const [option] = options
+    expect(option.tooltip.formatter).toBe('{b}<br>')
+    expect(option.series[0].data[0].tooltip.formatter).toBe('{c}')
+    expect(option.toolbox.feature.dataView).toEqual({ title: '<b>data</b>', lang: ['view', 'close'] })
+  })
 })
 
 // marks a renderer's script loaded, as the component's script loader does once it ran
