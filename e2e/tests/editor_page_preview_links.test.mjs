@@ -69,17 +69,18 @@ test('anchor links, in-document links and outline entries scroll the preview to 
   const toTop = () => session.executeScript("document.querySelector('#filebar').scrollTop = 0")
 
   // the outline entry of the last section
-  await clickElement(session, '#outline span[data-target-id="Section-3"]')
-  await atHeading('Section-3', 'the outline entry to scroll to its heading')
+  // (a document's ids carry the prefix that keeps them apart from the page's own)
+  await clickElement(session, '#outline span[data-target-id="user-content-Section-3"]')
+  await atHeading('user-content-Section-3', 'the outline entry to scroll to its heading')
 
   // the anchor link beside a heading (shown on hover: clicked as the page's script would be)
   await toTop()
-  await session.executeScript("document.querySelector('#Section-2 a.vditor-anchor, a.vditor-anchor[href=\"#Section-2\"]').click()")
-  await atHeading('Section-2', 'the anchor link to scroll to its heading')
+  await session.executeScript("document.querySelector('#user-content-Section-2 a.vditor-anchor, a.vditor-anchor[href=\"#user-content-Section-2\"]').click()")
+  await atHeading('user-content-Section-2', 'the anchor link to scroll to its heading')
 
   // a link to a heading written in the document, clicked by the driver
   await toTop()
-  await clickElement(session, '#preview a[href="#Section-3"]:not(.vditor-anchor)')
-  await atHeading('Section-3', 'the link in the text to scroll to its heading')
+  await clickElement(session, '#preview a[href="#user-content-Section-3"]:not(.vditor-anchor)')
+  await atHeading('user-content-Section-3', 'the link in the text to scroll to its heading')
   assert.equal((await session.url()).endsWith('#/editorpreview'), true)
 })

@@ -3,7 +3,7 @@ import { createRequire } from 'node:module'
 import { runInThisContext } from 'node:vm'
 import { readFileSync } from 'node:fs'
 import { beforeAll, describe, expect, it } from 'vitest'
-import { guardConverter, withoutPageAlteringMarkup } from '../src/editor/pageSafeMarkup.js'
+import { guardConverter, safeDocumentMarkup } from '../src/editor/pageSafeMarkup.js'
 import { externalContentText, onlineVideoText } from '../src/editor/toolbar.js'
 
 const PAGE = 'larkspur://localhost/#/editor'
@@ -34,6 +34,7 @@ const HOSTILE = [
   ['a frame without address', '<iframe></iframe>', 'iframe'],
   ['an object of the program', '<object data="/#/editor" type="text/html"></object>', 'object'],
   ['an embed of the program', '<embed src="larkspur://localhost/">', 'embed'],
+  ['a form', '<form action="http://127.0.0.1:7201/"><input name="q"><button>send</button></form>', 'form'],
 ]
 
 describe('the markup of a document', () => {
@@ -50,14 +51,14 @@ describe('the markup of a document', () => {
     const markup =
       '<p>Plain <b>bold</b> <img src="https://pictures.example/a.png"></p>' +
       '<iframe src="https://player.example/p.html"></iframe><video src="https://video.example/a.mp4"></video>'
-    const kept = parsed(withoutPageAlteringMarkup(markup, PAGE))
+    const kept = parsed(safeDocumentMarkup(markup, { pageAddress: PAGE }))
     expect(kept.querySelector('iframe').getAttribute('src')).toBe('https://player.example/p.html')
     expect(kept.querySelector('img')).not.toBeNull()
     expect(kept.querySelector('video')).not.toBeNull()
   })
 
   it('loses a frame whose address resolves to the program\'s scheme on another host', () => {
-    expect(withoutPageAlteringMarkup('<iframe src="//player.example/p.html"></iframe>', PAGE)).toBe('')
+    expect(safeDocumentMarkup('<iframe src="//player.example/p.html"></iframe>', { pageAddress: PAGE })).toBe('')
   })
 
   it('keeps the frame and the video that the toolbar entries insert, at their secure addresses', () => {
@@ -70,6 +71,6 @@ describe('the markup of a document', () => {
 
   it('is returned as it is when it holds nothing to take out', () => {
     const markup = '<p data-block="0">a &lt;base href="x"&gt; text<wbr></p>'
-    expect(withoutPageAlteringMarkup(markup, PAGE)).toBe(markup)
+    expect(safeDocumentMarkup(markup, { pageAddress: PAGE })).toBe(markup)
   })
 })

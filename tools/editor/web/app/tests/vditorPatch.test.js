@@ -121,6 +121,145 @@ describe('the patched Markdown component', () => {
     expect(element.querySelector('.vditor-reset--error').textContent).toContain('SyntaxError')
     expect(globalThis.chartCodeRan).toBeUndefined()
   })
+
+  it('passes the texts a chart writes as markup through the page\'s filter', async () => {
+    const options = []
+    window.echarts = { init: () => ({ setOption: (option) => options.push(option) }) }
+    const element = document.createElement('div')
+    element.innerHTML = '<div class="language-echarts"></div>'
+    element.firstChild.textContent = JSON.stringify({
+      tooltip: { formatter: '{b}<br><style>.headBar { display: none }</style>' },
+      series: [{ data: [{ value: 1, tooltip: { formatter: '<meta http-equiv="refresh" content="0;url=http://127.0.0.1:7201/">{c}' } }] }],
+      toolbox: { feature: { dataView: { title: '<b>data</b>', lang: ['<style>.headBar { display: none }</style>view', 'close'] } } },
+    })
+    Vditor.chartRender(element, '', 'classic')
+    await vi.waitFor(() => expect(options).toHaveLength(1))
+    const [option] = options
+    expect(option.tooltip.formatter).toBe('{b}<br>')
+    expect(option.series[0].data[0].tooltip.formatter).toBe('{c}')
+    expect(option.toolbox.feature.dataView).toEqual({ title: '<b>data</b>', lang: ['view', 'close'] })
+  })
+})
+
+// marks a renderer's script loaded, as the component's script loader does once it ran
+function markLoaded(id) {
+  const marker = document.createElement('script')
+  marker.id = id
+  document.head.append(marker)
+}
+
+describe('what the patched component\'s renderers write, with the page\'s filter', () => {
+  it('builds the graphviz worker from its own script address, whatever element carries the marker\'s id', async () => {
+    // a document's element found by the loaded script's id, whose address is code in the worker's source
+    const hostile = document.createElement('img')
+    hostile.id = 'vditorGraphVizScript'
+    hostile.setAttribute('src', "http://['.slice(99)+(fetch('larkspur://localhost/PROOF'),'larkspur://localhost/dist/js/graphviz/full.render.js')+'")
+    document.body.append(hostile)
+    const sources = []
+    vi.stubGlobal('Worker', class {})
+    vi.spyOn(URL, 'createObjectURL').mockImplementation((blob) => {
+      sources.push(new Promise((read) => {
+        const reader = new FileReader()
+        reader.onload = () => read(reader.result)
+        reader.readAsText(blob)
+      }))
+      return 'blob:worker'
+    })
+    window.Viz = class {
+      renderSVGElement() {
+        return Promise.reject(new Error('<img src="http://127.0.0.1:7201/error">'))
+      }
+    }
+    const element = document.createElement('div')
+    element.innerHTML = '<div class="language-graphviz">digraph { a -> b }</div>'
+    Vditor.graphvizRender(element, '')
+    await vi.waitFor(() => expect(element.querySelector('.vditor-reset--error')).not.toBeNull())
+    expect(await Promise.all(sources)).toEqual([`importScripts("${new URL('/dist/js/graphviz/full.render.js', location.href)}");`])
+    expect(element.querySelector('img')).toBeNull()
+    expect(element.textContent).toBe('graphviz render error: Error: <img src="http://127.0.0.1:7201/error">')
+    hostile.remove()
+    vi.unstubAllGlobals()
+    vi.restoreAllMocks()
+  })
+
+  it('shows a math error as text and the math through the filter', async () => {
+    window.katex = {
+      renderToString: (math) => {
+        if (math.includes('begin')) throw new Error(`KaTeX parse error: ${math}`)
+        return `<span class="katex">${math}<style>.headBar { opacity: 0 }</style></span>`
+      },
+    }
+    markLoaded('vditorKatexScript')
+    markLoaded('vditorKatexChemScript')
+    const element = document.createElement('div')
+    element.innerHTML =
+      '<span class="language-math">\\begin{&lt;img src="http://127.0.0.1:7201/k"&gt;}x\\end{a}</span><span class="language-math">y</span>'
+    Vditor.mathRender(element, { cdn: '' })
+    await vi.waitFor(() => expect(element.querySelector('.katex')).not.toBeNull())
+    expect(element.querySelector('.vditor-reset--error').textContent).toBe('KaTeX parse error: \\begin{<img src="http://127.0.0.1:7201/k">}x\\end{a}')
+    expect(element.querySelectorAll('img, style')).toHaveLength(0)
+  })
+
+  it('shows a diagram\'s error as text, after its error drawing with the drawing\'s own style only', async () => {
+    const text = 'x\n<meta http-equiv="refresh" content="1;url=http://127.0.0.1:7201/x"><style>.headBar { opacity: 0 }</style>'
+    window.mermaid = {
+      initialize: () => {},
+      render: async (id, given) => {
+        if (!given.startsWith('graph')) {
+          const drawn = document.createElement('div')
+          drawn.innerHTML = `<svg id="${id}"><style>#${id} { fill: red } .headBar { opacity: 0 }</style></svg>`
+          document.body.append(drawn)
+          throw new Error(`No diagram type detected matching given configuration for text: ${given}`)
+        }
+        return { svg: `<svg id="${id}"><style>#${id} .node { fill: red } .fileRow { color: red }</style><g class="node"></g></svg>` }
+      },
+    }
+    markLoaded('vditorMermaidScript')
+    const element = document.createElement('div')
+    element.innerHTML = '<div class="language-mermaid"></div><div class="language-mermaid">graph LR; a --> b</div>'
+    element.firstChild.textContent = text
+    Vditor.mermaidRender(element, '', 'classic')
+    await vi.waitFor(() => expect(element.querySelectorAll('[data-processed="true"]')).toHaveLength(2))
+    const [failed, drawn] = element.children
+    expect(failed.querySelector('meta')).toBeNull()
+    expect(failed.querySelector('small').textContent).toBe(`No diagram type detected matching given configuration for text: ${text.replace('\n', '')}`)
+    expect(failed.querySelector('small br')).not.toBeNull()
+    expect(Array.from(element.querySelectorAll('style'), (style) => style.textContent.replace(/\s+/g, ' '))).toEqual([
+      `#${failed.querySelector('svg').id} { fill: red; }`,
+      `#${drawn.querySelector('svg').id} .node { fill: red; }`,
+    ])
+  })
+
+  it('shows markup written in a mind map\'s headings as text, and its converter\'s markup through the filter', async () => {
+    ;(0, eval)(readFileSync(join(vditorDist, 'js/markmap/markmap.min.js'), 'utf8'))
+    markLoaded('vditorMarkerScript')
+    const shown = []
+    vi.spyOn(window.markmap.Markmap, 'create').mockReturnValue({ setData: (root) => shown.push(root), fit: () => {} })
+    const element = document.createElement('div')
+    element.innerHTML = '<pre><code class="language-markmap"></code></pre>'
+    element.querySelector('code').textContent = '# <img src="http://127.0.0.1:7201/m"> **bold**\n## [a](javascript:parent.owned=1)\n'
+    Vditor.markmapRender(element, '')
+    await vi.waitFor(() => expect(shown).toHaveLength(1))
+    const [heading] = shown
+    const content = document.createElement('div')
+    content.innerHTML = heading.content
+    expect(content.querySelector('img')).toBeNull()
+    expect(content.querySelector('strong').textContent).toBe('bold')
+    expect(content.textContent).toBe('<img src="http://127.0.0.1:7201/m"> bold')
+    expect(heading.children[0].content).toBe('[a](javascript:parent.owned=1)')
+    vi.restoreAllMocks()
+  })
+
+  it('shows a PlantUML drawing as a picture of the service\'s drawing', async () => {
+    window.plantumlEncoder = { encode: (text) => `encoded-${text.length}` }
+    markLoaded('vditorPlantumlScript')
+    const element = document.createElement('div')
+    element.innerHTML = '<div class="language-plantuml">a -> b</div>'
+    Vditor.plantumlRender(element, '')
+    await vi.waitFor(() => expect(element.querySelector('img')).not.toBeNull())
+    expect(element.querySelector('img').getAttribute('src')).toBe('https://www.plantuml.com/plantuml/svg/~1encoded-6')
+    expect(element.querySelector('object')).toBeNull()
+  })
 })
 
 describe('the page\'s editor on the patched component', () => {

@@ -8,9 +8,12 @@ import { converterSetup, parallelConversion } from './parallelConversion.js'
 import { recentConversions } from './recentConversions.js'
 import { insertTypedText } from './typedText.js'
 import { guardConverter } from './pageSafeMarkup.js'
+import { safeRendererMarkup } from './rendererMarkup.js'
 import { keepMindMapHighlighterManual } from './mindMapHighlighter.js'
 
 keepMindMapHighlighterManual()
+// what the renderers draw into a document (the Editor page's and the preview window's) passes the page's rules
+Vditor.setRendererMarkupFilter((html) => safeRendererMarkup(html))
 
 // the length of the pieces the workers convert: small ones keep every worker busy until the last piece
 const WORKER_PIECE_SIZE = 8_000

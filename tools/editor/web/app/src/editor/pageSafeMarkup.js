@@ -1,17 +1,26 @@
 // The markup of a document never changes the page that shows it. The component's sanitising keeps elements that
 // act on the whole page rather than on their place in the document: a base element re-bases every address the
 // page resolves afterwards, a link loads a style sheet (or more) into the page, a meta element can refresh the
-// page to another address. And a frame of the program's own origin puts the program's front end, with its
-// commands, inside the document. These are taken out of the converter's markup before it reaches the page;
-// the document's text keeps them.
+// page to another address, a style element restyles the program itself, a form sends what is typed elsewhere.
+// And a frame of the program's own origin puts the program's front end, with its commands, inside the document.
+// These are taken out of the converter's markup before it reaches the page (a form's content stays, without the
+// form); the document's text keeps them. The ids and names the document's markup gives its elements are
+// prefixed (see userContentIds).
+import { prefixFragmentLinks, prefixIdsWithin } from './userContentIds.js'
 
 // the elements a markup text can hold that may need taking out: only a text holding one of them is parsed
-const CANDIDATE = /<(?:base|link|meta|i?frame|frameset|object|embed)[\s/>]/i
+const CANDIDATE = /<(?:base|link|meta|style|form|i?frame|frameset|object|embed)[\s/>]/i
 const PAGE_WIDE = 'base, link, meta'
 const FRAMES = 'iframe, frame, frameset, object, embed'
+// an id or a name in markup that is shown
+const NAMED = /\s(?:id|name)\s*=/i
+// in the editing area, a document's own markup is shown only in the previews of its HTML blocks
+const EDITING_HTML = /data-type="html-block"/
+const EDITING_HTML_PREVIEWS =
+  '[data-type="html-block"] > .vditor-wysiwyg__preview, [data-type="html-block"] > .vditor-ir__preview'
 
 /** The frame shows a web page of another origin: the only frames a document keeps. */
-function showsRemotePage(frame, pageAddress) {
+export function showsRemotePage(frame, pageAddress) {
   if (frame.hasAttribute('srcdoc')) return false
   const address = frame.getAttribute(frame.localName === 'object' ? 'data' : 'src')
   if (!address) return false
@@ -25,42 +34,67 @@ function showsRemotePage(frame, pageAddress) {
 }
 
 /**
- * The markup without page-wide elements and without frames other than of remote web pages. A text without any
- * such element is returned as it is.
- * @param {string} html
- * @param {string} [pageAddress] the address the page resolves relative addresses against
+ * Takes out of the tree the elements that act on the whole page (but style elements) and the forms (leaving their
+ * content), and the frames but those of remote web pages.
  */
-export function withoutPageAlteringMarkup(html, pageAddress = globalThis.location.href) {
-  if (typeof html !== 'string' || !CANDIDATE.test(html)) return html
+export function removePageAlteringElements(root, pageAddress) {
+  for (const element of root.querySelectorAll(PAGE_WIDE)) element.remove()
+  for (const form of root.querySelectorAll('form')) form.replaceWith(...form.childNodes)
+  for (const frame of root.querySelectorAll(FRAMES)) if (!showsRemotePage(frame, pageAddress)) frame.remove()
+}
+
+/**
+ * The converter's markup as the page may hold it: without page-wide elements, forms and frames other than of
+ * remote web pages, and with the document's ids and names prefixed. Markup that is only shown (`editing` false:
+ * the preview window, the component's preview) has every id prefixed, and its links to places in the document
+ * follow; in the editing area (`editing` true) the ids of the component's own blocks are its own, and only the
+ * previews of the document's HTML blocks are the document's. A text with nothing to change is returned as it is.
+ * @param {string} html
+ * @param {{ editing?: boolean, pageAddress?: string }} [how] pageAddress: the address the page resolves relative
+ *   addresses against
+ */
+export function safeDocumentMarkup(html, { editing = false, pageAddress = globalThis.location.href } = {}) {
+  if (typeof html !== 'string') return html
+  const elements = CANDIDATE.test(html)
+  const named = editing ? EDITING_HTML.test(html) && NAMED.test(html) : NAMED.test(html) || html.includes('data-target-id')
+  if (!elements && !named) return html
   // a template's content is inert: parsing it loads nothing and runs nothing
   const template = document.createElement('template')
   template.innerHTML = html
-  for (const element of template.content.querySelectorAll(PAGE_WIDE)) element.remove()
-  for (const frame of template.content.querySelectorAll(FRAMES))
-    if (!showsRemotePage(frame, pageAddress)) frame.remove()
+  const root = template.content
+  if (elements) {
+    for (const style of root.querySelectorAll('style')) style.remove()
+    removePageAlteringElements(root, pageAddress)
+  }
+  if (named && editing) prefixIdsWithin(root.querySelectorAll(EDITING_HTML_PREVIEWS))
+  else if (named) {
+    prefixIdsWithin(root.children)
+    prefixFragmentLinks(root)
+  }
   return template.innerHTML
 }
 
-// the converter's conversions whose markup the component puts into the page
-const PAGE_MARKUP_CONVERSIONS = [
-  'Md2HTML',
-  'Md2VditorDOM',
-  'SpinVditorDOM',
-  'HTML2VditorDOM',
-  'Md2VditorIRDOM',
-  'SpinVditorIRDOM',
-  'HTML2VditorIRDOM',
-  'Md2VditorSVDOM',
-  'SpinVditorSVDOM',
-  'HTML2VditorSVDOM',
-]
+// the converter's conversions whose markup the component puts into the page, and whether that is the editing
+// area's markup
+const PAGE_MARKUP_CONVERSIONS = {
+  Md2HTML: false,
+  Md2VditorDOM: true,
+  SpinVditorDOM: true,
+  HTML2VditorDOM: true,
+  Md2VditorIRDOM: true,
+  SpinVditorIRDOM: true,
+  HTML2VditorIRDOM: true,
+  Md2VditorSVDOM: true,
+  SpinVditorSVDOM: true,
+  HTML2VditorSVDOM: true,
+}
 
-/** Makes every conversion of the converter to page markup give it without page-altering elements. */
+/** Makes every conversion of the converter to page markup give it as the page may hold it (safeDocumentMarkup). */
 export function guardConverter(converter, pageAddress = globalThis.location.href) {
-  for (const name of PAGE_MARKUP_CONVERSIONS) {
+  for (const [name, editing] of Object.entries(PAGE_MARKUP_CONVERSIONS)) {
     const convert = converter[name]
     if (typeof convert !== 'function') continue
-    converter[name] = (...args) => withoutPageAlteringMarkup(convert.apply(converter, args), pageAddress)
+    converter[name] = (...args) => safeDocumentMarkup(convert.apply(converter, args), { editing, pageAddress })
   }
   return converter
 }

@@ -79,7 +79,11 @@ export function followInPageLinks(pane, content, outline) {
       if (!(event.target instanceof Element)) return
       const found = inPageTarget(event.target, content, outline)
       if (!found) return
-      if (found.fragmentLink) event.preventDefault()
+      if (found.fragmentLink) {
+        event.preventDefault()
+        // the library's own handler of a heading's anchor looks for the anchor by the unprefixed id
+        event.stopPropagation()
+      }
       if (found.target) scrollPaneTo(pane, found.target)
     },
     true,
