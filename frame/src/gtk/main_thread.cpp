@@ -5,6 +5,7 @@
 #include <glib.h>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace frame {
@@ -35,6 +36,8 @@ struct LatestWork {
     std::uint64_t next_place = 0;
     std::unordered_map<std::string, WaitingLatest> waiting;
     std::unordered_map<std::string, Clock::time_point> last_run;
+    // Keys whose run is queued to the loop (at most one each).
+    std::unordered_set<std::string> scheduled;
 
     std::function<void()> take(const std::string& key) {
         std::lock_guard lock(mutex);
@@ -68,6 +71,12 @@ struct LatestWork {
         std::lock_guard lock(mutex);
         return next_place++;
     }
+
+    // Caller holds the mutex: how long the key's waiting work must still wait for its spacing.
+    Clock::duration spacing_left(const std::string& key) const {
+        const auto last = last_run.find(key);
+        return last == last_run.end() ? Clock::duration::zero() : last->second + latest_spacing - Clock::now();
+    }
 };
 
 LatestWork& latest_work() {
@@ -91,14 +100,43 @@ struct LatestKey {
     std::string key;
 };
 
+void schedule_latest(std::string key, Clock::duration wait);
+
 gboolean run_latest(gpointer data) {
-    if (auto work = latest_work().take(static_cast<LatestKey*>(data)->key))
+    LatestWork& latest = latest_work();
+    const std::string& key = static_cast<LatestKey*>(data)->key;
+    {
+        std::lock_guard lock(latest.mutex);
+        latest.scheduled.erase(key);
+        if (!latest.waiting.contains(key))
+            return G_SOURCE_REMOVE; // something queued after it has run it already
+        // work handed over while an earlier run of the key was queued keeps the spacing after that run too
+        if (const auto wait = latest.spacing_left(key); wait > Clock::duration::zero()) {
+            latest.scheduled.insert(key);
+            schedule_latest(key, wait);
+            return G_SOURCE_REMOVE;
+        }
+    }
+    if (auto work = latest.take(key))
         work();
     return G_SOURCE_REMOVE;
 }
 
 void delete_latest_key(gpointer data) {
     delete static_cast<LatestKey*>(data);
+}
+
+void delete_latest_key(gpointer data);
+
+void schedule_latest(std::string key, Clock::duration wait) {
+    auto* queued_key = new LatestKey{std::move(key)};
+    if (wait <= Clock::duration::zero()) {
+        g_idle_add_full(G_PRIORITY_DEFAULT, run_latest, queued_key, delete_latest_key);
+        return;
+    }
+    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+    g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(milliseconds), run_latest, queued_key,
+                       delete_latest_key);
 }
 
 bool on_loop_thread() {
@@ -130,26 +168,15 @@ void run_latest_on_main_thread(std::string key, std::function<void()> work) {
         work();
         return;
     }
-    Clock::duration wait{};
-    {
-        std::lock_guard lock(latest.mutex);
-        const auto found = latest.waiting.find(key);
-        if (found != latest.waiting.end()) {
-            found->second.work = std::move(work); // the queued run takes this work, in its place
-            return;
-        }
-        latest.waiting.emplace(key, WaitingLatest{latest.next_place++, std::move(work)});
-        if (const auto last = latest.last_run.find(key); last != latest.last_run.end())
-            wait = last->second + latest_spacing - Clock::now();
+    std::lock_guard lock(latest.mutex);
+    const auto found = latest.waiting.find(key);
+    if (found != latest.waiting.end()) {
+        found->second.work = std::move(work); // the queued run takes this work, in its place
+        return;
     }
-    auto* queued_key = new LatestKey{std::move(key)};
-    if (wait <= Clock::duration::zero()) {
-        g_idle_add_full(G_PRIORITY_DEFAULT, run_latest, queued_key, delete_latest_key);
-    } else {
-        const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-        g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(milliseconds), run_latest, queued_key,
-                           delete_latest_key);
-    }
+    latest.waiting.emplace(key, WaitingLatest{latest.next_place++, std::move(work)});
+    if (latest.scheduled.insert(key).second)
+        schedule_latest(key, latest.spacing_left(key));
 }
 
 } // namespace frame
