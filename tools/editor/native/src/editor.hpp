@@ -35,8 +35,11 @@ frame::Result<void> write_text_file(const std::string& path, std::string_view co
 frame::Result<void> create_text_file(const std::string& path, std::string_view content);
 
 // Drafts too large for the web storage: one file per row, <folder>/<row id>.md, in the program's data folder.
-// Written beside and renamed over, so a crash leaves the old draft or the new one whole. A row id holds only
-// letters, digits, "-" and "_"; any other is refused. Reading a draft that is not there answers nothing.
+// Written beside and renamed over, so a crash leaves the old draft or the new one whole and a link at the name is
+// replaced, never written through. A row id holds only letters, digits, "-" and "_"; any other is refused. Reading
+// a draft that is not there answers nothing; a draft file that is a link, not a regular file or larger than
+// max_draft_bytes is refused with a text that names it. A drafts folder that is a link is refused.
+inline constexpr std::size_t max_draft_bytes = 64u << 20;
 frame::Result<void> write_draft_file(const std::filesystem::path& folder, std::string_view id, std::string_view text);
 frame::Result<std::optional<std::string>> read_draft_file(const std::filesystem::path& folder, std::string_view id);
 frame::Result<void> remove_draft_file(const std::filesystem::path& folder, std::string_view id);
