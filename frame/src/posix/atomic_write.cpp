@@ -5,9 +5,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <dirent.h>
-#include <vector>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <random>
@@ -15,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace frame {
 namespace {
@@ -78,10 +78,11 @@ std::filesystem::path beside_name(const std::filesystem::path& target) {
     return folder_of(target) / ("." + name + "." + random_suffix());
 }
 
-// The names of this process's hidden files that are still being written: the clean-up passes them by.
+// The names of this process's hidden files that are still being written: the clean-up passes them by. Each hold
+// is released once.
 struct PendingNames {
     std::mutex mutex;
-    std::set<std::filesystem::path> names;
+    std::multiset<std::filesystem::path> names;
 };
 PendingNames& pending_names() {
     static PendingNames names;
@@ -93,7 +94,9 @@ void hold_name(const std::filesystem::path& name) {
 }
 void release_name(const std::filesystem::path& name) {
     std::lock_guard lock(pending_names().mutex);
-    pending_names().names.erase(name);
+    auto& names = pending_names().names;
+    if (auto held = names.find(name); held != names.end())
+        names.erase(held);
 }
 bool is_held(const std::filesystem::path& name) {
     std::lock_guard lock(pending_names().mutex);
@@ -110,11 +113,9 @@ struct PendingFile {
     PendingFile(const PendingFile&) = delete;
     PendingFile(PendingFile&& other) noexcept
         : target(std::move(other.target)), path(std::exchange(other.path, {})), fd(std::move(other.fd)) {}
+    // A hidden name is held (hold_name) before the file is made under it.
     PendingFile(std::filesystem::path for_target, std::filesystem::path name, UniqueFd file)
-        : target(std::move(for_target)), path(std::move(name)), fd(std::move(file)) {
-        if (!path.empty())
-            hold_name(path);
-    }
+        : target(std::move(for_target)), path(std::move(name)), fd(std::move(file)) {}
     // Gone unless it was renamed into place.
     ~PendingFile() { forget_name(true); }
     void forget_name(bool remove) {
@@ -150,11 +151,13 @@ Result<PendingFile> create_pending(const std::filesystem::path& target, mode_t m
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path pending = beside_name(target);
+        hold_name(pending);
         UniqueFd fd(::open(pending.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
         if (fd)
             return PendingFile(target, std::move(pending), std::move(fd));
-        if (errno != EEXIST) {
-            const int code = errno;
+        const int code = errno;
+        release_name(pending);
+        if (code != EEXIST) {
             if (refusal)
                 *refusal = code;
             return fail(system_error_text(code));
