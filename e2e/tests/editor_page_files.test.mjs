@@ -163,6 +163,31 @@ test('"新建" creates the file in the Downloads folder; rename and delete it fr
   await waitFor(async () => (await rowNamed('renamed.md')) === undefined, { ...LONG_WAIT, what: 'its row to go' })
 })
 
+test('rename and delete from disk act on a row whose file is a link, never on the file it points to', { skip }, async () => {
+  for (const [link, target] of [['alias.md', 'real.md'], ['alias2.md', 'real2.md']]) {
+    await fs.writeFile(path.join(downloads, target), `# ${target}\n`)
+    await fs.symlink(target, path.join(downloads, link))
+    const start = startPlain(sandbox, [path.join(downloads, link)])
+    assert.deepEqual(await start.waitForExit(15_000), { code: 0, signal: null }, start.stderr)
+    await waitFor(() => rowNamed(link), { ...LONG_WAIT, what: `the row of ${link}` })
+  }
+
+  await menuItem('alias2.md', '重命名')
+  const rename = await waitForElement(session(), '.renameInput')
+  await session().call('POST', `/element/${rename}/value`, { text: '\uE003'.repeat(8) + 'moved\uE007' })
+  const moved = path.join(downloads, 'moved.md')
+  await waitFor(() => fs.lstat(moved).then(() => true, () => false), { ...LONG_WAIT, what: 'the link to be renamed' })
+  assert.equal(await fs.readlink(moved), 'real2.md')
+  assert.equal(await fs.readFile(path.join(downloads, 'real2.md'), 'utf8'), '# real2.md\n')
+  await assert.rejects(fs.lstat(path.join(downloads, 'alias2.md')))
+
+  await menuItem('alias.md', '从本地磁盘删除')
+  await confirmDialog()
+  await waitFor(async () => (await rowNamed('alias.md')) === undefined, { ...LONG_WAIT, what: 'the row of the link to go' })
+  await assert.rejects(fs.lstat(path.join(downloads, 'alias.md')))
+  assert.equal(await fs.readFile(path.join(downloads, 'real.md'), 'utf8'), '# real.md\n')
+})
+
 test('deleting a file outside the scope is refused with a notice and keeps file and row', { skip }, async () => {
   // notes.md came from the command line and lies outside the Downloads folder
   await menuItem('other.md', '从本地磁盘删除')

@@ -17,17 +17,29 @@ namespace frame {
 //   written beside and renamed over: the new file is flushed to the disk first.
 // - Otherwise (a folder the user may not write, a file with several hard links, another's file) it is written in
 //   place: the room for the new size is reserved first, so that a full disk refuses before the old content is
-//   touched; then the bytes are written, the file is cut to their size and flushed.
+//   touched; then the bytes are written, the file is cut to their size and flushed. With a folder old_copies, a
+//   whole copy of the old content is kept there first (the folder made when missing; a link there refused) and
+//   removed once the new content is on the disk: a crash meanwhile leaves it there. A copy that cannot be kept
+//   refuses the save, the file untouched.
 // - An existing file keeps its owner, group and permission bits in every case; a new file gets new_file_mode,
 //   masked by the umask.
 // - A size over the process's file-size limit is refused before anything is written: "File too large (os error
 //   27)".
 // - The folder must exist: a missing folder is an error and nothing is created.
+// - The new content has no name until it is whole (an unnamed file, where the file system offers one; else a
+//   hidden file beside it): a crash while it is written leaves nothing beside the file but, without unnamed
+//   files, that hidden file, which remove_save_leftovers clears; a successful save calls it.
 // - On any failure the old file stays whole and no temporary file is left.
 // Errors are the system's text of the call that failed ("... (os error N)"), or "failed to write whole
 // buffer" when the disk takes no more bytes without saying why.
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
-                                   mode_t new_file_mode = 0666);
+                                   mode_t new_file_mode = 0666, const std::filesystem::path& old_copies = {});
+
+// Removes what a save cut short by a crash left beside the file at path (a link followed to its final target):
+// the hidden files "." + its name + "." + 8 letters or digits that saves name while they write, where the file
+// system offers no unnamed file. Only regular files of the user running the program, of exactly that pattern and
+// not being written by this process are removed; anything else is left as it is. Answers how many went.
+std::size_t remove_save_leftovers(const std::filesystem::path& path);
 
 // Saves bytes as the file named path itself, never following a link: always written beside and renamed over
 // (a symbolic link or any other entry that is not a folder at path is replaced, nothing it points to is

@@ -51,7 +51,15 @@ struct HttpFacilityOptions {
     AddressScope scope;                // the http and https addresses requests may reach
     // "host:port:address" entries that send a host's connections to a fixed address (tests, by-hand checks).
     std::vector<std::string> resolve_overrides;
+    // Told, from the writing thread, when the cookie file cannot be written (a folder at its name, a full or
+    // read-only disk), with the system's text: at the first failure and at each one after a write that
+    // succeeded, not again while it keeps failing. May be empty.
+    std::function<void(const std::string& error)> cookie_file_not_saved;
 };
+
+// The event the HTTP facility's add-on sends every page, with the error text, when the cookie file could not be
+// written.
+inline constexpr const char* COOKIE_FILE_NOT_SAVED_EVENT = "frame://cookie-file-not-saved";
 
 class HttpFacility {
   public:

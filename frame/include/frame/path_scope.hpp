@@ -48,8 +48,14 @@ class PathScope {
 
     // The resolved path when an entry admits it; otherwise the refusal text naming the requested path.
     Result<std::filesystem::path> check(const std::filesystem::path& requested) const;
+    // As check, for an operation on the entry itself (removing or renaming it): the folders of the path are
+    // resolved, its last name is kept as it stands, so that a link there is the entry checked and answered, not
+    // what it points to. A path ending in "." or ".." is resolved whole.
+    Result<std::filesystem::path> check_entry(const std::filesystem::path& requested) const;
 
   private:
+    Result<std::filesystem::path> admitted(const std::filesystem::path& requested,
+                                           const Result<std::filesystem::path>& resolved) const;
     mutable std::mutex m_mutex;
     std::vector<ScopeEntry> m_entries;
 };

@@ -20,6 +20,11 @@ struct OpenRegularFile {
 // "Is a directory (os error 21)", anything else with not_regular_file_text.
 Result<OpenRegularFile> open_regular_file(const std::filesystem::path& path, int flags, mode_t mode = 0666);
 
+// As open_regular_file, but a symbolic link at path's last name is never followed: it is refused with
+// "<path> is a symbolic link: it is not followed". For the program's own files, which a link must not lead
+// elsewhere.
+Result<OpenRegularFile> open_regular_file_itself(const std::filesystem::path& path, int flags, mode_t mode = 0666);
+
 // The text for a path that names neither a regular file nor a folder (its kind named):
 // "not a regular file: <path> is a named pipe".
 std::string not_regular_file_text(const std::filesystem::path& path, mode_t kind);

@@ -77,6 +77,18 @@ Path scoped(FacilityState& state, const json& args, const char* key) {
     return *allowed;
 }
 
+// The path under key for an operation on the entry itself: its folders resolved and checked, its last name kept,
+// so that a link there is removed, renamed or described, not what it points to.
+Path scoped_entry(FacilityState& state, const json& args, const char* key) {
+    auto requested = text(args, key);
+    if (!requested)
+        throw std::runtime_error(requested.error());
+    auto allowed = state.scope->check_entry(**requested);
+    if (!allowed)
+        throw std::runtime_error(allowed.error());
+    return *allowed;
+}
+
 template <class T> T value_of(Result<T> outcome) {
     if (!outcome)
         throw std::runtime_error(outcome.error());
@@ -185,11 +197,11 @@ const std::vector<std::pair<std::string, Work>>& operation_table() {
          }},
         {"remove",
          [](FacilityState& s, const json& a, App&, const std::string&) {
-             return as_json(fs_ops::remove(scoped(s, a, "path"), flag(a, "recursive")));
+             return as_json(fs_ops::remove(scoped_entry(s, a, "path"), flag(a, "recursive")));
          }},
         {"rename",
          [](FacilityState& s, const json& a, App&, const std::string&) {
-             return as_json(fs_ops::rename(scoped(s, a, "oldPath"), scoped(s, a, "newPath")));
+             return as_json(fs_ops::rename(scoped_entry(s, a, "oldPath"), scoped_entry(s, a, "newPath")));
          }},
         {"stat",
          [](FacilityState& s, const json& a, App&, const std::string&) {
@@ -197,7 +209,7 @@ const std::vector<std::pair<std::string, Work>>& operation_table() {
          }},
         {"lstat",
          [](FacilityState& s, const json& a, App&, const std::string&) {
-             return value_of(fs_ops::status(scoped(s, a, "path"), false));
+             return value_of(fs_ops::status(scoped_entry(s, a, "path"), false));
          }},
         {"truncate",
          [](FacilityState& s, const json& a, App&, const std::string&) {

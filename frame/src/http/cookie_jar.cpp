@@ -59,7 +59,8 @@ void unlock_data(CURL*, curl_lock_data data, void* locks) {
 
 } // namespace
 
-Result<std::unique_ptr<CookieJar>> CookieJar::open(const std::filesystem::path& file) {
+Result<std::unique_ptr<CookieJar>> CookieJar::open(const std::filesystem::path& file,
+                                                   std::function<void(const std::string&)> not_saved) {
     if (auto made = make_private_folder(file.parent_path()); !made)
         return fail(made.error());
     auto text = open_and_read(file);
@@ -76,6 +77,7 @@ Result<std::unique_ptr<CookieJar>> CookieJar::open(const std::filesystem::path& 
         return fail("the HTTP client cannot be initialised");
     }
     std::unique_ptr<CookieJar> jar(new CookieJar(file, share, engine));
+    jar->m_not_saved = std::move(not_saved);
     curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &lock_data);
     curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &unlock_data);
     curl_share_setopt(share, CURLSHOPT_USERDATA, &jar->m_data_locks);
@@ -120,8 +122,12 @@ void CookieJar::write_now() {
     std::lock_guard lock(m_write_mutex);
     // Beside and renamed over: a link put at the file's name meanwhile is replaced, never followed.
     auto written = replace_file_at(m_file, cookie_file_text(cookies(), now_seconds()), 0600);
-    if (!written)
+    if (!written) {
         std::fprintf(stderr, "the cookie jar was not saved: %s\n", written.error().c_str());
+        if (!m_last_write_failed && m_not_saved)
+            m_not_saved(written.error());
+    }
+    m_last_write_failed = !written;
 }
 
 void CookieJar::changed() {

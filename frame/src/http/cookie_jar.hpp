@@ -9,6 +9,8 @@
 #include <array>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -23,7 +25,9 @@ class CookieJar {
     // Makes the file's folder (0700) when missing, opens or creates the file (0600) and loads it. Errors: the
     // folder cannot be made or the file cannot be opened (also a link, a folder, a named pipe or a device at the
     // file's name); a file that cannot be read as a jar gives an empty jar.
-    static Result<std::unique_ptr<CookieJar>> open(const std::filesystem::path& file);
+    // not_saved is told when a write of the file fails (see HttpFacilityOptions::cookie_file_not_saved).
+    static Result<std::unique_ptr<CookieJar>> open(const std::filesystem::path& file,
+                                                   std::function<void(const std::string&)> not_saved = {});
     // Writes the jar once more and waits for every write to end.
     ~CookieJar();
     CookieJar(const CookieJar&) = delete;
@@ -43,6 +47,8 @@ class CookieJar {
     void write_now();
 
     std::filesystem::path m_file;
+    std::function<void(const std::string&)> m_not_saved;
+    bool m_last_write_failed = false; // under m_write_mutex
     CURLSH* m_share;
     CURL* m_engine; // a handle that joins the share, for listing and loading cookies
     std::mutex m_engine_mutex;

@@ -85,7 +85,7 @@ Result<std::string> normalise_http_address(const std::string& address) {
 HttpFacility::HttpFacility(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 
 Result<std::unique_ptr<HttpFacility>> HttpFacility::open(HttpFacilityOptions options) {
-    auto jar = CookieJar::open(options.cookie_file);
+    auto jar = CookieJar::open(options.cookie_file, options.cookie_file_not_saved);
     if (!jar)
         return fail(jar.error());
     auto state = std::make_unique<State>();

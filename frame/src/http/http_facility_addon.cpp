@@ -6,6 +6,7 @@
 #include <frame/one_time_bodies.hpp>
 #include <frame/user_folders.hpp>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -22,9 +23,12 @@ constexpr std::size_t inline_body_ceiling = 1024 * 1024;
 struct FacilityHolder {
     std::shared_ptr<HttpFacility> facility;
     std::string address_base; // "<scheme>://<host>"
+    // Whether the pages are still told of a cookie file that was not saved: not while the program ends.
+    std::shared_ptr<std::atomic<bool>> telling_pages = std::make_shared<std::atomic<bool>>(true);
 
     // The program exits: the jar is written once more, and the exit waits for it.
     ~FacilityHolder() {
+        telling_pages->store(false);
         if (facility)
             facility->flush_cookies();
     }
@@ -163,6 +167,10 @@ AddOn http_facility_addon() {
         HttpFacilityOptions options;
         options.cookie_file = program_data_folder(context.identity.identifier) / ".cookies";
         options.origin = app.page_origin();
+        options.cookie_file_not_saved = [app, telling = holder->telling_pages](const std::string& error) mutable {
+            if (telling->load())
+                (void)app.emit(COOKIE_FILE_NOT_SAVED_EVENT, error);
+        };
         if (auto scope = context.access_rules.scopes.find("http|fetch");
             scope != context.access_rules.scopes.end())
             options.scope = scope->second;

@@ -4,13 +4,18 @@
 #include <frame/rename_no_replace.hpp>
 #include <frame/unique_fd.hpp>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
+#include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace frame {
 namespace {
@@ -66,32 +71,94 @@ std::string random_suffix() {
     return suffix;
 }
 
-// A new, empty file beside target: "." + its name + "." + a random part. The kernel applies the umask.
-struct PendingFile {
-    std::filesystem::path path;
-    UniqueFd fd;
-    PendingFile(const PendingFile&) = delete;
-    PendingFile(PendingFile&&) = default;
-    PendingFile(std::filesystem::path name, UniqueFd file) : path(std::move(name)), fd(std::move(file)) {}
-    // Gone unless it was renamed into place.
-    ~PendingFile() {
-        if (!path.empty())
-            ::unlink(path.c_str());
-    }
-};
-
-// The system's error code of a refusal is left in *refusal.
-Result<PendingFile> create_beside(const std::filesystem::path& target, mode_t mode, int* refusal = nullptr) {
+// The name of a hidden file beside target: "." + its name (cut to max_kept_name_bytes) + "." + a random part.
+std::filesystem::path beside_name(const std::filesystem::path& target) {
     std::string name = target.filename().native();
     if (name.size() > max_kept_name_bytes)
         name.resize(max_kept_name_bytes);
+    return folder_of(target) / ("." + name + "." + random_suffix());
+}
+
+// The names of this process's hidden files that are still being written: the clean-up passes them by. Each hold
+// is released once.
+struct PendingNames {
+    std::mutex mutex;
+    std::multiset<std::filesystem::path> names;
+};
+PendingNames& pending_names() {
+    static PendingNames names;
+    return names;
+}
+void hold_name(const std::filesystem::path& name) {
+    std::lock_guard lock(pending_names().mutex);
+    pending_names().names.insert(name);
+}
+void release_name(const std::filesystem::path& name) {
+    std::lock_guard lock(pending_names().mutex);
+    auto& names = pending_names().names;
+    if (auto held = names.find(name); held != names.end())
+        names.erase(held);
+}
+bool is_held(const std::filesystem::path& name) {
+    std::lock_guard lock(pending_names().mutex);
+    return pending_names().names.contains(name);
+}
+
+// A new file for target's next content, in target's folder. Where the file system offers it, the file has no
+// name until it is whole (O_TMPFILE): a crash while it is written leaves nothing behind. Elsewhere it is a hidden
+// file beside target (beside_name).
+struct PendingFile {
+    std::filesystem::path target;
+    std::filesystem::path path; // the hidden name while it has one
+    UniqueFd fd;
+    PendingFile(const PendingFile&) = delete;
+    PendingFile(PendingFile&& other) noexcept
+        : target(std::move(other.target)), path(std::exchange(other.path, {})), fd(std::move(other.fd)) {}
+    // A hidden name is held (hold_name) before the file is made under it.
+    PendingFile(std::filesystem::path for_target, std::filesystem::path name, UniqueFd file)
+        : target(std::move(for_target)), path(std::move(name)), fd(std::move(file)) {}
+    // Gone unless it was renamed into place.
+    ~PendingFile() { forget_name(true); }
+    void forget_name(bool remove) {
+        if (path.empty())
+            return;
+        if (remove)
+            ::unlink(path.c_str());
+        release_name(path);
+        path.clear();
+    }
+    bool unnamed() const { return path.empty(); }
+};
+
+// An unnamed file is given a name through the process's own view of its descriptors.
+bool can_name_unnamed_files() {
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+
+// The system's error code of a refusal is left in *refusal.
+Result<PendingFile> create_pending(const std::filesystem::path& target, mode_t mode, int* refusal = nullptr) {
+    if (can_name_unnamed_files()) {
+        UniqueFd fd(::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        if (fd)
+            return PendingFile(target, {}, std::move(fd));
+        // Not offered by this file system (or this kernel): the hidden file beside does the same, with a name.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            const int code = errno;
+            if (refusal)
+                *refusal = code;
+            return fail(system_error_text(code));
+        }
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path pending = folder_of(target) / ("." + name + "." + random_suffix());
+        std::filesystem::path pending = beside_name(target);
+        hold_name(pending);
         UniqueFd fd(::open(pending.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
         if (fd)
-            return PendingFile(std::move(pending), std::move(fd));
-        if (errno != EEXIST) {
-            const int code = errno;
+            return PendingFile(target, std::move(pending), std::move(fd));
+        const int code = errno;
+        release_name(pending);
+        if (code != EEXIST) {
             if (refusal)
                 *refusal = code;
             return fail(system_error_text(code));
@@ -100,8 +167,31 @@ Result<PendingFile> create_beside(const std::filesystem::path& target, mode_t mo
     return fail(system_error_text(EEXIST));
 }
 
-Result<void> write_all_at(int fd, std::string_view bytes) {
-    off_t offset = 0;
+// Gives an unnamed file the name at path, never over an existing entry (EEXIST). Answers 0 or the error code.
+int link_unnamed(const PendingFile& pending, const std::filesystem::path& path) {
+    const std::string own = "/proc/self/fd/" + std::to_string(pending.fd.get());
+    return ::linkat(AT_FDCWD, own.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+// An unnamed file gets a hidden name beside its target, from which it is renamed over the target at once.
+// Answers 0 or the error code.
+int name_beside(PendingFile& pending) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path name = beside_name(pending.target);
+        hold_name(name);
+        const int code = link_unnamed(pending, name);
+        if (code == 0) {
+            pending.path = std::move(name);
+            return 0;
+        }
+        release_name(name);
+        if (code != EEXIST)
+            return code;
+    }
+    return EEXIST;
+}
+
+Result<void> write_all_at(int fd, std::string_view bytes, off_t offset = 0) {
     while (!bytes.empty()) {
         const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
         if (written < 0) {
@@ -117,14 +207,6 @@ Result<void> write_all_at(int fd, std::string_view bytes) {
     return {};
 }
 
-Result<void> flush_and_close(PendingFile& pending) {
-    if (::fsync(pending.fd.get()) != 0)
-        return system_failure();
-    if (::close(pending.fd.release()) != 0)
-        return system_failure();
-    return {};
-}
-
 // The rename is on the disk once the folder is: a failure here is not the write's.
 void flush_folder(const std::filesystem::path& target) {
     UniqueFd fd(::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -132,20 +214,36 @@ void flush_folder(const std::filesystem::path& target) {
         (void)::fsync(fd.get());
 }
 
-// How a new file takes its name: over whatever holds it, or only when nothing does.
-enum class Naming { OverAnything, OnlyIfFree };
-
-Result<void> rename_into_place(PendingFile& pending, const std::filesystem::path& target, Naming naming) {
-    if (naming == Naming::OnlyIfFree) {
-        if (auto named = rename_no_replace(pending.path, target); !named)
+// The new file, whole and on the disk, takes target's name: over whatever holds it, or (only_if_free) only when
+// nothing does. An unnamed file that takes a free name is linked there directly; one that replaces an entry is
+// linked beside and renamed over it. The system's error code of a failure is left in *failed_code.
+Result<void> give_target_name(PendingFile& pending, bool only_if_free, int* failed_code = nullptr) {
+    int code = 0;
+    if (::fsync(pending.fd.get()) != 0)
+        code = errno;
+    else if (pending.unnamed())
+        code = only_if_free ? link_unnamed(pending, pending.target) : name_beside(pending);
+    if (code == 0 && pending.unnamed())
+        return {}; // linked at its free name
+    if (code == 0 && ::close(pending.fd.release()) != 0)
+        code = errno;
+    if (code == 0 && only_if_free) {
+        if (auto named = rename_no_replace(pending.path, pending.target); !named)
             return named;
-    } else if (std::rename(pending.path.c_str(), target.c_str()) != 0) {
-        return system_failure();
+    } else if (code == 0 && std::rename(pending.path.c_str(), pending.target.c_str()) != 0) {
+        code = errno;
     }
-    pending.path.clear();
-    flush_folder(target);
+    if (code != 0) {
+        if (failed_code)
+            *failed_code = code;
+        return fail(system_error_text(code));
+    }
+    pending.forget_name(false);
     return {};
 }
+
+// How a new file takes its name: over whatever holds it, or only when nothing does.
+enum class Naming { OverAnything, OnlyIfFree };
 
 // What became of a try to replace an existing file by a new one renamed over it.
 enum class Replaced { Done, CannotReplace, Failed };
@@ -159,7 +257,7 @@ struct ReplaceOutcome {
 ReplaceOutcome replace_by_rename(const std::filesystem::path& target, std::string_view bytes,
                                  const struct stat& original) {
     int refusal = 0;
-    auto pending = create_beside(target, 0600, &refusal);
+    auto pending = create_pending(target, 0600, &refusal);
     if (!pending) {
         const bool folder_closed = refusal == EACCES || refusal == EPERM || refusal == EROFS;
         return {folder_closed ? Replaced::CannotReplace : Replaced::Failed, pending.error()};
@@ -175,33 +273,90 @@ ReplaceOutcome replace_by_rename(const std::filesystem::path& target, std::strin
         return {Replaced::Failed, system_error_text(errno)};
     if (auto written = write_all_at(pending->fd.get(), bytes); !written)
         return {Replaced::Failed, written.error()};
-    if (auto flushed = flush_and_close(*pending); !flushed)
-        return {Replaced::Failed, flushed.error()};
     // A folder with the sticky bit lets only the file's owner replace it.
-    if (std::rename(pending->path.c_str(), target.c_str()) != 0)
-        return {errno == EPERM || errno == EACCES ? Replaced::CannotReplace : Replaced::Failed,
-                system_error_text(errno)};
-    pending->path.clear();
+    int code = 0;
+    if (auto named = give_target_name(*pending, false, &code); !named)
+        return {code == EPERM || code == EACCES ? Replaced::CannotReplace : Replaced::Failed, named.error()};
     flush_folder(target);
     return {Replaced::Done, {}};
 }
 
+// A whole copy of an open file's content, named after target in copies (made when missing, never through a
+// link), on the disk before the answer. Answers the copy's path.
+Result<std::filesystem::path> keep_old_copy(int from, const std::filesystem::path& target,
+                                            const std::filesystem::path& copies) {
+    if (::mkdir(copies.c_str(), 0700) != 0 && errno != EEXIST)
+        return fail(system_error_text(errno));
+    UniqueFd folder(::open(copies.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder)
+        return fail(system_error_text(errno));
+    std::string name = target.filename().native();
+    if (name.size() > max_kept_name_bytes)
+        name.resize(max_kept_name_bytes);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string copy_name = name + "." + random_suffix();
+        UniqueFd copy(::openat(folder.get(), copy_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                               0600));
+        if (!copy && errno == EEXIST)
+            continue;
+        if (!copy)
+            return fail(system_error_text(errno));
+        const std::filesystem::path copy_path = copies / copy_name;
+        const auto dropped = [&](std::string error) {
+            ::unlinkat(folder.get(), copy_name.c_str(), 0);
+            return fail(std::move(error));
+        };
+        char buffer[1 << 16];
+        for (off_t offset = 0;;) {
+            const ssize_t count = ::pread(from, buffer, sizeof buffer, offset);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                return dropped(system_error_text(errno));
+            if (count == 0)
+                break;
+            if (auto written = write_all_at(copy.get(), {buffer, static_cast<std::size_t>(count)}, offset); !written)
+                return dropped(written.error());
+            offset += count;
+        }
+        if (::fsync(copy.get()) != 0 || ::fsync(folder.get()) != 0)
+            return dropped(system_error_text(errno));
+        return copy_path;
+    }
+    return fail(system_error_text(EEXIST));
+}
+
 // Writes into the file itself. The room for the new size is taken before the first byte changes: a full disk
-// refuses then, with the old content whole. A filesystem that cannot reserve room is written without.
-Result<void> write_in_place(const std::filesystem::path& target, std::string_view bytes) {
-    auto file = open_regular_file(target, O_WRONLY);
+// refuses then, with the old content whole. A filesystem that cannot reserve room is written without. With a
+// folder for copies, a whole copy of the old content is kept there until the new content is on the disk.
+Result<void> write_in_place(const std::filesystem::path& target, std::string_view bytes,
+                            const std::filesystem::path& old_copies) {
+    auto file = open_regular_file(target, old_copies.empty() ? O_WRONLY : O_RDWR);
     if (!file)
         return fail(std::move(file.error()));
     const int fd = file->fd.get();
     if (!bytes.empty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS)
         return system_failure();
+    std::filesystem::path copy;
+    if (!old_copies.empty()) {
+        auto kept = keep_old_copy(fd, target, old_copies);
+        if (!kept)
+            return fail("no copy of the old content could be kept in " + old_copies.string() + ": " + kept.error());
+        copy = std::move(*kept);
+    }
+    // From here a failure may leave the file cut or mixed: the copy stays, and the error says where it is.
+    const auto failed = [&](std::string error) {
+        if (!copy.empty())
+            error += "; the old content is kept in " + copy.string();
+        return fail(std::move(error));
+    };
     if (auto written = write_all_at(fd, bytes); !written)
-        return written;
-    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
-        return system_failure();
-    if (::fsync(fd) != 0)
-        return system_failure();
+        return failed(written.error());
+    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd) != 0)
+        return failed(system_error_text(errno));
+    if (!copy.empty())
+        ::unlink(copy.c_str());
     if (::close(file->fd.release()) != 0)
         return system_failure();
     return {};
@@ -211,21 +366,63 @@ Result<void> write_in_place(const std::filesystem::path& target, std::string_vie
 // only when nothing is.
 Result<void> write_beside_and_rename(const std::filesystem::path& target, std::string_view bytes, mode_t mode,
                                      Naming naming = Naming::OverAnything) {
-    auto pending = create_beside(target, mode);
+    auto pending = create_pending(target, mode);
     if (!pending)
         return fail(pending.error());
     if (auto written = write_all_at(pending->fd.get(), bytes); !written)
         return written;
-    if (auto flushed = flush_and_close(*pending); !flushed)
-        return flushed;
-    return rename_into_place(*pending, target, naming);
+    if (auto named = give_target_name(*pending, naming == Naming::OnlyIfFree); !named)
+        return named;
+    flush_folder(target);
+    return {};
 }
 
 } // namespace
 
-Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
-                                   mode_t new_file_mode) {
-    const UnfinishedWrite unfinished;
+std::size_t remove_save_leftovers(const std::filesystem::path& path) {
+    const std::filesystem::path target = final_target(path).value_or(path);
+    std::string prefix = target.filename().native();
+    if (prefix.empty())
+        return 0;
+    if (prefix.size() > max_kept_name_bytes)
+        prefix.resize(max_kept_name_bytes);
+    prefix = "." + prefix + ".";
+    const auto ours = [&](std::string_view name) {
+        if (name.size() != prefix.size() + 8 || !name.starts_with(prefix))
+            return false;
+        for (char c : name.substr(prefix.size()))
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                return false;
+        return true;
+    };
+    UniqueFd folder(::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return 0;
+    DIR* listing = ::fdopendir(::dup(folder.get()));
+    if (!listing)
+        return 0;
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(listing))
+        if (ours(entry->d_name))
+            found.emplace_back(entry->d_name);
+    ::closedir(listing);
+    std::size_t removed = 0;
+    for (const auto& name : found) {
+        struct stat status {};
+        if (is_held(folder_of(target) / name) ||
+            ::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_uid != ::geteuid())
+            continue;
+        if (::unlinkat(folder.get(), name.c_str(), 0) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+namespace {
+
+Result<void> save_file(const std::filesystem::path& path, std::string_view bytes, mode_t new_file_mode,
+                       const std::filesystem::path& old_copies) {
     if (auto allowed = within_size_limit(bytes.size()); !allowed)
         return allowed;
     auto target = final_target(path);
@@ -251,7 +448,18 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
         if (replaced.how == Replaced::Failed)
             return fail(std::move(replaced.error));
     }
-    return write_in_place(*target, bytes);
+    return write_in_place(*target, bytes, old_copies);
+}
+
+} // namespace
+
+Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes, mode_t new_file_mode,
+                                   const std::filesystem::path& old_copies) {
+    const UnfinishedWrite unfinished;
+    auto saved = save_file(path, bytes, new_file_mode, old_copies);
+    if (saved)
+        remove_save_leftovers(path);
+    return saved;
 }
 
 Result<void> replace_file_at(const std::filesystem::path& path, std::string_view bytes, mode_t new_file_mode) {

@@ -116,8 +116,7 @@ void PathScope::allow_picked(const fs::path& path) {
         allow({*resolved, ScopeReach::AnyDepth});
 }
 
-Result<fs::path> PathScope::check(const fs::path& requested) const {
-    auto resolved = resolve_path(requested);
+Result<fs::path> PathScope::admitted(const fs::path& requested, const Result<fs::path>& resolved) const {
     if (resolved) {
         std::lock_guard lock(m_mutex);
         for (const auto& entry : m_entries)
@@ -125,6 +124,20 @@ Result<fs::path> PathScope::check(const fs::path& requested) const {
                 return *resolved;
     }
     return fail("forbidden path: " + requested.string());
+}
+
+Result<fs::path> PathScope::check(const fs::path& requested) const {
+    return admitted(requested, resolve_path(requested));
+}
+
+Result<fs::path> PathScope::check_entry(const fs::path& requested) const {
+    const fs::path name = requested.filename();
+    if (name.empty() || name == "." || name == "..")
+        return check(requested);
+    auto folder = resolve_path(requested.parent_path());
+    if (!folder)
+        return admitted(requested, folder);
+    return admitted(requested, *folder / name);
 }
 
 } // namespace frame

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace frame {
@@ -36,6 +37,16 @@ Result<OpenRegularFile> open_regular_file(const std::filesystem::path& path, int
     const int status_flags = ::fcntl(file.fd.get(), F_GETFL);
     if (status_flags >= 0)
         (void)::fcntl(file.fd.get(), F_SETFL, status_flags & ~O_NONBLOCK);
+    return file;
+}
+
+Result<OpenRegularFile> open_regular_file_itself(const std::filesystem::path& path, int flags, mode_t mode) {
+    auto file = open_regular_file(path, flags | O_NOFOLLOW, mode);
+    if (!file) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+            return fail(path.string() + " is a symbolic link: it is not followed");
+    }
     return file;
 }
 

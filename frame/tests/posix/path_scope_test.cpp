@@ -2,6 +2,7 @@
 #include <fstream>
 #include <frame/path_scope.hpp>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -68,6 +69,26 @@ TEST_F(PathScopeTest, TheCheckAnswersTheResolvedPathThatIsThenUsed) {
     auto refused = m_scope.check(m_root.string() + "/Documents/other.md");
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find("Documents/other.md"), std::string::npos);
+}
+
+// Removing or renaming acts on the entry the path names: a link there is itself the entry, wherever it points.
+TEST_F(PathScopeTest, AnEntryCheckResolvesTheFoldersButKeepsTheLastName) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"Downloads/key-link", "Downloads/key-link"},         // a link to a file outside: the link itself
+        {"Downloads/etc-link", "Downloads/etc-link"},         // a link to a folder outside
+        {"Downloads/dangling-link", "Downloads/dangling-link"},
+        {"Documents/into-downloads/b/c.md", "Downloads/a/b/c.md"}, // folders still resolved
+        {"Downloads/a/b/..", "Downloads/a"},                  // a last ".." is resolved
+        {"Downloads/etc-link/passwd", std::nullopt},          // a linked folder still leads outside
+        {"Downloads/../.ssh/id_rsa", std::nullopt},
+        {"Documents/into-downloads", std::nullopt},           // the link itself is outside
+    };
+    for (const auto& [path, expected] : cases) {
+        auto answered = m_scope.check_entry(m_root.string() + "/" + path);
+        ASSERT_EQ(answered.has_value(), expected.has_value()) << path;
+        if (expected)
+            EXPECT_EQ(*answered, m_root / *expected) << path;
+    }
 }
 
 TEST_F(PathScopeTest, APickedOrDroppedFileAddsItselfAndAFolderEverythingBelowIt) {

@@ -1,5 +1,6 @@
 #include <larkspur/downloads/output_file.hpp>
 
+#include <frame/regular_file.hpp>
 #include <frame/unique_fd.hpp>
 
 #include <cerrno>
@@ -11,11 +12,11 @@
 namespace larkspur::downloads {
 
 frame::Result<OutputFile> OutputFile::create(const std::filesystem::path& path, mode_t mode) {
-    frame::UniqueFd descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-    if (!descriptor) {
-        return frame::fail(frame::system_error_text(errno));
+    auto file = frame::open_regular_file_itself(path, O_WRONLY | O_CREAT | O_TRUNC, mode);
+    if (!file) {
+        return frame::fail(std::move(file.error()));
     }
-    return OutputFile(std::move(descriptor));
+    return OutputFile(std::move(file->fd));
 }
 
 frame::Result<void> OutputFile::write_all(std::span<const char> bytes) {
@@ -33,10 +34,11 @@ frame::Result<void> OutputFile::write_all(std::span<const char> bytes) {
 }
 
 frame::Result<void> OutputFile::append_file(const std::filesystem::path& path) {
-    const frame::UniqueFd input(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!input) {
-        return frame::fail(frame::system_error_text(errno));
+    auto file = frame::open_regular_file_itself(path, O_RDONLY);
+    if (!file) {
+        return frame::fail(std::move(file.error()));
     }
+    const frame::UniqueFd input = std::move(file->fd);
     bool kernel_copy = true;
     char buffer[65536];
     while (true) {

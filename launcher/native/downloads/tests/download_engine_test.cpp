@@ -416,6 +416,50 @@ TEST_F(DownloadEngineTest, ProgramStartedDuringTheTransferIsNotReplaced) {
     EXPECT_EQ(leftovers("jsonformat"), std::vector<std::string>{});
 }
 
+// A link planted while the ranges arrive, at the download's temporary file or in place of a part file, never
+// makes the launcher write into the user's file it points to or take that file into the program: the attempt
+// fails, the next one downloads the program whole. The user's file is as long as the part, so that a join
+// through the link would come out at the right size.
+class PlantedLinks : public DownloadEngineTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PlantedLinks, AreNeverWrittenOrReadThrough) {
+    const std::string body = testing::patterned_bytes(3 * MIB);
+    const auto gate = std::make_shared<std::atomic<bool>>(false);
+    m_server.serve("/tool.exe", {.body = body, .body_gate = gate});
+    TestFolder user;
+    const std::filesystem::path canary = user.path() / "canary.txt";
+    const std::string users_own(plan_segments(body.size()).front().length(), 'u');
+    testing::write_file(canary, users_own);
+    const std::filesystem::path planted = m_folder.path() / GetParam();
+    const bool replaces_a_part = planted.native().ends_with(".part0");
+
+    auto download_running =
+        std::async(std::launch::async, [&] { return download("htmlminify", m_server.url("/tool.exe")); });
+    const auto ready = [&] {
+        return count_requests(m_server.requests(), false) >= 2 &&
+               (!replaces_a_part || std::filesystem::exists(planted));
+    };
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    while (!ready() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(ready()) << "the ranges never began";
+    std::filesystem::remove(planted);
+    std::filesystem::create_symlink(canary, planted);
+    gate->store(true);
+    const auto result = download_running.get();
+
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_TRUE(testing::read_file(canary) == users_own) << "the user's file was written";
+    EXPECT_FALSE(std::filesystem::is_symlink(program_path("htmlminify")));
+    EXPECT_TRUE(testing::read_file(program_path("htmlminify")) == body) << "the program is not the body";
+    EXPECT_EQ(leftovers("htmlminify"), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(TemporaryFiles, PlantedLinks,
+                         ::testing::Values("larkspur_htmlminify.download", "larkspur_htmlminify.download.part0"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "whole" : "part"); });
+
 TEST_F(DownloadEngineTest, LeftoverTemporaryFileIsRemovedBeforeTheFirstAttempt) {
     testing::write_file(m_folder.path() / "larkspur_htmlminify.download", "half a download");
     m_server.serve("/tool.exe", {.body = "", .probe = ProbeAnswer::never});

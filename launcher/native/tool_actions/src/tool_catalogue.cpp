@@ -2,6 +2,8 @@
 
 #include <larkspur/downloads/output_file.hpp>
 
+#include <frame/utf8.hpp>
+#include <sys/stat.h>
 #include <vector>
 
 namespace larkspur::tools {
@@ -17,6 +19,14 @@ const ToolEntry* find_tool(std::string_view id) {
 
 std::size_t catalogue_index(const ToolEntry& entry) {
     return static_cast<std::size_t>(&entry - TOOL_CATALOGUE.data());
+}
+
+frame::Result<void> refuse_linked_folder(const std::filesystem::path& folder, std::string_view what) {
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        return frame::fail(std::string(what) + "是符号链接,不会写入: " + frame::path_text(folder));
+    }
+    return {};
 }
 
 std::string exe_file_name(const ToolEntry& entry) {

@@ -32,6 +32,13 @@ inline constexpr std::array<ToolEntry, 11> TOOL_CATALOGUE{{
 
 inline constexpr std::string_view UNKNOWN_TOOL_TEXT = "未知工具";
 
+// A folder of the launcher's own (a tool's folder, the menu shortcuts' folder) that is a symbolic link would
+// lead the launcher's writes and removals elsewhere: it is refused with "<what>是符号链接,不会写入: <folder>".
+// A missing folder is no refusal.
+inline constexpr std::string_view TOOL_FOLDER_WORD = "工具目录";
+inline constexpr std::string_view SHORTCUT_FOLDER_WORD = "快捷方式目录";
+frame::Result<void> refuse_linked_folder(const std::filesystem::path& folder, std::string_view what);
+
 // The first row whose id equals the given text exactly, or nullptr.
 const ToolEntry* find_tool(std::string_view id);
 

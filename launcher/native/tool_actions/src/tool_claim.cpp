@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <frame/regular_file.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -43,10 +44,12 @@ enum class FileClaim { taken, held, unavailable };
 FileClaim claim_lock_file(const std::filesystem::path& path, ToolActivity activity,
                           frame::UniqueFd& lock_file, ToolActivity& holder) {
     for (int tries = 0; tries < 8; ++tries) {
-        frame::UniqueFd opened(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-        if (!opened) {
+        // never through a link: the lock file is the launcher's own
+        auto lock_file_opened = frame::open_regular_file_itself(path, O_RDWR | O_CREAT, 0644);
+        if (!lock_file_opened) {
             return FileClaim::unavailable;
         }
+        frame::UniqueFd opened = std::move(lock_file_opened->fd);
         struct flock lock = write_lock(lock_length(activity));
         if (::fcntl(opened.get(), F_OFD_SETLK, &lock) == 0) {
             if (names_same_file(opened.get(), path)) {

@@ -35,6 +35,9 @@ frame::Result<ToolDownloadResult> download_tool_with_timings(const ToolFolders& 
     if (error) {
         return frame::fail(frame::system_error_text(error.value()));
     }
+    if (auto own = refuse_linked_folder(tool_folder, TOOL_FOLDER_WORD); !own) {
+        return frame::fail(std::move(own.error()));
+    }
     ToolActivity holder = ToolActivity::download;
     const std::optional<ToolClaim> claim =
         ToolClaim::try_claim(*entry, tool_folder, ToolActivity::download, &holder);

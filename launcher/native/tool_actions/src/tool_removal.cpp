@@ -29,6 +29,9 @@ frame::Result<ToolDeleteResult> delete_tool(const ToolFolders& folders, std::str
         return frame::fail("无法解析工具目录");
     }
     const std::filesystem::path tool_folder = path.parent_path();
+    if (auto own = refuse_linked_folder(tool_folder, TOOL_FOLDER_WORD); !own) {
+        return frame::fail(std::move(own.error()));
+    }
     const std::optional<ToolClaim> claim = ToolClaim::try_claim(*entry, tool_folder, ToolActivity::action);
     if (!claim) {
         return frame::fail(std::string(TOOL_BUSY_TEXT));

@@ -6,6 +6,7 @@
 #include <larkspur/downloads/output_file.hpp>
 
 #include <frame/atomic_write.hpp>
+#include <frame/regular_file.hpp>
 #include <frame/user_folders.hpp>
 #include <frame/utf8.hpp>
 
@@ -39,13 +40,17 @@ frame::Result<std::filesystem::path> write_desktop_entry(const std::filesystem::
         return frame::fail(std::string(SHORTCUT_FAILED_TEXT));
     }
     const std::filesystem::path shortcut_folder = *data_folder / "applications" / "LarkspurTool";
+    if (auto own = refuse_linked_folder(shortcut_folder, SHORTCUT_FOLDER_WORD); !own) {
+        return frame::fail(std::move(own.error()));
+    }
     std::error_code error;
     std::filesystem::create_directories(shortcut_folder, error);
     if (error) {
         return frame::fail(std::string(SHORTCUT_FAILED_TEXT));
     }
+    // Written beside and renamed over: a link at the entry's name is replaced, never written through.
     const std::filesystem::path shortcut = shortcut_folder / (name + ".desktop");
-    if (!frame::write_file_atomically(shortcut, desktop_entry_text(name, program, working_folder), 0644)) {
+    if (!frame::replace_file_at(shortcut, desktop_entry_text(name, program, working_folder), 0644)) {
         return frame::fail(std::string(SHORTCUT_FAILED_TEXT));
     }
     return shortcut;
@@ -70,6 +75,9 @@ frame::Result<ToolShortcutResult> create_tool_shortcut(const ToolFolders& folder
     if (!install_path) {
         return frame::fail(std::move(install_path.error()));
     }
+    if (auto own = refuse_linked_folder(install_path->parent_path(), TOOL_FOLDER_WORD); !own) {
+        return frame::fail(std::move(own.error()));
+    }
     const std::optional<ToolClaim> claim =
         ToolClaim::try_claim(*entry, install_path->parent_path(), ToolActivity::action);
     if (!claim) {
@@ -90,10 +98,15 @@ frame::Result<ToolShortcutResult> create_tool_shortcut(const ToolFolders& folder
             if (error) {
                 return frame::fail(frame::system_error_text(error.value()));
             }
-            std::filesystem::copy_file(location->path, *install_path, error);
-            if (error) {
-                return frame::fail("无法准备内置工具快捷方式文件: " +
-                                   frame::system_error_text(error.value()));
+            if (auto own = refuse_linked_folder(install_path->parent_path(), TOOL_FOLDER_WORD); !own) {
+                return frame::fail(std::move(own.error()));
+            }
+            // A new file only, never through a link or over anything at its name.
+            auto program = frame::read_regular_file(location->path);
+            auto copied = program ? frame::create_file_atomically(*install_path, *program, 0755)
+                                  : frame::Result<void>(frame::fail(std::move(program.error())));
+            if (!copied) {
+                return frame::fail("无法准备内置工具快捷方式文件: " + copied.error());
             }
         }
         target = std::move(*install_path);

@@ -255,5 +255,62 @@ TEST_F(ToolActionsTest, BundledToolIsCopiedToItsInstallPathOnceAndTheShortcutPoi
     EXPECT_EQ(testing::read_file(install_path), "copy kept") << "a second call copies nothing";
 }
 
+// ---- links where the launcher writes or removes
+
+// A folder of the launcher's own that is a link is refused by every action that would write or remove there, and
+// nothing reaches the folder it points to.
+TEST_F(ToolActionsTest, ActionsRefuseAToolOrShortcutFolderThatIsALink) {
+    const std::filesystem::path user = m_folder.root() / "user folder";
+    testing::write_file(user / "Colors.desktop", "the user's own");
+    testing::write_file(user / "larkspur_timecalc", "the user's own");
+    const std::filesystem::path shortcuts = m_data_home / "applications" / "LarkspurTool";
+    std::filesystem::create_directories(shortcuts.parent_path());
+    std::filesystem::create_directories(m_folder.root() / "tools");
+    testing::write_file(m_folder.tool_path("stampconv"), "program", true);
+
+    std::filesystem::create_directory_symlink(user, m_folder.tool_folder("timecalc"));
+    const std::string tool_refusal = "工具目录是符号链接,不会写入: " + m_folder.tool_folder("timecalc").string();
+    EXPECT_EQ(delete_tool(m_folder.folders(), "timecalc").error(), tool_refusal);
+    EXPECT_EQ(create_tool_shortcut(m_folder.folders(), "timecalc", "Colors").error(), tool_refusal);
+    EXPECT_EQ(download_tool_blocking(m_folder.folders(), "timecalc", "http://127.0.0.1:9/tool.exe",
+                                     [](const auto&) {}).error(),
+              tool_refusal);
+
+    std::filesystem::create_directory_symlink(user, shortcuts);
+    EXPECT_EQ(create_tool_shortcut(m_folder.folders(), "stampconv", "Colors").error(),
+              "快捷方式目录是符号链接,不会写入: " + shortcuts.string());
+
+    EXPECT_EQ(testing::folder_entries(user), (std::vector<std::string>{"Colors.desktop", "larkspur_timecalc"}));
+    EXPECT_EQ(testing::read_file(user / "Colors.desktop"), "the user's own");
+    EXPECT_EQ(testing::read_file(user / "larkspur_timecalc"), "the user's own");
+}
+
+// A link at a file's name in the launcher's own folders is replaced or refused, never written through, and a
+// dangling one never makes a file where it points.
+TEST_F(ToolActionsTest, ActionsNeverWriteThroughALinkAtAFileOfTheirOwn) {
+    const std::filesystem::path user = m_folder.root() / "user folder";
+    testing::write_file(user / "Colors.desktop", "the user's own");
+    const std::filesystem::path shortcuts = m_data_home / "applications" / "LarkspurTool";
+    std::filesystem::create_directories(shortcuts);
+    std::filesystem::create_symlink(user / "Colors.desktop", shortcuts / "Colors.desktop");
+    testing::write_file(m_folder.tool_path("stampconv"), "program", true);
+    std::filesystem::create_symlink(user / "lock-made-here", m_folder.tool_folder("stampconv") / ".tool.lock");
+
+    const auto shortcut = create_tool_shortcut(m_folder.folders(), "stampconv", "Colors");
+    ASSERT_TRUE(shortcut.has_value()) << shortcut.error();
+    EXPECT_FALSE(std::filesystem::is_symlink(shortcuts / "Colors.desktop"));
+    EXPECT_NE(testing::read_file(shortcuts / "Colors.desktop").find("larkspur_stampconv"), std::string::npos);
+
+    // the bundled program's copy at its install path: never through a dangling link there
+    testing::write_file(m_folder.root() / "resources/tools/apitest/larkspur_apitest", "bundled program", true);
+    std::filesystem::create_directories(m_folder.tool_folder("apitest"));
+    std::filesystem::create_symlink(user / "copy-made-here", m_folder.tool_path("apitest"));
+    EXPECT_FALSE(create_tool_shortcut(m_folder.folders(), "apitest", "API").has_value());
+
+    ASSERT_TRUE(delete_tool(m_folder.folders(), "stampconv").has_value());
+    EXPECT_EQ(testing::folder_entries(user), std::vector<std::string>{"Colors.desktop"});
+    EXPECT_EQ(testing::read_file(user / "Colors.desktop"), "the user's own");
+}
+
 } // namespace
 } // namespace larkspur::tools

@@ -16,6 +16,10 @@ std::filesystem::path drafts_of(Invocation& call) {
 
 } // namespace
 
+std::filesystem::path save_copy_folder(std::string_view identifier) {
+    return frame::program_data_folder(identifier) / "save-copies";
+}
+
 std::filesystem::path draft_folder(std::string_view identifier) {
     return frame::program_data_folder(identifier) / "drafts";
 }
@@ -59,7 +63,8 @@ frame::CommandTable editor_commands() {
             .name = "write_text_file_absolute",
             .args = {text_arg("path"), text_arg("content")},
             .body = [](Invocation& call) -> frame::Result<nlohmann::json> {
-                auto written = write_text_file(call.args.text("path"), call.args.text("content"));
+                auto written = write_text_file(call.args.text("path"), call.args.text("content"),
+                                               save_copy_folder(call.app.context().identity.identifier));
                 if (!written)
                     return frame::fail(std::move(written.error()));
                 return nullptr;
@@ -74,6 +79,15 @@ frame::CommandTable editor_commands() {
                 if (!created)
                     return frame::fail(std::move(created.error()));
                 return nullptr;
+            },
+            .runs_on = frame::RunsOn::BlockingPool,
+        },
+        {
+            // The old texts that saves cut short by a crash left in the data folder, for the page to name.
+            .name = "left_save_copies",
+            .args = {},
+            .body = [](Invocation& call) -> frame::Result<nlohmann::json> {
+                return left_save_copies(save_copy_folder(call.app.context().identity.identifier));
             },
             .runs_on = frame::RunsOn::BlockingPool,
         },

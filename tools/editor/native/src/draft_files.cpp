@@ -1,6 +1,8 @@
 #include "editor.hpp"
 #include <cerrno>
+#include <fcntl.h>
 #include <frame/atomic_write.hpp>
+#include <frame/regular_file.hpp>
 #include <frame/utf8.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +22,24 @@ bool is_draft_id(std::string_view id) {
     return true;
 }
 
+// The drafts folder is the program's own: made when missing, private, and never a link that would put the drafts
+// elsewhere.
+frame::Result<void> own_draft_folder(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder.parent_path(), ignored);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return frame::fail(frame::system_error_text(errno));
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0)
+        return frame::fail(frame::system_error_text(errno));
+    if (S_ISLNK(status.st_mode))
+        return frame::fail("the drafts folder " + folder.string() + " is a link: drafts are not kept through it");
+    if (!S_ISDIR(status.st_mode))
+        return frame::fail(frame::system_error_text(ENOTDIR));
+    ::chmod(folder.c_str(), 0700);
+    return {};
+}
+
 frame::Result<std::filesystem::path> draft_path(const std::filesystem::path& folder, std::string_view id) {
     if (!is_draft_id(id))
         return frame::fail("not a draft id: " + frame::utf8_with_replacement(id));
@@ -32,22 +52,35 @@ frame::Result<void> write_draft_file(const std::filesystem::path& folder, std::s
     auto path = draft_path(folder, id);
     if (!path)
         return frame::fail(std::move(path.error()));
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    ::chmod(folder.c_str(), 0700);
-    return frame::write_file_atomically(*path, text, 0600);
+    if (text.size() > max_draft_bytes)
+        return frame::fail("a draft of " + std::to_string(text.size()) + " bytes is larger than the largest the editor keeps (" +
+                           std::to_string(max_draft_bytes) + " bytes)");
+    if (auto owned = own_draft_folder(folder); !owned)
+        return owned;
+    // Written beside and renamed over: a link or anything else at the draft's name is replaced, never followed.
+    return frame::replace_file_at(*path, text, 0600);
 }
 
 frame::Result<std::optional<std::string>> read_draft_file(const std::filesystem::path& folder, std::string_view id) {
     auto path = draft_path(folder, id);
     if (!path)
         return frame::fail(std::move(path.error()));
-    struct stat status {};
-    if (::lstat(path->c_str(), &status) != 0 && errno == ENOENT)
-        return std::optional<std::string>();
-    auto text = read_text_file(path->string());
+    auto file = frame::open_regular_file_itself(*path, O_RDONLY);
+    if (!file) {
+        struct stat status {};
+        if (::lstat(path->c_str(), &status) != 0 && errno == ENOENT)
+            return std::optional<std::string>();
+        return frame::fail("the draft file is not read: " + file.error());
+    }
+    if (static_cast<std::uint64_t>(file->status.st_size) > max_draft_bytes)
+        return frame::fail("the draft file " + path->string() + " holds " + std::to_string(file->status.st_size) +
+                           " bytes, more than the largest draft the editor writes (" + std::to_string(max_draft_bytes) +
+                           " bytes): it is not read");
+    auto text = frame::read_up_to_size(*file);
     if (!text)
         return frame::fail(std::move(text.error()));
+    if (!frame::is_valid_utf8(*text))
+        return frame::fail("the draft file " + path->string() + " is not valid UTF-8");
     return std::optional<std::string>(std::move(*text));
 }
 

@@ -7,6 +7,7 @@ vi.mock('@larkspur/frame', async (importOriginal) => ({ ...(await importOriginal
 const { openWindow } = await import('@larkspur/chrome')
 const { invoke } = await import('@larkspur/frame')
 const { useEditorPage, OPEN_MARKDOWN_EVENT } = await import('../src/files/useEditorPage.js')
+const { SAVE_COPY_LEFT_NOTICE } = await import('../src/files/texts.js')
 
 beforeEach(() => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] }))
 afterEach(() => {
@@ -29,9 +30,11 @@ function fakeTarget() {
   }
 }
 
-function mountPage({ files = { [A]: 'text of a' }, stored = [row('a', A)], startup = null, early = [] } = {}) {
+function mountPage({ files = { [A]: 'text of a' }, stored = [row('a', A)], startup = null, early = [], saveCopies = [] } = {}) {
   const storage = new MemoryStorage({ Larkspur_Editor_FileList: JSON.stringify(stored) })
   const native = fakeNative(files)
+  native.leftSaveCopies.mockResolvedValue(saveCopies)
+  const notify = { error: vi.fn(), warning: vi.fn() }
   const editor = fakeEditor()
   let options = null
   const calls = []
@@ -50,7 +53,7 @@ function mountPage({ files = { [A]: 'text of a' }, stored = [row('a', A)], start
   const page = useEditorPage({
     native,
     storage,
-    notify: { error: vi.fn(), warning: vi.fn() },
+    notify,
     dialog: { warning: vi.fn() },
     createEditor: (given) => {
       options = given
@@ -67,7 +70,7 @@ function mountPage({ files = { [A]: 'text of a' }, stored = [row('a', A)], start
     options.after()
     await settle()
   }
-  return { page, native, editor, storage, target, calls, listenEvent, win, ready, options: () => options }
+  return { page, native, notify, editor, storage, target, calls, listenEvent, win, ready, options: () => options }
 }
 
 test('later starts handed over before the page listened come after the start-up file, in their order', async () => {
@@ -77,6 +80,15 @@ test('later starts handed over before the page listened come after the start-up 
   started.listenEvent.handler({ payload: '/tmp/3.md' }) // while the others are still being added
   await settle()
   expect(started.page.files.fileList.value.map((r) => r.FilePath)).toEqual([A, '/tmp/s.md', '/tmp/1.md', '/tmp/2.md', '/tmp/3.md'])
+})
+
+test('a start names every old text a save cut short left in the data folder, in a notice that stays', async () => {
+  const saveCopies = ['/data/save-copies/a.md.Xy12ab34', '/data/save-copies/b.md.Qw56er78']
+  const started = mountPage({ saveCopies })
+  await settle()
+  expect(started.notify.warning.mock.calls.map(([options]) => [options.title, options.content, options.duration])).toEqual(
+    saveCopies.map((copy) => [SAVE_COPY_LEFT_NOTICE, copy, 0]),
+  )
 })
 
 test('the page listens for later starts before it asks for the start-up file; both wait for the stored list', async () => {

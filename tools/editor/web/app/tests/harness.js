@@ -101,6 +101,7 @@ export function fakeNative(files = {}) {
       return null
     }),
     startupMarkdownPath: vi.fn(async () => null),
+    leftSaveCopies: vi.fn(async () => []),
     downloadsFolder: vi.fn(async () => '/home/user/Downloads'),
     makeDownloadFolder: vi.fn(async () => '/home/user/Downloads'),
     // draft files under the data folder: `draftFiles` maps FileIDs to texts; `draftFilesFail` makes writes fail

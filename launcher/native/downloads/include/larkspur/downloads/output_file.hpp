@@ -11,12 +11,14 @@ namespace larkspur::downloads {
 
 class OutputFile {
   public:
-    // Creates the file, or empties it when it exists. The mode is masked by the umask.
+    // Creates the file, or empties it when it exists. The mode is masked by the umask. A link at path is never
+    // followed (refused, as is anything but a regular file).
     static frame::Result<OutputFile> create(const std::filesystem::path& path, mode_t mode);
 
 
     frame::Result<void> write_all(std::span<const char> bytes);
-    // Appends the whole content of the file at path (kernel copy where the file system allows it).
+    // Appends the whole content of the regular file at path (kernel copy where the file system allows it); a link
+    // there is refused.
     frame::Result<void> append_file(const std::filesystem::path& path);
 
   private:

@@ -35,6 +35,11 @@ export function startupMarkdownPath() {
   return invoke('startup_markdown_path', {})
 }
 
+/** The copies of old texts that saves cut short by a crash left in the program's data folder, as paths. */
+export function leftSaveCopies() {
+  return invoke('left_save_copies', {})
+}
+
 /** The user's Downloads folder, as the frame's path resolver reports it. */
 export function downloadsFolder() {
   return path.resolveDirectory('Download')
@@ -83,6 +88,7 @@ export const nativeSide = {
   writeFileText,
   createFileText,
   startupMarkdownPath,
+  leftSaveCopies,
   downloadsFolder,
   makeDownloadFolder,
   writeDraftFile,

@@ -5,7 +5,7 @@ import { useFileList } from './useFileList.js'
 import { useRowMenu } from './useRowMenu.js'
 import { useFileDrops } from './drops.js'
 import { pastedPictures } from './pastedPictures.js'
-import { SAVE_KEY_LOG } from './texts.js'
+import { SAVE_COPY_LEFT_NOTICE, SAVE_KEY_LOG } from './texts.js'
 import { editorOptions } from '../editor/toolbar.js'
 import { exportChoices } from '../editor/exportChoices.js'
 import { PREVIEW_PATH_KEY, previewWindowOptions } from '../editor/previewOutline.js'
@@ -103,6 +103,16 @@ export function useEditorPage({ native, storage, notify, dialog, createEditor, l
     await adding
   }
 
+  /**
+   * A save cut short by a crash while it wrote a document in place left a whole copy of the old text in the data
+   * folder: each start names every such copy until the user removes it.
+   */
+  async function tellLeftSaveCopies() {
+    const copies = await native.leftSaveCopies()
+    for (const copy of Array.isArray(copies) ? copies : [])
+      notify.warning({ title: SAVE_COPY_LEFT_NOTICE, content: copy, duration: 0 })
+  }
+
   /** Mounts the page: guards, the component, the document's handlers, drops and the start-up file. */
   function mount(target = globalThis.window) {
     installGuards({ contextMenu: contextMenuGuard }, target)
@@ -123,6 +133,7 @@ export function useEditorPage({ native, storage, notify, dialog, createEditor, l
       .catch((error) => log.error(error))
     exports.listen(currentWindow()).catch((error) => log.error(error))
     receiveStartupFile().catch((error) => log.error(error))
+    tellLeftSaveCopies().catch((error) => log.error(error))
   }
 
   /** Resolves once no key has come for KEYS_SETTLED_MS. */
