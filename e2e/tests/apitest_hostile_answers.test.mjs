@@ -3,8 +3,10 @@
 // frame of its own) to the program's own address. The tester's page applies none of it: the attacker's server
 // (loopback, recording every request) is never asked for anything by the tester's page, no bridge call of the
 // attacker's arrives, the page keeps its base and its title strip, and no frame ever holds the program's origin.
+// A "picture" that is a web page shows in the image viewer only as a picture.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
+import { clickElementWithText } from '../lib/elements.mjs'
 import { waitFor } from '../lib/wait.mjs'
 import {
   HARMLESS_PICTURE,
@@ -49,6 +51,8 @@ before(async () => {
       '/answer-header': () => ({ headers: { 'content-type': 'text/plain', 'x-hostile': markup().replace(/\n/g, ' ') }, body: 'header' }),
       '/navigates.html': () => ({ body: SELF_NAVIGATING }),
       '/picture.png': () => HARMLESS_PICTURE,
+      // a picture address whose answer is the server's hostile page
+      '/avatar.json': () => ({ headers: { 'content-type': 'application/json' }, body: JSON.stringify({ avatar: `${origin}/avatar.png` }) }),
     },
   })
   origin = server.origin
@@ -147,4 +151,38 @@ test('a remote page in the 页面 preview never brings the program\'s origin int
   })
   assert.deepEqual(await session.executeScript('return window.__ownFramesAtLoads'), [], 'no frame of the program\'s origin at a load')
   await assertPageUntouched('the remote page in the preview')
+})
+
+// Clicks what opens a further window; resolves with the new window's handle.
+async function openedWindow(open, what) {
+  const before = await session.windowHandles()
+  await open()
+  return waitFor(async () => (await session.windowHandles()).find((handle) => !before.includes(handle)), { ...PAGE_WAIT, what })
+}
+
+test('the image viewer shows a "picture" that is a web page only as a picture, never as its document', { skip: skipWithoutTester }, async () => {
+  const main = await session.windowHandle()
+  const first = server.requests.length
+  await openRequestTab(session, '请求内容')
+  await setUrl(session, `${server.origin}/avatar.json`)
+  assert.match(await send(session), /^200/)
+  await openResponseTab(session, '图片')
+  const viewer = await openedWindow(() => clickElementWithText(session, '.imageButtons .n-button', '打开', PAGE_WAIT), 'the viewer')
+  await session.switchToWindow(viewer)
+  try {
+    // the picture's request has been answered once its image is complete
+    const shown = await waitFor(
+      () => session.executeScript(`const images = document.images;
+        return images.length === 1 && images[0].complete
+          ? { scheme: location.protocol, source: images[0].getAttribute('src'), elements: document.body.children.length, scripts: document.scripts.length }
+          : null`),
+      { ...PAGE_WAIT, what: 'the picture in the viewer' },
+    )
+    assert.deepEqual(shown, { scheme: 'blob:', source: `${server.origin}/avatar.png`, elements: 1, scripts: 0 })
+  } finally {
+    await session.switchToWindow(main)
+  }
+  // the card's picture and the viewer's: no other request, none of the page's script
+  const requests = server.requests.slice(first)
+  assert.deepEqual(new Set(requests.filter((line) => line !== 'GET /avatar.json')), new Set(['GET /avatar.png']))
 })
