@@ -1,6 +1,7 @@
 #include "window_host.hpp"
 #include "../app/bridge_messages.hpp"
 #include "browser_keys.hpp"
+#include "link_guard.hpp"
 #include "pointer_hover.hpp"
 #include <frame/trace.hpp>
 #include <sys/resource.h>
@@ -37,6 +38,7 @@ WebKitUserContentManager* create_bridge_content(const App::Impl& impl, const std
                                                     world.c_str(), allow_list, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
+    add_link_guard(manager, link_handler_name(handler), world, allow_list);
     return manager;
 }
 
@@ -113,6 +115,8 @@ WindowHost::WindowHost(App::Impl& impl, WindowOptions options) : m_impl(impl), m
     const std::string upload_signal =
         "script-message-with-reply-received::" + upload_handler_name(m_impl.context.frame_name);
     g_signal_connect(manager, upload_signal.c_str(), G_CALLBACK(on_upload_request), this);
+    const std::string link_signal = "script-message-received::" + link_handler_name(m_impl.context.frame_name);
+    g_signal_connect(manager, link_signal.c_str(), G_CALLBACK(on_link_message), this);
     g_object_unref(manager); // the view keeps it
 
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -491,7 +495,8 @@ gboolean WindowHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
     // framed in it) may not take the window's document to another origin, which in a frameless window would
     // leave the user no way back. Web addresses open in the user's browser instead. Navigations inside frames
     // are the framed pages' own business. Whether a navigation is the main frame's is only known once its
-    // answer arrives (the web view does not say which frame asks), so the decision falls here.
+    // answer arrives (the web view does not say which frame asks), so the decision falls here; a click on a
+    // link of the program's page never comes this far (link_guard.hpp).
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
     // A frame never holds a document of the program's own scheme: a page framed by the program (a remote site,
@@ -515,6 +520,15 @@ gboolean WindowHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
     open_in_browser(host->m_window, uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
+}
+
+void WindowHost::on_link_message(WebKitUserContentManager*, WebKitJavascriptResult* result, WindowHost* host) {
+    auto* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value))
+        return;
+    char* address = jsc_value_to_string(value);
+    open_in_browser(host->m_window, address);
+    g_free(address);
 }
 
 void WindowHost::on_view_close(WebKitWebView*, WindowHost* host) {

@@ -64,6 +64,8 @@ class WindowHost {
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, WindowHost* host);
     static void on_view_close(WebKitWebView* view, WindowHost* host);
+    static void on_link_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
+                                WindowHost* host);
     static gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
                                    WindowHost* host);
     static void on_drag_leave(GtkWidget* widget, GdkDragContext* context, guint time, WindowHost* host);
