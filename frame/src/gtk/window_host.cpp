@@ -522,15 +522,6 @@ gboolean WindowHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
     return TRUE;
 }
 
-void WindowHost::on_link_message(WebKitUserContentManager*, WebKitJavascriptResult* result, WindowHost* host) {
-    auto* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value))
-        return;
-    char* address = jsc_value_to_string(value);
-    open_in_browser(host->m_window, address);
-    g_free(address);
-}
-
 void WindowHost::on_view_close(WebKitWebView*, WindowHost* host) {
     if (host->m_window)
         gtk_widget_destroy(GTK_WIDGET(host->m_window));
@@ -585,6 +576,12 @@ void WindowHost::on_script_message(WebKitUserContentManager*, WebKitJavascriptRe
     }
     g_object_unref(call);
     g_object_unref(uploads);
+}
+
+void WindowHost::on_link_message(WebKitUserContentManager*, WebKitJavascriptResult* result, WindowHost* host) {
+    auto* value = webkit_javascript_result_get_js_value(result);
+    if (jsc_value_is_string(value))
+        open_in_browser(host->m_window, js_text(value).c_str());
 }
 
 gboolean WindowHost::on_upload_request(WebKitUserContentManager*, JSCValue* value,
