@@ -3,8 +3,11 @@
 // frame of its own) to the program's own address. The tester's page applies none of it: the attacker's server
 // (loopback, recording every request) is never asked for anything by the tester's page, no bridge call of the
 // attacker's arrives, the page keeps its base and its title strip, and no frame ever holds the program's origin.
+// A "picture" that is a web page shows in the image viewer only as a picture, and a remote page in a window of
+// its own (新窗口打开) cannot take that window to the program's pages.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
+import { clickElementWithText } from '../lib/elements.mjs'
 import { waitFor } from '../lib/wait.mjs'
 import {
   HARMLESS_PICTURE,
@@ -49,10 +52,13 @@ before(async () => {
       '/answer-header': () => ({ headers: { 'content-type': 'text/plain', 'x-hostile': markup().replace(/\n/g, ' ') }, body: 'header' }),
       '/navigates.html': () => ({ body: SELF_NAVIGATING }),
       '/picture.png': () => HARMLESS_PICTURE,
+      // a picture address whose answer is the server's hostile page
+      '/avatar.json': () => ({ headers: { 'content-type': 'application/json' }, body: JSON.stringify({ avatar: `${origin}/avatar.png` }) }),
     },
   })
   origin = server.origin
-  tester = await startTester('apitest-hostile')
+  // the trace tells each navigation the frame refuses
+  tester = await startTester('apitest-hostile', { prepare: (sandbox) => { sandbox.env.LARKSPUR_TRACE = '1' } })
   session = tester.session
 })
 
@@ -147,4 +153,64 @@ test('a remote page in the 页面 preview never brings the program\'s origin int
   })
   assert.deepEqual(await session.executeScript('return window.__ownFramesAtLoads'), [], 'no frame of the program\'s origin at a load')
   await assertPageUntouched('the remote page in the preview')
+})
+
+// Clicks what opens a further window; resolves with the new window's handle.
+async function openedWindow(open, what) {
+  const before = await session.windowHandles()
+  await open()
+  return waitFor(async () => (await session.windowHandles()).find((handle) => !before.includes(handle)), { ...PAGE_WAIT, what })
+}
+
+test('the image viewer shows a "picture" that is a web page only as a picture, never as its document', { skip: skipWithoutTester }, async () => {
+  const main = await session.windowHandle()
+  const first = server.requests.length
+  await openRequestTab(session, '请求内容')
+  await setUrl(session, `${server.origin}/avatar.json`)
+  assert.match(await send(session), /^200/)
+  await openResponseTab(session, '图片')
+  const viewer = await openedWindow(() => clickElementWithText(session, '.imageButtons .n-button', '打开', PAGE_WAIT), 'the viewer')
+  await session.switchToWindow(viewer)
+  try {
+    // the picture's request has been answered once its image is complete
+    const shown = await waitFor(
+      () => session.executeScript(`const images = document.images;
+        return images.length === 1 && images[0].complete
+          ? { scheme: location.protocol, source: images[0].getAttribute('src'), elements: document.body.children.length, scripts: document.scripts.length }
+          : null`),
+      { ...PAGE_WAIT, what: 'the picture in the viewer' },
+    )
+    assert.deepEqual(shown, { scheme: 'blob:', source: `${server.origin}/avatar.png`, elements: 1, scripts: 0 })
+  } finally {
+    await session.switchToWindow(main)
+  }
+  // the card's picture and the viewer's: no other request, none of the page's script
+  const requests = server.requests.slice(first)
+  assert.deepEqual(new Set(requests.filter((line) => line !== 'GET /avatar.json')), new Set(['GET /avatar.png']))
+})
+
+test('a remote page opened by 新窗口打开 cannot take its window to the program\'s pages', { skip: skipWithoutTester }, async () => {
+  const main = await session.windowHandle()
+  await openResponseTab(session, 'Body')
+  await openRequestTab(session, '请求内容')
+  await setUrl(session, `${server.origin}/navigates.html`)
+  assert.match(await send(session), /^200/)
+  await openResponseTab(session, '页面')
+  const refused = / pagepreview_apitest_\S*: navigation to the program's pages refused: larkspur:\/\/localhost\/$/
+  const refusals = () => tester.program.stderr.split('\n').filter((line) => refused.test(line))
+  const window = await openedWindow(() => clickElementWithText(session, '.previewWindowButton', '新窗口打开', PAGE_WAIT), 'the page\'s window')
+  // the page's script asks for the program's address once the page has loaded (its refresh then has nothing to
+  // act on), its frame as the page loads
+  await waitFor(() => refusals().length > 0, { ...PAGE_WAIT, what: 'the frame to refuse the script\'s navigation' })
+  await session.switchToWindow(window)
+  try {
+    const state = await session.executeScript(`return {
+      address: location.href,
+      text: document.body.innerText.trim(),
+      frames: Array.from(document.querySelectorAll('iframe'), (frame) => frame.contentWindow.location.href),
+    }`)
+    assert.deepEqual(state, { address: `${server.origin}/navigates.html`, text: 'remote page', frames: ['about:blank'] })
+  } finally {
+    await session.switchToWindow(main)
+  }
 })

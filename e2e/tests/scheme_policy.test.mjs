@@ -1,7 +1,7 @@
 // Every document a program serves under its own scheme carries the program's Content-Security-Policy, and the
 // pages still work under it: each page of each program loads without a single violation of the policy, and in
 // the editor every kind of diagram, chart and formula renders from the program's own files, in the Editor page
-// and in the preview window.
+// and in the preview window. A form in a program's page submits nowhere.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs/promises'
@@ -9,6 +9,7 @@ import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { APITEST_BINARY, DEFAULT_BINARY, startPlain } from '../lib/program.mjs'
 import { startDrivenProgram } from '../lib/driven_program.mjs'
+import { startStaticServer } from '../lib/static_server.mjs'
 import { clickElementWithText } from '../lib/elements.mjs'
 import { waitFor } from '../lib/wait.mjs'
 
@@ -87,6 +88,22 @@ async function waitForLoadsSettled(session, route) {
   )
 }
 
+// Puts a form into the page that posts to `action` into `target` and submits it as a click on its button does;
+// resolves with the policy's refusal (its directive and address) once the page hears of it.
+function submitForm(session, action, target) {
+  return session.executeAsyncScript(
+    `const [action, target, done] = arguments;
+     document.addEventListener('securitypolicyviolation', (e) => done([e.violatedDirective, e.blockedURI]), { once: true });
+     const form = Object.assign(document.createElement('form'), { method: 'post', action, target });
+     form.appendChild(Object.assign(document.createElement('input'), { name: 'secret', value: 'typed' }));
+     const button = form.appendChild(document.createElement('button'));
+     document.body.appendChild(form);
+     button.click();
+     form.remove();`,
+    [action, target],
+  )
+}
+
 function directives(policy) {
   return Object.fromEntries(policy.split(';').map((part) => part.trim().split(/\s+/)).filter(([name]) => name).map(([name, ...values]) => [name, values]))
 }
@@ -105,6 +122,18 @@ for (const program of PROGRAMS) {
       assert.deepEqual(policy['object-src'], ["'none'"])
       assert.deepEqual(policy['script-src'], ["'self'"])
       assert.equal(policy['frame-src'].some((source) => ["'self'", 'larkspur:', '*'].includes(source)), false, 'no frame of the program')
+      assert.deepEqual(policy['form-action'], ["'none'"])
+
+      const site = await startStaticServer({})
+      try {
+        for (const target of ['_self', '_blank']) {
+          const action = `${site.origin}/submitted-${target}`
+          assert.deepEqual(await submitForm(session, action, target), ['form-action', action], `a form into ${target} is refused`)
+        }
+        assert.deepEqual(site.requests, [], 'no form reached the site')
+      } finally {
+        await site.close()
+      }
 
       for (const route of program.routes) {
         await recordViolations(session)

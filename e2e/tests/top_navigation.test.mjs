@@ -1,5 +1,6 @@
 // A program window keeps the program's page: neither a page framed in it nor the page itself can take the
-// window to another site; web addresses go to the user's browser (here a recording stand-in).
+// window to another site, nor a framed page to another of the program's pages; web addresses go to the user's
+// browser (here a recording stand-in).
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { startDrivenProgram } from '../lib/driven_program.mjs'
@@ -11,6 +12,7 @@ import { waitFor } from '../lib/wait.mjs'
 // A framed page that tries to replace the window's page, on load (no user gesture) or on a click anywhere in it;
 // `taken` is the address it asks the site for when the web view lets it try. The page that tries on load then
 // navigates its own frame, which comes after its attempt.
+const OWN_PAGE = 'larkspur://localhost/?taken#/tools'
 const ATTACKS = {
   'top.location on load': {
     body: `<script>
@@ -31,6 +33,9 @@ const ATTACKS = {
     taken: '/taken-link-top.html',
   },
   'top.location to about:blank on a click': { body: `<button id="go" onclick="top.location = 'about:blank'">go</button>` },
+  "top.location to another of the program's pages on a click": {
+    body: `<button id="go" onclick="top.location = '${OWN_PAGE}'">go</button>`,
+  },
 }
 const FILL = '<style>html, body { margin: 0; height: 100% } #go { display: block; width: 100%; height: 100% }</style>'
 const files = {
@@ -59,6 +64,7 @@ before(async () => {
     name: 'top-navigation',
     prepare: async (sandbox) => {
       browser = await installRecordingBrowser(sandbox)
+      sandbox.env.LARKSPUR_TRACE = '1' // the trace names each navigation the frame refuses
     },
   })
 })
@@ -117,6 +123,11 @@ test('a framed page cannot take the window to its site, with or without a click;
       await waitFor(async () => (await browser.opened()).includes(`${server.origin}${taken}`), {
         what: `the attempt to reach the recording browser (${name})`,
       })
+    } else if (name.includes("program's pages")) {
+      await waitFor(() => launcher.program.stderr.includes(`navigation to the program's pages refused: ${OWN_PAGE}\n`), {
+        what: "the frame to refuse the framed page's navigation to the program's other page",
+      })
+      assert.equal(await documentMark(session), name, 'the window keeps its document')
     } else if (name.includes('about:blank')) {
       // the empty page took the window's document; the program's page comes back as a new document
       await waitFor(async () => (await documentMark(session)) === null && (await showsProgramPage(session)), {

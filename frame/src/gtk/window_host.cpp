@@ -1,6 +1,7 @@
 #include "window_host.hpp"
 #include "../app/bridge_messages.hpp"
 #include "browser_keys.hpp"
+#include "link_guard.hpp"
 #include "pointer_hover.hpp"
 #include <frame/trace.hpp>
 #include <sys/resource.h>
@@ -37,6 +38,7 @@ WebKitUserContentManager* create_bridge_content(const App::Impl& impl, const std
                                                     world.c_str(), allow_list, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
+    add_link_guard(manager, link_handler_name(handler), world, allow_list);
     return manager;
 }
 
@@ -93,6 +95,11 @@ void open_in_browser(GtkWindow* window, const char* uri) {
         gtk_show_uri_on_window(window, uri, gtk_get_current_event_time(), nullptr);
 }
 
+// The address without its fragment: two addresses that differ only there name the same document.
+std::string_view document_part(std::string_view uri) {
+    return uri.substr(0, uri.find('#'));
+}
+
 } // namespace
 
 WindowHost::WindowHost(App::Impl& impl, WindowOptions options) : m_impl(impl), m_options(std::move(options)) {
@@ -108,6 +115,8 @@ WindowHost::WindowHost(App::Impl& impl, WindowOptions options) : m_impl(impl), m
     const std::string upload_signal =
         "script-message-with-reply-received::" + upload_handler_name(m_impl.context.frame_name);
     g_signal_connect(manager, upload_signal.c_str(), G_CALLBACK(on_upload_request), this);
+    const std::string link_signal = "script-message-received::" + link_handler_name(m_impl.context.frame_name);
+    g_signal_connect(manager, link_signal.c_str(), G_CALLBACK(on_link_message), this);
     g_object_unref(manager); // the view keeps it
 
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -185,7 +194,19 @@ void WindowHost::disconnect() {
 }
 
 void WindowHost::load(const std::string& address) {
+    m_program_address = address;
     webkit_web_view_load_uri(m_view, address.c_str());
+}
+
+bool WindowHost::may_go_to_own_pages(std::string_view uri) const {
+    if (uri == m_program_address)
+        return true;
+    // The program's pages move between their routes within their document (the fragment) and reload; no page of
+    // the program asks its window for another of the program's documents. A page of any other origin never
+    // reaches the program's pages, and no frame holds one: a frame's navigation there is refused below on its
+    // answer, if not here already.
+    const char* shown = webkit_web_view_get_uri(m_view);
+    return shown && m_impl.is_own_page(shown) && document_part(uri) == document_part(shown);
 }
 
 void WindowHost::run_bridge_script(const std::string& script) {
@@ -374,6 +395,7 @@ void WindowHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, WindowHo
     host->m_document = host->m_impl.next_document++;
     host->m_impl.listeners.forget_older_documents(host->label(), host->m_document);
     host->m_impl.document_ended(host->label());
+    host->m_program_address.clear();
     const char* uri = webkit_web_view_get_uri(host->m_view);
     if (uri && host->m_impl.is_own_page(uri)) {
         host->m_shows_own_page = true;
@@ -381,7 +403,7 @@ void WindowHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, WindowHo
     } else if (host->m_shows_own_page) {
         // A document that needs no answer from a site (about:blank, data:) took the place of the program's
         // page, which the policy below cannot stop: the program's page comes back.
-        webkit_web_view_load_uri(host->m_view, host->m_own_page_address.c_str());
+        host->load(host->m_own_page_address);
     }
 }
 
@@ -457,13 +479,27 @@ gboolean WindowHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        // Only the program takes a window, or a frame, to the program's own pages: a page of another origin
+        // (a window opened on a web address, a framed site) never gets a second front end of the program. It
+        // is decided when the navigation is asked for, so nothing is loaded for the attempt.
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (!uri || !host->m_impl.is_own_scheme(uri) || host->may_go_to_own_pages(uri))
+            return FALSE;
+        trace_phase("window " + host->label() + ": navigation to the program's pages refused: " + uri);
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
     if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
         return FALSE;
     // A window that shows one of the program's pages keeps showing the program's pages: the page (or a page
     // framed in it) may not take the window's document to another origin, which in a frameless window would
     // leave the user no way back. Web addresses open in the user's browser instead. Navigations inside frames
-    // are the framed pages' own business. The navigation's target is only known for the main frame once its
-    // answer arrives, so the decision falls here rather than on the navigation itself.
+    // are the framed pages' own business. Whether a navigation is the main frame's is only known once its
+    // answer arrives (the web view does not say which frame asks), so the decision falls here; a click on a
+    // link of the program's page never comes this far (link_guard.hpp).
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
     // A frame never holds a document of the program's own scheme: a page framed by the program (a remote site,
@@ -474,8 +510,14 @@ gboolean WindowHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
-    if (!host->m_shows_own_page)
-        return FALSE;
+    if (!host->m_shows_own_page) {
+        // A window of another origin's page reaches the program's pages only when the program loads them (a
+        // redirect there is refused too).
+        if (!uri || !host->m_impl.is_own_scheme(uri) || uri == host->m_program_address)
+            return FALSE;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
     if (uri && host->m_impl.is_own_page(uri))
         return FALSE;
     open_in_browser(host->m_window, uri);
@@ -537,6 +579,12 @@ void WindowHost::on_script_message(WebKitUserContentManager*, WebKitJavascriptRe
     }
     g_object_unref(call);
     g_object_unref(uploads);
+}
+
+void WindowHost::on_link_message(WebKitUserContentManager*, WebKitJavascriptResult* result, WindowHost* host) {
+    auto* value = webkit_javascript_result_get_js_value(result);
+    if (jsc_value_is_string(value))
+        open_in_browser(host->m_window, js_text(value).c_str());
 }
 
 gboolean WindowHost::on_upload_request(WebKitUserContentManager*, JSCValue* value,

@@ -52,6 +52,8 @@ class WindowHost {
     bool m_close_asked = false;
     // Cuts every signal of the window, its view and the view's content manager from this host.
     void disconnect();
+    // Whether a navigation to this address of the program's own scheme may go on in this window.
+    bool may_go_to_own_pages(std::string_view uri) const;
 
     static void on_destroy(GtkWidget* widget, WindowHost* host);
     static gboolean on_delete(GtkWidget* widget, GdkEvent* event, WindowHost* host);
@@ -67,6 +69,8 @@ class WindowHost {
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, WindowHost* host);
     static void on_view_close(WebKitWebView* view, WindowHost* host);
+    static void on_link_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
+                                WindowHost* host);
     static gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
                                    WindowHost* host);
     static void on_drag_leave(GtkWidget* widget, GdkDragContext* context, guint time, WindowHost* host);
@@ -90,6 +94,8 @@ class WindowHost {
     // The window shows one of the program's own pages (the last committed one): it keeps to them.
     bool m_shows_own_page = false;
     std::string m_own_page_address;
+    // The address the program itself is loading into the window, until its document commits.
+    std::string m_program_address;
     bool m_has_press = false;
     guint m_press_button = 0;
     gint m_press_x = 0;

@@ -11,10 +11,12 @@ frame::WindowOptions main_window_options() {
     return window;
 }
 
-// What the launcher's pages may load: their own files, and the framed web pages (online tools, NAS, update).
-const char* const content_security_policy = "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-                                            "img-src 'self' data:; font-src 'self' data:; connect-src 'self'; "
-                                            "frame-src http: https:; object-src 'none'; base-uri 'none'";
+// What the launcher's pages may load: their own files, and the framed web pages (online tools, NAS,
+// update). No form of the pages submits anywhere.
+const char* const content_security_policy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data:; font-src 'self' data:; connect-src 'self'; "
+    "frame-src http: https:; object-src 'none'; base-uri 'none'; form-action 'none'";
 
 frame::AppContext build_context(frame::EmbeddedFiles files) {
     frame::AppContext context;

@@ -13,11 +13,12 @@ frame::WindowOptions main_window_options() {
 }
 
 // What the tester's pages may load: their own files and worker; pictures of any address (the picture cards);
-// remote pages and documents made from answers in the preview frame; WebSocket connections of any address.
+// remote pages and documents made from answers in the preview frame; WebSocket connections of any address. No
+// form of the pages submits anywhere.
 const char* const content_security_policy =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data: blob: http: https:; font-src 'self' data:; connect-src 'self' ws: wss:; "
-    "worker-src 'self'; frame-src blob: http: https:; object-src 'none'; base-uri 'none'";
+    "worker-src 'self'; frame-src blob: http: https:; object-src 'none'; base-uri 'none'; form-action 'none'";
 
 frame::AppContext build_context(frame::EmbeddedFiles files) {
     frame::AppContext context;

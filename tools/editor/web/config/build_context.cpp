@@ -39,11 +39,13 @@ frame::AccessRules access_rules() {
 
 // What the editor's pages may load: their own files, the Markdown component's renderers among them (Graphviz
 // and the converter run in workers made from blobs); pictures, sound and video of any address and web pages in
-// frames, as documents show them; no script, style sheet or frame from anywhere else.
+// frames, as documents show them; no script, style sheet or frame from anywhere else; no form submits
+// anywhere.
 const char* const content_security_policy =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data: blob: http: https:; media-src 'self' data: blob: http: https:; font-src 'self' data:; "
-    "connect-src 'self'; worker-src 'self' blob:; frame-src http: https:; object-src 'none'; base-uri 'none'";
+    "connect-src 'self'; worker-src 'self' blob:; frame-src http: https:; object-src 'none'; base-uri 'none'; "
+    "form-action 'none'";
 
 frame::AppContext build_context(frame::EmbeddedFiles files) {
     frame::AppContext context;

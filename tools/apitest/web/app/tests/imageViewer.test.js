@@ -21,14 +21,21 @@ function viewer({ clipboard = { writeText: async () => {} }, status = { url: 'ht
 }
 
 describe('image viewer', () => {
-  it('opens remote pictures as they are, in the one viewer window', () => {
-    const { cards, windows } = viewer()
+  it('shows remote pictures, and the answer\'s own address without one, only as an image of its own document', async () => {
+    const { cards, windows, blobs } = viewer()
     cards.openImageViewer('HTTPS://h/a.png')
     cards.openImageViewer(undefined)
     expect(windows.map((w) => [w.label, w.url])).toEqual([
-      ['previewimg_apitest', 'HTTPS://h/a.png'],
-      ['previewimg_apitest', 'https://h/final'],
+      ['previewimg_apitest', 'blob:v/1'],
+      ['previewimg_apitest', 'blob:v/2'],
     ])
+    const shown = []
+    for (const blob of blobs) {
+      expect(blob.type).toBe('text/html;charset=utf-8')
+      const page = new DOMParser().parseFromString(await blobText(blob), 'text/html')
+      shown.push([...page.body.children].map((element) => [element.tagName, element.getAttribute('src')]))
+    }
+    expect(shown).toEqual([[['IMG', 'HTTPS://h/a.png']], [['IMG', 'https://h/final']]])
     expect(windows[0]).toMatchObject({ title: '图片查看器', width: 800, height: 650, minWidth: 250, minHeight: 150, transparent: true, decorations: true, visible: true })
   })
 

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { expect, test } from 'vitest'
-import { CURRENT_OUTLINE_CLASS, markCurrentHeading } from '../src/editor/previewOutline.js'
+import { CURRENT_OUTLINE_CLASS, leadsToOwnPages, markCurrentHeading } from '../src/editor/previewOutline.js'
 
 function setUp() {
   const content = document.createElement('div')
@@ -27,4 +27,24 @@ test('the last heading above the reading position is marked; without a passing h
   expect(marked()).toEqual(['three']) // a heading nested deeper is not one of the content's headings
   markCurrentHeading(content, outline, 100) // back above the first heading
   expect(marked()).toEqual(['three'])
+})
+
+const PAGE = 'larkspur://localhost/#/editorpreview'
+const DEVELOPMENT_PAGE = 'http://localhost:5173/#/editorpreview'
+
+test.each([
+  [PAGE, 'larkspur://localhost/?x#/editor', true],
+  [PAGE, 'LARKSPUR://other/#/editor', true],
+  [PAGE, '//localhost/index.html', true],
+  [PAGE, 'notes.md', true],
+  [PAGE, '/#/editor', true],
+  [PAGE, 'https://example.org/', false],
+  [PAGE, 'mailto:a@example.org', false],
+  [PAGE, 'http://[bad', false],
+  [DEVELOPMENT_PAGE, 'http://localhost:5173/#/editor', true],
+  [DEVELOPMENT_PAGE, 'http://localhost:8080/', false],
+])('on %s a link to %s leads to the program\'s own pages: %s', (page, address, own) => {
+  const link = document.createElement('a')
+  link.setAttribute('href', address)
+  expect(leadsToOwnPages(link, page)).toBe(own)
 })

@@ -1,9 +1,10 @@
 import { escapeAttribute } from '../htmlText.js'
 import { isHttpUrl } from '../response/textTests.js'
 
-// The image viewer: one window, "previewimg_apitest", that shows a picture. Picture data is only ever shown as
-// an image inside a small document of our own, never as a document itself, so markup or script inside a
-// picture (an SVG with a script) never runs.
+// The image viewer: one window, "previewimg_apitest", that shows a picture. A picture, by address or as data, is
+// only ever shown as an image inside a small document of our own, never as a document itself: markup or script
+// inside a picture (an SVG with a script) never runs, and an address that answers with a web page shows nothing
+// rather than that page.
 
 const SCHEME = /^[A-Za-z][A-Za-z0-9+.-]*:/
 
@@ -73,15 +74,16 @@ export function picturePayload(address) {
 
 /**
  * What the viewer window opens for an address.
- * @param {string | undefined} address the picture's address
- * @param {string | undefined} responseUrl the final address of the current response (used without an address)
+ * @param {string | undefined} picture the picture's address
+ * @param {string | undefined} responseUrl the final address of the current response, shown without a picture's
  * @param {(blob: Blob) => string} makeBlobUrl
  * @returns {string} the window's address
  */
-export function viewerAddress(address, responseUrl, makeBlobUrl) {
-  if (!address) return responseUrl ?? ''
-  if (isHttpUrl(address)) return address
+export function viewerAddress(picture, responseUrl, makeBlobUrl) {
+  const address = picture || responseUrl
+  if (!address) return ''
   const documentFor = (source) => makeBlobUrl(new Blob([viewerDocument(source)], { type: VIEWER_DOCUMENT_TYPE }))
+  if (isHttpUrl(address)) return documentFor(address)
   const bytes = decodeBase64(picturePayload(address))
   if (bytes) return documentFor(makeBlobUrl(new Blob([bytes], { type: pictureMediaType(address) })))
   // Not base64: a data address is still shown as an image; a relative address names a file of our own front

@@ -63,6 +63,25 @@ export function inPageTarget(clicked, content, outline) {
   return { target: target && content.contains(target) ? target : null, fragmentLink: true }
 }
 
+/**
+ * Whether a link leads to the program's own pages, in whatever form its address is written (absolute, relative,
+ * scheme-relative). A document's link must never turn the preview window into another of the program's pages.
+ * @param {Element} link
+ * @param {string} pageAddress the address of the page showing the link
+ */
+export function leadsToOwnPages(link, pageAddress) {
+  let target
+  try {
+    target = new URL(link.getAttribute('href'), pageAddress)
+  } catch {
+    return false
+  }
+  const page = new URL(pageAddress)
+  if (target.protocol !== page.protocol) return false
+  // the program's own scheme is its pages whatever the host; web pages (a development server) by origin
+  return !/^https?:$/.test(page.protocol) || target.origin === page.origin
+}
+
 /** Scrolls the pane so that the element's top is at the pane's top. */
 export function scrollPaneTo(pane, element) {
   pane.scrollTop += element.getBoundingClientRect().top - pane.getBoundingClientRect().top
@@ -70,7 +89,8 @@ export function scrollPaneTo(pane, element) {
 
 /**
  * Clicks on outline entries and on links to fragments in the preview scroll its content pane to the heading
- * (the library would scroll the window, which does not scroll here); a fragment link never changes the address.
+ * (the library would scroll the window, which does not scroll here); a fragment link never changes the address,
+ * and a link to any other of the program's pages does nothing.
  */
 export function followInPageLinks(pane, content, outline) {
   pane.addEventListener(
@@ -78,7 +98,11 @@ export function followInPageLinks(pane, content, outline) {
     (event) => {
       if (!(event.target instanceof Element)) return
       const found = inPageTarget(event.target, content, outline)
-      if (!found) return
+      if (!found) {
+        const link = event.target.closest('a[href]')
+        if (link && content.contains(link) && leadsToOwnPages(link, content.ownerDocument.URL)) event.preventDefault()
+        return
+      }
       if (found.fragmentLink) {
         event.preventDefault()
         // the library's own handler of a heading's anchor looks for the anchor by the unprefixed id
