@@ -8,6 +8,7 @@ namespace larkspur::editor {
 namespace {
 
 using frame::Invocation;
+using frame::path_arg;
 using frame::text_arg;
 
 std::filesystem::path drafts_of(Invocation& call) {
@@ -37,7 +38,7 @@ frame::CommandTable editor_commands() {
         frame::exit_app_command(),
         {
             .name = "path_exists",
-            .args = {text_arg("path")},
+            .args = {path_arg("path")},
             .body = [](Invocation& call) -> frame::Result<nlohmann::json> {
                 return path_exists(call.args.text("path"));
             },
@@ -46,7 +47,7 @@ frame::CommandTable editor_commands() {
         {
             // Off the main thread: a large file never stalls the windows.
             .name = "read_text_file_absolute",
-            .args = {text_arg("path")},
+            .args = {path_arg("path")},
             .body = [](Invocation& call) -> frame::Result<nlohmann::json> {
                 auto text = read_text_file(call.args.text("path"));
                 if (!text)
@@ -57,7 +58,7 @@ frame::CommandTable editor_commands() {
         },
         {
             .name = "write_text_file_absolute",
-            .args = {text_arg("path"), text_arg("content")},
+            .args = {path_arg("path"), text_arg("content")},
             .body = [](Invocation& call) -> frame::Result<nlohmann::json> {
                 auto written = write_text_file(call.args.text("path"), call.args.text("content"));
                 if (!written)
@@ -68,7 +69,7 @@ frame::CommandTable editor_commands() {
         },
         {
             .name = "create_text_file_absolute",
-            .args = {text_arg("path"), text_arg("content")},
+            .args = {path_arg("path"), text_arg("content")},
             .body = [](Invocation& call) -> frame::Result<nlohmann::json> {
                 auto created = create_text_file(call.args.text("path"), call.args.text("content"));
                 if (!created)
