@@ -1,10 +1,11 @@
 // The page side of the frame: command calls, events and window handles (bridge.js), HTTP requests (http.js) and
 // the desktop facilities (facilities.js).
 import { currentWindowLabel, invoke, listenScoped, onceScoped } from './bridge.js'
+import { WINDOW_CREATED, WINDOW_ERROR } from './protocol.js'
 
 export { bridgeClient, emit, invoke, listen, once } from './bridge.js'
 
-const LOCAL_EVENTS = new Set(['frame://created', 'frame://error'])
+const LOCAL_EVENTS = new Set([WINDOW_CREATED, WINDOW_ERROR])
 
 export class WebviewWindow {
   // With options (the fifteen fields of WindowOptions) the frame is asked to create the window; the handle then
@@ -14,8 +15,8 @@ export class WebviewWindow {
     this._localHandlers = new Map()
     if (options !== undefined) {
       invoke('plugin:webview|create_webview_window', { options: { ...options, label } }).then(
-        () => this._raise('frame://created', null),
-        (error) => this._raise('frame://error', error),
+        () => this._raise(WINDOW_CREATED, null),
+        (error) => this._raise(WINDOW_ERROR, error),
       )
     }
   }
@@ -35,7 +36,7 @@ export class WebviewWindow {
     return this.label == null ? { ownWindow: true } : { windowLabel: this.label }
   }
 
-  // Window-scoped events: "frame://created", "frame://error", "frame://blur", "frame://focus".
+  // Window-scoped events: WINDOW_CREATED, WINDOW_ERROR, and those the frame raises for the window (protocol.js).
   listen(event, handler) {
     if (LOCAL_EVENTS.has(event)) {
       if (!this._localHandlers.has(event)) this._localHandlers.set(event, new Set())
