@@ -1,6 +1,6 @@
 #include "editor.hpp"
 #include <frame/json.hpp>
-#include <frame/shared_commands.hpp>
+#include <larkspur/suite/main_window.hpp>
 #include <frame/user_folders.hpp>
 #include <frame/utf8.hpp>
 
@@ -34,8 +34,8 @@ frame::Result<std::filesystem::path> make_download_folder() {
 
 frame::CommandTable editor_commands() {
     return {
-        frame::show_main_window_command(),
-        frame::exit_app_command(),
+        larkspur::suite::show_main_window_command(),
+        larkspur::suite::exit_app_command(),
         {
             .name = "path_exists",
             .args = {path_arg("path")},
