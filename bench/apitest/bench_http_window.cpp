@@ -8,6 +8,7 @@
 // them); load 3.5, 7.2-15.6 ms; load 9, 16-59 ms, of which the main thread ran 0.0 ms (it waited for a
 // processor).
 #include "loopback_bodies.hpp"
+#include <larkspur/suite/grants.hpp>
 
 #include <frame/app.hpp>
 #include <frame/http_facility.hpp>
@@ -83,7 +84,7 @@ int main(int argument_count, char** arguments) {
     window.url =
         "/index.html?port=" + std::to_string(server.port()) + "&large=" + std::to_string(large_rounds);
     context.windows = {window};
-    context.access_rules = frame::default_suite_grants();
+    context.access_rules = larkspur::suite::default_grants();
     frame::grant_http_facility(context.access_rules);
     context.embedded_files = frame::EmbeddedFiles(bench_apitest_page());
     context.scheme = "benchhttp";

@@ -61,6 +61,23 @@ export async function frameCall(session, cmd, args = {}, timeoutMs = 10_000, { i
   )
 }
 
+// Starts a call from the page and returns without waiting for its answer: for a call that ends the window or the
+// program, or one that runs on while the test goes on. Its outcome, once it comes, is window.__e2eStarted[name]
+// ({ok, value | error}; null until then).
+export async function frameCallStarted(session, cmd, args = {}, name = cmd) {
+  await session.executeScript(
+    `${await pageClientScript()}
+     const [cmd, args, name] = arguments;
+     window.__e2eStarted = window.__e2eStarted || {};
+     window.__e2eStarted[name] = null;
+     window.__e2eFrame.invoke(cmd, args).then(
+       (value) => { window.__e2eStarted[name] = { ok: true, value } },
+       (error) => { window.__e2eStarted[name] = { ok: false, error } },
+     );`,
+    [cmd, args, name],
+  )
+}
+
 // Sends text as a call exactly as given (also text that JSON.stringify would not make), after the long texts it
 // names, and resolves with the first reply whose id equals replyId (null for a call whose id the frame cannot
 // read), or { id, timedOut: true }.

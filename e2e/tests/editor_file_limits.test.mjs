@@ -29,38 +29,20 @@ after(async () => {
   await editor?.stop()
 })
 
-// A call made in the page as its bridge makes it, answered within a bound well short of a hang. A long text
-// argument is made in the page from {repeat, times} and a long answer comes back as its length: texts past the
-// limit cannot cross the driver's own channel to the page, which the limit binds as well.
+// A call made through the page's bridge, answered within a bound well short of a hang. A long text argument is
+// made in the page from {repeat, times} and a long answer comes back as its length: texts past the limit cannot
+// cross the driver's own channel to the page, which the limit binds as well.
 async function answer(cmd, args, longText = null) {
   const started = Date.now()
-  const reply = await editor.session.executeAsyncScript(
-    `const [cmd, args, longText, done] = arguments
-     const id = 'limits-' + Math.random().toString(36).slice(2)
-     const timer = setTimeout(() => done({ timedOut: true }), 15000)
-     let value = null
-     const onValue = (event) => { value = event.detail }
-     const onReply = (event) => {
-       const reply = JSON.parse(event.detail)
-       if (reply.id !== id) return
-       clearTimeout(timer)
-       document.removeEventListener('frame:reply', onReply)
-       document.removeEventListener('frame:reply-value', onValue)
-       if (reply.valueFollows) reply.value = value
-       if (typeof reply.value === 'string' && reply.value.length > 1000) reply.value = { length: reply.value.length }
-       done(reply)
-     }
-     document.addEventListener('frame:reply-value', onValue)
-     document.addEventListener('frame:reply', onReply)
-     const texts = []
-     if (longText) {
-       texts.push(longText.key)
-       document.dispatchEvent(new CustomEvent('frame:call-text', { detail: longText.repeat.repeat(longText.times) }))
-     }
-     document.dispatchEvent(new CustomEvent('frame:call', { detail: JSON.stringify({ id, cmd, args, texts }) }))`,
-    [cmd, args, longText],
-    20_000,
-  )
+  const inPage = longText ? { [longText.key]: `${JSON.stringify(longText.repeat)}.repeat(${longText.times})` } : {}
+  const reply = await frameCall(editor.session, cmd, args, 15_000, { inPage, keepValueAs: '__limitsAnswer' })
+  if (reply.ok) {
+    reply.value = await editor.session.executeScript(
+      `const value = window.__limitsAnswer
+       window.__limitsAnswer = null
+       return typeof value === 'string' && value.length > 1000 ? { length: value.length } : value`,
+    )
+  }
   return { ...reply, ms: Date.now() - started }
 }
 

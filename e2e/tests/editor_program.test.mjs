@@ -113,6 +113,57 @@ test('the file-system facility: one level below the data folder, any depth below
   assert.equal((await call('read_text_file_absolute', { path: path.join(outside, 'dropped.md') })).value, '# dropped\n')
 })
 
+test('a path holding a NUL is refused in every path argument before the disk is touched', { skip }, async () => {
+  const keep = path.join(downloads, 'keep.md')
+  await fs.writeFile(keep, '# keep\n')
+  const kept = path.join(downloads, 'kept')
+  await fs.mkdir(kept)
+  await fs.writeFile(path.join(kept, 'inside.md'), '# inside\n')
+  const cut = `${keep}\0.new.md` // the system would see keep.md
+  const moved = path.join(downloads, 'moved.md')
+  const onePath = ['exists', 'stat', 'lstat', 'read_dir', 'read_file', 'read_text_file', 'read_text_file_lines',
+    'create', 'open', 'truncate', 'watch', 'mkdir']
+  const cases = [
+    ['write_text_file_absolute', { path: cut, content: 'lost' }],
+    ['create_text_file_absolute', { path: `${downloads}/new.md\0x`, content: 'x' }],
+    ['read_text_file_absolute', { path: `${keep}\0x` }],
+    ['path_exists', { path: '/etc/passwd\0x' }],
+    ['plugin:fs|read_dir', { path: `${downloads}/..\0` }],
+    ['plugin:fs|remove', { path: `${kept}\0`, recursive: true }],
+    ['plugin:fs|write_text_file', { path: cut, data: 'lost' }],
+    ['plugin:fs|write_file', { path: cut, data: 'bG9zdA==', base64: true }],
+    ['plugin:fs|copy_file', { fromPath: keep, toPath: cut }],
+    ['plugin:fs|copy_file', { fromPath: cut, toPath: moved }],
+    ['plugin:fs|rename', { oldPath: cut, newPath: moved }],
+    ['plugin:fs|rename', { oldPath: keep, newPath: `${moved}\0x` }],
+    ...onePath.map((name) => [`plugin:fs|${name}`, { path: cut }]),
+    ['plugin:dialog|save', { options: { defaultPath: cut } }],
+  ]
+  for (const [command, args] of cases) {
+    const refused = await frameCall(editor.session, command, args, 5000)
+    assert.equal(refused.ok, false, `${command} ${JSON.stringify(args)}`)
+    assert.match(refused.error, /holds a NUL character/, command)
+  }
+  assert.equal(await fs.readFile(keep, 'utf8'), '# keep\n')
+  assert.equal(await fs.readFile(path.join(kept, 'inside.md'), 'utf8'), '# inside\n')
+  assert.deepEqual((await fs.readdir(downloads)).filter((name) => /^(moved|new)/.test(name)), [])
+})
+
+test('base64 data is written whole or refused: nothing after padding is dropped, a lone character is no byte', { skip }, async () => {
+  const file = path.join(downloads, 'bytes.bin')
+  await fs.writeFile(file, 'before')
+  for (const data of ['QQ==QUFB', 'Q', 'QUJD=RA==', 'QU-D']) {
+    const refused = await call('plugin:fs|write_file', { path: file, data, base64: true })
+    assert.equal(refused.ok, false, data)
+    assert.match(refused.error, /not valid base64/, data)
+  }
+  assert.equal(await fs.readFile(file, 'utf8'), 'before')
+  // Line breaks, as a MIME encoder puts them, are accepted here as the HTTP facility accepts them.
+  const written = await call('plugin:fs|write_file', { path: file, data: 'QUJD\nRA==', base64: true })
+  assert.equal(written.ok, true, written.error)
+  assert.equal(await fs.readFile(file, 'utf8'), 'ABCD')
+})
+
 // A long document of any text, a byte order mark included (about 9.4 MB: several pieces each way). The page builds
 // it and keeps what it reads back: carrying it through WebDriver would take seconds each way.
 function longDocument() {

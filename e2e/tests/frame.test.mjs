@@ -3,7 +3,7 @@
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { startDrivenProgram } from '../lib/driven_program.mjs'
-import { createWindow, eventsInPage, frameCall, frameCallText, listenInPage } from '../lib/bridge.mjs'
+import { createWindow, eventsInPage, frameCall, frameCallStarted, frameCallText, listenInPage } from '../lib/bridge.mjs'
 import { startStaticServer } from '../lib/static_server.mjs'
 import { waitFor } from '../lib/wait.mjs'
 import { pressKeysInWindow } from '../lib/x11.mjs'
@@ -157,9 +157,6 @@ test('closing the main window, with another window open, ends the program with e
   const { session, program } = tiny
   assert.equal((await createWindow(session, 'other', '/', { title: 'other' })).ok, true)
   // The window closes under the call, so nothing waits for its answer.
-  await session.executeScript(
-    `document.dispatchEvent(new CustomEvent('frame:call',
-       { detail: JSON.stringify({ id: 'close', cmd: 'plugin:window|close', args: {} }) }))`,
-  ).catch(() => {})
+  await frameCallStarted(session, 'plugin:window|close').catch(() => {})
   assert.deepEqual(await program.waitForExit(10_000), { code: 0, signal: null }, program.stderr)
 })

@@ -6,7 +6,7 @@ import fs from 'node:fs/promises'
 import http from 'node:http'
 import path from 'node:path'
 import { startDrivenProgram } from '../lib/driven_program.mjs'
-import { eventsInPage, frameCall, listenInPage } from '../lib/bridge.mjs'
+import { eventsInPage, frameCall, frameCallStarted, listenInPage } from '../lib/bridge.mjs'
 import { startStaticServer } from '../lib/static_server.mjs'
 import { fakeProgram, startToolServer } from '../lib/tool_server.mjs'
 import { waitFor } from '../lib/wait.mjs'
@@ -66,11 +66,10 @@ test('exit_app ends the launcher with code 0 while a download runs', async () =>
   try {
     const { session, program } = running
     toolServer.hold(32 * 1024)
-    await session.executeScript(
-      `document.dispatchEvent(new CustomEvent('frame:call', { detail: JSON.stringify(
-         { id: 'download', cmd: 'download_tool', args: { toolId: 'jsonformat', downloadUrl: arguments[0] } }) }))`,
-      [`${toolServer.base}/larkspur_jsonformat.exe`],
-    )
+    await frameCallStarted(session, 'download_tool', {
+      toolId: 'jsonformat',
+      downloadUrl: `${toolServer.base}/larkspur_jsonformat.exe`,
+    })
     await waitFor(() => toolServer.requests.some((request) => request.range === null), {
       what: 'the transfer to start',
     })

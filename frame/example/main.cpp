@@ -4,7 +4,8 @@
 #include "tiny_context.hpp"
 #include <frame/json.hpp>
 #include <frame/program.hpp>
-#include <frame/shared_commands.hpp>
+#include <larkspur/suite/main_window.hpp>
+#include <frame/app_exit.hpp>
 #include <frame/single_instance_addon.hpp>
 #include <thread>
 
@@ -15,8 +16,8 @@ using nlohmann::json;
 
 frame::CommandTable tiny_commands() {
     return {
-        frame::show_main_window_command(),
-        frame::exit_app_command(),
+        larkspur::suite::show_main_window_command(),
+        larkspur::suite::exit_app_command(),
         {
             .name = "echo",
             .args = {frame::text_arg("text"), frame::boolean_arg("flag"), frame::object_arg("record"),
@@ -50,7 +51,7 @@ frame::CommandTable tiny_commands() {
 
 int main() {
     frame::run_program({
-        .add_ons = {frame::single_instance_addon(frame::bring_main_window_forward(tiny::MAIN_WINDOW_LABEL))},
+        .add_ons = {frame::single_instance_addon(larkspur::suite::bring_main_window_forward(tiny::MAIN_WINDOW_LABEL))},
         .commands = tiny_commands(),
         .setup = [](frame::App& app) -> frame::Result<void> {
             frame::install_exit_on_close(app, tiny::MAIN_WINDOW_LABEL);

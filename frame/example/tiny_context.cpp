@@ -1,4 +1,5 @@
 #include "tiny_context.hpp"
+#include <larkspur/suite/grants.hpp>
 
 namespace tiny {
 
@@ -17,7 +18,7 @@ frame::AppContext build_context(frame::EmbeddedFiles files) {
     window.height = 480;
     window.center = true;
     context.windows = {window};
-    context.access_rules = frame::default_suite_grants();
+    context.access_rules = larkspur::suite::default_grants();
     context.embedded_files = files;
     context.scheme = "frametiny";
     context.frame_name = "frametiny";

@@ -34,8 +34,4 @@ struct AccessRules {
 // True when the whole text matches the pattern, "*" standing for any run of characters (none included).
 bool matches_wildcard(std::string_view pattern, std::string_view text);
 
-// The 102 operations every program of the suite grants (application, event, image, menu, path, resources,
-// tray, webview and window defaults plus the window and webview actions the window chrome needs).
-AccessRules default_suite_grants();
-
 } // namespace frame

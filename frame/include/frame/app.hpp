@@ -178,13 +178,10 @@ enum class StartDecision {
     ExitNow,  // end the process with exit code 0 before any window is created
 };
 
-// A framework operation an add-on contributes, named "<area>|<operation>" like the frame's own. Pages call it
-// as "plugin:<area>|<operation>"; it runs on the main thread once the program's access rules allowed it, and
-// answers the call then or later, from any thread.
-struct AddOnOperation {
-    std::string name;
-    std::function<void(App&, CommandCall&)> run;
-};
+// A framework operation, named "<area>|<operation>" like the frame's own: a row of a command table
+// (command_table.hpp). Pages call it as "plugin:<area>|<operation>"; it runs once the program's access rules
+// allowed it.
+struct Command;
 
 // What an add-on serves under the program's own scheme.
 struct SchemeAnswer {
@@ -201,11 +198,11 @@ struct SchemeRoute {
 };
 
 // An add-on module: runs, in registration order, while the application is built, before the event loop
-// starts. It may contribute framework operations and scheme routes.
+// starts. It may contribute framework operations (a command table) and scheme routes.
 struct AddOn {
     std::string name;
     std::function<Result<StartDecision>(App&)> on_build;
-    std::vector<AddOnOperation> operations;
+    std::vector<Command> operations;
     std::vector<SchemeRoute> routes;
     // Main thread: the paths of files dropped onto a window with native file drop, before its page hears of
     // them. May be empty.
@@ -245,3 +242,6 @@ class Builder {
 };
 
 } // namespace frame
+
+// The add-ons' operations are commands: whoever makes or reads an AddOn has the table's types.
+#include <frame/command_table.hpp>

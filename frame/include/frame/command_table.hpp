@@ -1,10 +1,12 @@
 #pragma once
-// A program's own commands as a table: exact names in a fixed order, each with the argument keys it reads
-// and its body. The frame matches the name, reads the arguments in table order (the first failing key
-// rejects the call before the body runs), runs the body and answers its value or its text.
+// Commands as a table: exact names in a fixed order, each with the argument keys it reads and its body. The
+// frame matches the name, reads the arguments in table order (the first failing key rejects the call before
+// the body runs), runs the body and answers its value or its text. A program's own commands and the frame's
+// operations ("window|show", "fs|read_dir", ...) are tables of the same kind.
 #include <frame/app.hpp>
 #include <frame/command_args.hpp>
 #include <nlohmann/json_fwd.hpp>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,8 +14,8 @@
 
 namespace frame {
 
-// The arguments of one call, each present and of the kind its row names. Asking for a key the row does not
-// read is an internal fault.
+// The arguments of one call, each of the kind its row names and present unless the row reads it as optional.
+// Asking for a key the row does not read, or for an optional key that is absent, is an internal fault.
 class CommandArgs {
   public:
     CommandArgs();
@@ -21,8 +23,15 @@ class CommandArgs {
     CommandArgs& operator=(CommandArgs&&) noexcept;
     ~CommandArgs();
 
-    const std::string& text(std::string_view key) const;
+    const std::string& text(std::string_view key) const; // a text or a path
     bool boolean(std::string_view key) const;
+    std::uint64_t whole_number(std::string_view key) const;
+    std::int64_t integer(std::string_view key) const;
+    const nlohmann::json& any(std::string_view key) const;
+    // Whether an optional key was given (not null).
+    bool has(std::string_view key) const;
+    // An optional boolean, or fallback when it is absent.
+    bool boolean_or(std::string_view key, bool fallback) const;
     const nlohmann::json& object(std::string_view key) const;
     const nlohmann::json& array(std::string_view key) const;
 
@@ -47,16 +56,24 @@ struct Invocation {
 // A success value (records as JSON, null for commands that answer nothing) or the rejection's text.
 using CommandBody = std::function<Result<nlohmann::json>(Invocation&)>;
 
+// Answers a call, once, from any thread. Dropped without an answer, it rejects the call with a text that says so.
+using Reply = std::function<void(Result<nlohmann::json>)>;
+// A body that answers later (a dialog the user closes, a transfer that ends): it returns at once and answers
+// through the reply.
+using LaterBody = std::function<void(Invocation&, Reply)>;
+
 enum class RunsOn {
     MainThread,   // runs to its end before the next event is served
     BlockingPool, // the call moves to the async run time's pool; arguments are read and the body runs there
 };
 
+// body or answers_later, not both.
 struct Command {
     std::string name;
     std::vector<ArgReader> args;
-    CommandBody body;
+    CommandBody body = {};
     RunsOn runs_on = RunsOn::MainThread;
+    LaterBody answers_later = {};
 };
 
 using CommandTable = std::vector<Command>;

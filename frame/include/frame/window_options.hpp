@@ -24,11 +24,6 @@ struct WindowOptions {
     bool resizable = true;
 };
 
-// The main window every program of the suite opens at start: the page "/", centred, frameless, transparent,
-// without shadow or native file drop, visible from creation. Each program gives its label, title and size, and
-// says whether it can be resized and maximized.
-WindowOptions suite_main_window(std::string label, std::string title, double width, double height);
-
 // Reads the page-side form (camelCase keys: label, title, url, width, height, minWidth, minHeight, center,
 // decorations, shadow, transparent, dragDropEnabled, visible, maximizable, resizable). `label` is required;
 // absent keys keep their defaults; a key of the wrong type is refused with a text naming it.

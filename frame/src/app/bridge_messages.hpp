@@ -35,6 +35,21 @@ inline constexpr std::string_view who_am_i = "frame:whoami";
 inline constexpr std::string_view label = "frame:label";
 } // namespace bridge_event
 
+// The events the frame raises for a window, heard by the pages listening to that window. The page package
+// names the same (window events in frame/web/src/protocol.js).
+namespace window_event {
+inline constexpr const char* focus = "frame://focus";
+inline constexpr const char* blur = "frame://blur";
+// Files dragged from outside: entering the page, moving over it (both with the position), dropped (with the
+// paths and the position), leaving it.
+inline constexpr const char* drag_enter = "frame://drag-enter";
+inline constexpr const char* drag_over = "frame://drag-over";
+inline constexpr const char* drag_drop = "frame://drag-drop";
+inline constexpr const char* drag_leave = "frame://drag-leave";
+// The system asks the window to close or the program to end: a page that listens closes its window itself.
+inline constexpr const char* close_requested = "frame://close-requested";
+} // namespace window_event
+
 // The paths under the program's origin where long texts wait: a call's, sent ahead of it, and an answer's.
 inline constexpr std::string_view bridge_upload_path = "/.frame/bridge/upload/";
 inline constexpr std::string_view bridge_answer_path = "/.frame/bridge/answer/";

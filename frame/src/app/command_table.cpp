@@ -26,6 +26,26 @@ bool CommandArgs::boolean(std::string_view key) const {
     return value(key).get<bool>();
 }
 
+std::uint64_t CommandArgs::whole_number(std::string_view key) const {
+    return value(key).get<std::uint64_t>();
+}
+
+std::int64_t CommandArgs::integer(std::string_view key) const {
+    return value(key).get<std::int64_t>();
+}
+
+const nlohmann::json& CommandArgs::any(std::string_view key) const {
+    return value(key);
+}
+
+bool CommandArgs::has(std::string_view key) const {
+    return m_values && m_values->contains(key);
+}
+
+bool CommandArgs::boolean_or(std::string_view key, bool fallback) const {
+    return has(key) ? boolean(key) : fallback;
+}
+
 const nlohmann::json& CommandArgs::object(std::string_view key) const {
     return value(key);
 }
@@ -36,13 +56,18 @@ const nlohmann::json& CommandArgs::array(std::string_view key) const {
 
 Result<CommandArgs> CommandArgs::read(const std::vector<ArgReader>& readers, nlohmann::json args,
                                       std::string_view command) {
-    for (const auto& reader : readers)
-        if (auto found = find_arg(args, reader, command); !found)
+    std::vector<const ArgReader*> present;
+    for (const auto& reader : readers) {
+        auto found = find_arg(args, reader, command);
+        if (!found)
             return fail(std::move(found.error()));
+        if (*found)
+            present.push_back(&reader);
+    }
     CommandArgs read_args;
-    for (const auto& reader : readers)
-        if (!read_args.m_values->contains(reader.key))
-            (*read_args.m_values)[reader.key] = std::move(args[reader.key]);
+    for (const ArgReader* reader : present)
+        if (!read_args.m_values->contains(reader->key))
+            (*read_args.m_values)[reader->key] = std::move(args[reader->key]);
     return read_args;
 }
 
@@ -58,7 +83,7 @@ Result<nlohmann::json> run_body(const Command& command, Invocation& invocation) 
     }
 }
 
-// Reads the arguments, runs the body and answers the call.
+// Reads the arguments, runs the body and answers the call (a body that answers later takes the call along).
 void run_command(const Command& command, App app, CommandCall& call) {
     auto args = CommandArgs::read(command.args, call.take_args(), call.command());
     if (!args) {
@@ -66,6 +91,11 @@ void run_command(const Command& command, App app, CommandCall& call) {
         return;
     }
     Invocation invocation{app, call.window_label(), std::move(*args)};
+    if (command.answers_later) {
+        auto owned = std::make_shared<CommandCall>(std::move(call));
+        command.answers_later(invocation, [owned](Result<nlohmann::json> outcome) { owned->answer(std::move(outcome)); });
+        return;
+    }
     call.answer(run_body(command, invocation));
 }
 

@@ -37,21 +37,6 @@ Result<void> read_flag(const nlohmann::json& object, const char* key, bool& into
 
 } // namespace
 
-WindowOptions suite_main_window(std::string label, std::string title, double width, double height) {
-    WindowOptions window;
-    window.label = std::move(label);
-    window.title = std::move(title);
-    window.width = width;
-    window.height = height;
-    window.center = true;
-    window.decorations = false;
-    window.shadow = false;
-    window.transparent = true;
-    window.drag_drop_enabled = false;
-    window.visible = true;
-    return window;
-}
-
 bool is_valid_window_label(std::string_view label) {
     if (label.empty() || label.size() > 128)
         return false;

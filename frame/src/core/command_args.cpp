@@ -40,6 +40,7 @@ std::string invalid_argument_text(std::string_view key, std::string_view command
 bool has_kind(const nlohmann::json& value, ArgKind kind) {
     switch (kind) {
     case ArgKind::Text:
+    case ArgKind::Path:
         return value.is_string();
     case ArgKind::Boolean:
         return value.is_boolean();
@@ -47,6 +48,12 @@ bool has_kind(const nlohmann::json& value, ArgKind kind) {
         return value.is_object();
     case ArgKind::Array:
         return value.is_array();
+    case ArgKind::Unsigned:
+        return value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
+    case ArgKind::Integer:
+        return value.is_number_integer();
+    case ArgKind::Any:
+        return true;
     }
     return false;
 }
@@ -55,12 +62,20 @@ std::string_view kind_text(ArgKind kind) {
     switch (kind) {
     case ArgKind::Text:
         return "a string";
+    case ArgKind::Path:
+        return "a path as a string";
     case ArgKind::Boolean:
         return "a boolean";
     case ArgKind::Object:
         return "an object";
     case ArgKind::Array:
         return "an array";
+    case ArgKind::Unsigned:
+        return "a whole number from 0";
+    case ArgKind::Integer:
+        return "a whole number";
+    case ArgKind::Any:
+        break;
     }
     return "a value";
 }
@@ -71,12 +86,16 @@ Result<nlohmann::json> read_arg(const nlohmann::json& args, const ArgReader& rea
     auto found = find_arg(args, reader, command);
     if (!found)
         return fail(std::move(found.error()));
+    if (!*found)
+        return nlohmann::json();
     return **found;
 }
 
 Result<const nlohmann::json*> find_arg(const nlohmann::json& args, const ArgReader& reader,
                                        std::string_view command) {
     const auto found = args.is_object() ? args.find(reader.key) : args.end();
+    if (reader.optional && (!args.is_object() || found == args.end() || found->is_null()))
+        return nullptr;
     if (!args.is_object() || found == args.end()) {
         std::string detail = "command ";
         detail.append(command).append(" is missing the required key ").append(reader.key);
@@ -87,6 +106,8 @@ Result<const nlohmann::json*> find_arg(const nlohmann::json& args, const ArgRead
         detail.append(kind_text(reader.kind)).append(", found ").append(found_type_text(*found));
         return fail(invalid_argument_text(reader.key, command, detail));
     }
+    if (reader.kind == ArgKind::Path && found->get_ref<const std::string&>().find('\0') != std::string::npos)
+        return fail(invalid_argument_text(reader.key, command, "the path holds a NUL character, which no file name can"));
     return &*found;
 }
 

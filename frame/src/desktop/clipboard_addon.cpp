@@ -1,3 +1,4 @@
+#include <frame/base64.hpp>
 #include <frame/desktop_facilities.hpp>
 #include <frame/json.hpp>
 #include <gtk/gtk.h>
@@ -14,29 +15,26 @@ std::string png_data_address(GdkPixbuf* picture) {
     gsize size = 0;
     if (!gdk_pixbuf_save_to_buffer(picture, &bytes, &size, "png", nullptr, nullptr))
         return {};
-    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes), size);
-    std::string address = std::string("data:image/png;base64,") + encoded;
-    g_free(encoded);
+    std::string address = "data:image/png;base64," + encode_base64(std::string_view(bytes, size));
     g_free(bytes);
     return address;
 }
 
 // Answers the picture on the clipboard as a PNG data address, whatever picture format its owner offers, or null
 // when it holds none. The clipboard's owner is asked without blocking: the call is answered once it replied.
-void read_image(App&, CommandCall& call) {
-    auto* pending = new std::shared_ptr<CommandCall>(std::make_shared<CommandCall>(std::move(call)));
+void read_image(Invocation&, Reply reply) {
     gtk_clipboard_request_image(
         gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
         +[](GtkClipboard*, GdkPixbuf* picture, gpointer data) {
-            std::unique_ptr<std::shared_ptr<CommandCall>> waiting(static_cast<std::shared_ptr<CommandCall>*>(data));
+            std::unique_ptr<Reply> waiting(static_cast<Reply*>(data));
             if (picture == nullptr)
-                return (*waiting)->resolve(nullptr);
+                return (*waiting)(nullptr);
             std::string address = png_data_address(picture);
             if (address.empty())
-                return (*waiting)->reject("the picture on the clipboard cannot be encoded as PNG");
-            (*waiting)->resolve(std::move(address));
+                return (*waiting)(fail("the picture on the clipboard cannot be encoded as PNG"));
+            (*waiting)(std::move(address));
         },
-        pending);
+        new Reply(std::move(reply)));
 }
 
 } // namespace
@@ -44,16 +42,19 @@ void read_image(App&, CommandCall& call) {
 AddOn clipboard_addon() {
     AddOn add_on;
     add_on.name = "clipboard";
-    add_on.operations.push_back({"clipboard-manager|write_text", [](App&, CommandCall& call) {
-                                     auto text = call.args().find("text");
-                                     if (text == call.args().end() || !text->is_string())
-                                         return call.reject("the operation needs the text text");
-                                     const auto& value = text->get_ref<const std::string&>();
-                                     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
-                                                            value.c_str(), static_cast<gint>(value.size()));
-                                     call.resolve(nullptr);
-                                 }});
-    add_on.operations.push_back({"clipboard-manager|read_image", read_image});
+    add_on.operations = {
+        {
+            .name = "clipboard-manager|write_text",
+            .args = {text_arg("text")},
+            .body = [](Invocation& call) -> Result<nlohmann::json> {
+                const std::string& text = call.args.text("text");
+                gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(),
+                                       static_cast<gint>(text.size()));
+                return nullptr;
+            },
+        },
+        {.name = "clipboard-manager|read_image", .args = {}, .answers_later = read_image},
+    };
     return add_on;
 }
 

@@ -20,17 +20,15 @@ std::string text_or(const json& options, const char* key, std::string fallback) 
     return value != options.end() && value->is_string() ? value->get<std::string>() : std::move(fallback);
 }
 
-bool flag(const json& options, const char* key) {
-    auto value = options.find(key);
-    return value != options.end() && value->is_boolean() && value->get<bool>();
+std::string text_or(const CommandArgs& args, std::string_view key, std::string fallback) {
+    return args.has(key) ? args.text(key) : std::move(fallback);
 }
 
 // {name, extensions: ["md", ...]} as the chooser's filters; "*" matches everything.
-void add_filters(GtkFileChooser* chooser, const json& options) {
-    auto filters = options.find("filters");
-    if (filters == options.end() || !filters->is_array())
+void add_filters(GtkFileChooser* chooser, const CommandArgs& options) {
+    if (!options.has("filters"))
         return;
-    for (const auto& entry : *filters) {
+    for (const auto& entry : options.array("filters")) {
         if (!entry.is_object())
             continue;
         GtkFileFilter* filter = gtk_file_filter_new();
@@ -56,7 +54,7 @@ void add_filters(GtkFileChooser* chooser, const json& options) {
     }
 }
 
-void set_default_path(GtkFileChooser* chooser, const json& options, bool saving) {
+void set_default_path(GtkFileChooser* chooser, const CommandArgs& options, bool saving) {
     std::string path = text_or(options, "defaultPath", "");
     if (path.empty())
         return;
@@ -76,7 +74,7 @@ void set_default_path(GtkFileChooser* chooser, const json& options, bool saving)
 }
 
 struct PendingChoice {
-    std::shared_ptr<CommandCall> call;
+    Reply reply;
     std::shared_ptr<PathScope> picked_scope; // none for the save dialog
     bool multiple = false;
 };
@@ -100,55 +98,61 @@ void on_choice(GtkNativeDialog* dialog, gint response, gpointer data) {
         else if (!paths.empty())
             answer = paths.front();
     }
-    pending->call->resolve(std::move(answer));
+    pending->reply(std::move(answer));
     g_object_unref(dialog);
 }
 
-void choose(App& app, CommandCall& call, bool saving, std::shared_ptr<PathScope> picked_scope) {
-    const json empty = json::object();
-    const json& options = call.args().contains("options") && call.args()["options"].is_object()
-                              ? call.args()["options"]
-                              : empty;
-    bool directory = !saving && flag(options, "directory");
+// The options of the open and save dialogs: {title, defaultPath, directory, multiple, filters}.
+const std::vector<ArgReader> choice_options = {optional(text_arg("title")), optional(path_arg("defaultPath")),
+                                               optional(boolean_arg("directory")), optional(boolean_arg("multiple")),
+                                               optional(array_arg("filters"))};
+
+// Shows the open or save dialog; answers the picked path (a list of them with multiple), or null when the user
+// cancels.
+void choose(Invocation& call, Reply reply, bool saving, std::shared_ptr<PathScope> picked_scope) {
+    const std::string_view operation = saving ? "dialog|save" : "dialog|open";
+    auto options = CommandArgs::read(choice_options, call.args.has("options") ? call.args.object("options") : json::object(),
+                                     operation);
+    if (!options)
+        return reply(fail(std::move(options.error())));
+    bool directory = !saving && options->boolean_or("directory", false);
     GtkFileChooserAction action = saving      ? GTK_FILE_CHOOSER_ACTION_SAVE
                                   : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                               : GTK_FILE_CHOOSER_ACTION_OPEN;
-    std::string title = text_or(options, "title", saving ? "Save File" : "Open File");
+    std::string title = text_or(*options, "title", saving ? "Save File" : "Open File");
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        title.c_str(), parent_of(app, call.window_label()), action, nullptr, nullptr);
+        title.c_str(), parent_of(call.app, call.window_label), action, nullptr, nullptr);
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     if (saving)
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-    bool multiple = !saving && flag(options, "multiple");
+    bool multiple = !saving && options->boolean_or("multiple", false);
     gtk_file_chooser_set_select_multiple(chooser, multiple);
-    add_filters(chooser, options);
-    set_default_path(chooser, options, saving);
-    auto* pending = new PendingChoice{std::make_shared<CommandCall>(std::move(call)), std::move(picked_scope), multiple};
+    add_filters(chooser, *options);
+    set_default_path(chooser, *options, saving);
+    auto* pending = new PendingChoice{std::move(reply), std::move(picked_scope), multiple};
     g_signal_connect(dialog, "response", G_CALLBACK(on_choice), pending);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
 // {title, message, kind: "info"|"warning"|"error", okLabel}: answers true once the box is closed.
-void message_box(App& app, CommandCall& call) {
-    const json& args = call.args();
+void message_box(Invocation& call, Reply reply) {
+    const CommandArgs& args = call.args;
     std::string kind = text_or(args, "kind", "info");
     GtkMessageType type = kind == "warning" ? GTK_MESSAGE_WARNING
                           : kind == "error" ? GTK_MESSAGE_ERROR
                                             : GTK_MESSAGE_INFO;
-    GtkWidget* box = gtk_message_dialog_new(parent_of(app, call.window_label()), GTK_DIALOG_MODAL, type,
+    GtkWidget* box = gtk_message_dialog_new(parent_of(call.app, call.window_label), GTK_DIALOG_MODAL, type,
                                             GTK_BUTTONS_NONE, "%s", text_or(args, "message", "").c_str());
     gtk_window_set_title(GTK_WINDOW(box), text_or(args, "title", "").c_str());
     gtk_dialog_add_button(GTK_DIALOG(box), text_or(args, "okLabel", "OK").c_str(), GTK_RESPONSE_OK);
-    auto* pending = new std::shared_ptr<CommandCall>(std::make_shared<CommandCall>(std::move(call)));
     g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* dialog, gint, gpointer data) {
-                         std::unique_ptr<std::shared_ptr<CommandCall>> answered(
-                             static_cast<std::shared_ptr<CommandCall>*>(data));
-                         (*answered)->resolve(true);
+                         std::unique_ptr<Reply> answered(static_cast<Reply*>(data));
+                         (*answered)(true);
                          gtk_widget_destroy(GTK_WIDGET(dialog));
                      }),
-                     pending);
+                     new Reply(std::move(reply)));
     gtk_widget_show(box);
 }
 
@@ -157,12 +161,26 @@ void message_box(App& app, CommandCall& call) {
 AddOn dialog_facility_addon(std::shared_ptr<PathScope> picked_scope) {
     AddOn add_on;
     add_on.name = "dialog";
-    add_on.operations.push_back({"dialog|message", message_box});
-    add_on.operations.push_back({"dialog|open", [picked_scope](App& app, CommandCall& call) {
-                                     choose(app, call, false, picked_scope);
-                                 }});
-    add_on.operations.push_back(
-        {"dialog|save", [](App& app, CommandCall& call) { choose(app, call, true, nullptr); }});
+    add_on.operations = {
+        {
+            .name = "dialog|message",
+            .args = {optional(text_arg("message")), optional(text_arg("title")), optional(text_arg("kind")),
+                     optional(text_arg("okLabel"))},
+            .answers_later = message_box,
+        },
+        {
+            .name = "dialog|open",
+            .args = {optional(object_arg("options"))},
+            .answers_later = [picked_scope](Invocation& call, Reply reply) {
+                choose(call, std::move(reply), false, picked_scope);
+            },
+        },
+        {
+            .name = "dialog|save",
+            .args = {optional(object_arg("options"))},
+            .answers_later = [](Invocation& call, Reply reply) { choose(call, std::move(reply), true, nullptr); },
+        },
+    };
     return add_on;
 }
 

@@ -8,22 +8,23 @@ namespace frame {
 AddOn open_in_browser_addon() {
     AddOn add_on;
     add_on.name = "shell";
-    add_on.operations.push_back({"shell|open", [](App&, CommandCall& call) {
-                                     auto path = call.args().find("path");
-                                     if (path == call.args().end() || !path->is_string())
-                                         return call.reject("the operation needs the text path");
-                                     const auto& address = path->get_ref<const std::string&>();
-                                     if (!may_open_in_browser(address))
-                                         return call.reject("the address " + address +
-                                                            " is not opened: only mailto:, tel:, http and https addresses are");
-                                     GError* error = nullptr;
-                                     if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
-                                         std::string text = error ? error->message : "the address cannot be opened";
-                                         g_clear_error(&error);
-                                         return call.reject(text);
-                                     }
-                                     call.resolve(nullptr);
-                                 }});
+    add_on.operations = {{
+        .name = "shell|open",
+        .args = {text_arg("path")},
+        .body = [](Invocation& call) -> Result<nlohmann::json> {
+            const std::string& address = call.args.text("path");
+            if (!may_open_in_browser(address))
+                return fail("the address " + address +
+                            " is not opened: only mailto:, tel:, http and https addresses are");
+            GError* error = nullptr;
+            if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
+                std::string text = error ? error->message : "the address cannot be opened";
+                g_clear_error(&error);
+                return fail(std::move(text));
+            }
+            return nullptr;
+        },
+    }};
     return add_on;
 }
 

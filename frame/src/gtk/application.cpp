@@ -132,7 +132,7 @@ namespace {
 // for a save still running.
 constexpr auto close_grace = std::chrono::seconds(5);
 constexpr auto unfinished_write_limit = std::chrono::seconds(60);
-constexpr const char* close_requested_event = "frame://close-requested";
+constexpr const char* close_requested_event = window_event::close_requested;
 
 gboolean on_end_signal(gpointer data) {
     static_cast<App::Impl*>(data)->end_on_signal();

@@ -103,8 +103,7 @@ std::optional<std::string> reserve_upload(App::Impl& impl, WindowHost& caller);
 // A POST of the window's page to path begins: true when path was reserved for its document and takes this body.
 bool receive_upload(App::Impl& impl, WindowHost& sender, std::string_view path);
 
-// Framework operations ("<area>|<operation>") that passed the access rules.
-Result<nlohmann::json> run_operation(App::Impl& impl, WindowHost& caller, std::string_view operation,
-                                     const nlohmann::json& args);
+// The frame's own operations ("window|show", "event|listen", ...), run once the access rules allowed them.
+const CommandTable& frame_operations();
 
 } // namespace frame

@@ -71,14 +71,6 @@ Result<std::vector<std::string>> claim_uploads(App::Impl& impl, const WindowHost
     return bodies;
 }
 
-const AddOnOperation* find_add_on_operation(const App::Impl& impl, std::string_view name) {
-    for (const auto& add_on : impl.add_ons)
-        for (const auto& operation : add_on.operations)
-            if (operation.name == name && operation.run)
-                return &operation;
-    return nullptr;
-}
-
 } // namespace
 
 namespace {
@@ -130,14 +122,13 @@ void handle_bridge_message(App::Impl& impl, WindowHost& caller, std::string_view
             responder(fail(allowed.error()));
             return;
         }
-        if (const AddOnOperation* contributed = find_add_on_operation(impl, operation)) {
-            CommandCall operation_call(std::string(operation), std::move(call.args), caller.label(),
-                                       std::move(responder));
-            App app(impl);
-            contributed->run(app, operation_call);
-            return;
-        }
-        responder(run_operation(impl, caller, operation, call.args));
+        CommandCall operation_call(std::string(operation), std::move(call.args), caller.label(), std::move(responder));
+        App app(impl);
+        for (const auto& add_on : impl.add_ons)
+            if (dispatch_command(add_on.operations, app, operation_call))
+                return;
+        if (!dispatch_command(frame_operations(), app, operation_call))
+            operation_call.reject("operation " + std::string(operation) + " is not available in this frame");
         return;
     }
 

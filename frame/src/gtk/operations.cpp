@@ -1,199 +1,252 @@
 #include "../app/path_resolver.hpp"
 #include "application.hpp"
 #include "window_host.hpp"
+#include <frame/json.hpp>
 
 namespace frame {
 namespace {
 
 using json = nlohmann::json;
 
-Result<WindowHost*> target_window(App::Impl& impl, WindowHost& caller, const json& args) {
-    auto label = args.find("label");
-    if (label == args.end() || label->is_null())
-        return &caller;
-    if (!label->is_string())
-        return fail("label must be a text");
-    auto* host = impl.find_window(label->get_ref<const std::string&>());
+WindowHost* caller_of(Invocation& call) {
+    return call.app.impl().find_window(call.window_label);
+}
+
+// The window under "label", or the caller's own when there is none.
+Result<WindowHost*> target_window(Invocation& call) {
+    auto& impl = call.app.impl();
+    const std::string& label = call.args.has("label") ? call.args.text("label") : call.window_label;
+    auto* host = impl.find_window(label);
     if (!host)
-        return fail("window not found: " + label->get<std::string>());
+        return fail("window not found: " + label);
     return host;
 }
 
-Result<std::string> text_arg(const json& args, const char* key, std::string_view operation) {
-    auto found = args.find(key);
-    if (found == args.end() || !found->is_string())
-        return fail(std::string(operation) + " needs the text " + key);
-    return found->get<std::string>();
+// An operation on a window: "window|<name>", on the window the call names or the caller's own.
+Command window_operation(std::string name, std::function<Result<json>(WindowHost&, Invocation&)> work,
+                         std::vector<ArgReader> more_args = {}) {
+    std::vector<ArgReader> args{optional(text_arg("label"))};
+    args.insert(args.end(), more_args.begin(), more_args.end());
+    return {
+        .name = "window|" + std::move(name),
+        .args = std::move(args),
+        .body = [work = std::move(work)](Invocation& call) -> Result<json> {
+            auto window = target_window(call);
+            if (!window)
+                return fail(std::move(window.error()));
+            return work(**window, call);
+        },
+    };
 }
 
-Result<json> window_operation(App::Impl& impl, WindowHost& caller, std::string_view name, const json& args) {
-    auto found = target_window(impl, caller, args);
-    if (!found)
-        return fail(found.error());
-    WindowHost& window = **found;
-    if (name == "show")
-        window.show();
-    else if (name == "hide")
-        window.hide();
-    else if (name == "set_focus")
-        window.set_focus();
-    else if (name == "minimize")
-        window.minimize();
-    else if (name == "unminimize")
-        window.unminimize();
-    else if (name == "toggle_maximize" || name == "internal_toggle_maximize")
-        window.toggle_maximize();
-    else if (name == "close")
-        window.close();
-    else if (name == "start_dragging") {
-        if (auto started = window.start_dragging(); !started)
-            return fail(started.error());
-    } else if (name == "set_always_on_top") {
-        auto value = args.find("value");
-        if (value == args.end() || !value->is_boolean())
-            return fail("set_always_on_top needs the flag value");
-        window.set_always_on_top(value->get<bool>());
-    } else if (name == "is_minimized")
-        return window.is_minimized();
-    else if (name == "is_maximized")
-        return window.is_maximized();
-    else if (name == "is_visible")
-        return window.is_visible();
-    else if (name == "is_focused")
-        return window.is_focused();
-    else if (name == "is_always_on_top")
-        return window.is_always_on_top();
-    else if (name == "is_decorated")
-        return window.options().decorations;
-    else if (name == "is_resizable")
-        return window.options().resizable;
-    else if (name == "is_maximizable")
-        return window.options().maximizable;
-    else if (name == "is_minimizable" || name == "is_closable" || name == "is_enabled")
-        return true;
-    else if (name == "title")
-        return std::string(gtk_window_get_title(window.window()) ? gtk_window_get_title(window.window())
-                                                                 : "");
-    else if (name == "scale_factor")
-        return gtk_widget_get_scale_factor(GTK_WIDGET(window.window()));
-    else if (name == "inner_size" || name == "outer_size") {
-        int width = 0, height = 0;
-        gtk_window_get_size(window.window(), &width, &height);
-        return json{{"width", width}, {"height", height}};
-    } else if (name == "inner_position" || name == "outer_position") {
-        int x = 0, y = 0;
-        gtk_window_get_position(window.window(), &x, &y);
-        return json{{"x", x}, {"y", y}};
-    } else
-        return fail("operation window|" + std::string(name) + " is not available in this frame");
-    return nullptr;
-}
-
-Result<json> event_operation(App::Impl& impl, WindowHost& caller, std::string_view name, const json& args) {
-    auto event = text_arg(args, "event", name);
-    if (!event)
-        return fail(event.error());
-    if (name == "listen" || name == "unlisten") {
-        auto handler = args.find("handlerId");
-        if (handler == args.end() || !handler->is_number_integer())
-            return fail(std::string(name) + " needs the number handlerId");
-        auto handler_id = handler->get<std::int64_t>();
-        if (name == "unlisten") {
-            impl.listeners.remove(caller.label(), *event, handler_id);
-            return nullptr;
-        }
-        Listener listener{caller.label(), caller.document(), *event, handler_id, std::nullopt};
-        auto own_window = args.find("ownWindow");
-        if (own_window != args.end() && !own_window->is_boolean() && !own_window->is_null())
-            return fail("listen needs ownWindow to be true or false");
-        if (auto scope = args.find("windowLabel"); scope != args.end() && scope->is_string())
-            listener.target_window = scope->get<std::string>();
-        else if (own_window != args.end() && own_window->is_boolean() && own_window->get<bool>())
-            listener.target_window = caller.label();
-        impl.listeners.add(listener);
-        impl.deliver_kept(listener);
-        return handler_id;
-    }
-    json payload = args.contains("payload") ? args["payload"] : json(nullptr);
-    if (name == "emit") {
-        impl.deliver_event(*event, payload, std::nullopt);
+// A window operation that answers nothing.
+Command window_action(std::string name, void (WindowHost::*action)()) {
+    return window_operation(std::move(name), [action](WindowHost& window, Invocation&) -> Result<json> {
+        (window.*action)();
         return nullptr;
-    }
-    if (name == "emit_to") {
-        auto target = text_arg(args, "target", name);
-        if (!target)
-            return fail(target.error());
-        impl.deliver_event(*event, payload, *target);
-        return nullptr;
-    }
-    return fail("operation event|" + std::string(name) + " is not available in this frame");
+    });
 }
 
-Result<json> webview_operation(App::Impl& impl, std::string_view name, const json& args) {
-    if (name == "create_webview_window") {
-        auto options = window_options_from_json(args.contains("options") ? args["options"] : json::object());
-        if (!options)
-            return fail(options.error());
-        auto opened = impl.open_window(*options);
-        if (!opened)
-            return fail(opened.error());
-        return nullptr;
-    }
-    if (name == "get_all_webviews") {
-        json labels = json::array();
-        for (const auto& [label, host] : impl.windows)
-            labels.push_back(label);
-        return labels;
-    }
-    return fail("operation webview|" + std::string(name) + " is not available in this frame");
+Command window_question(std::string name, std::function<json(WindowHost&)> answer) {
+    return window_operation(std::move(name),
+                            [answer = std::move(answer)](WindowHost& window, Invocation&) -> Result<json> {
+                                return answer(window);
+                            });
 }
 
-Result<json> path_operation(App::Impl& impl, std::string_view name, const json& args) {
-    if (name == "resolve_directory") {
-        auto directory = text_arg(args, "directory", name);
-        if (!directory)
-            return fail(directory.error());
-        auto resolved = resolve_directory(*directory, impl.context.identity);
-        if (!resolved)
-            return fail(resolved.error());
-        return *resolved;
-    }
-    return fail("operation path|" + std::string(name) + " is not available in this frame");
+json window_size(WindowHost& window) {
+    int width = 0, height = 0;
+    gtk_window_get_size(window.window(), &width, &height);
+    return json{{"width", width}, {"height", height}};
 }
 
-Result<json> app_operation(App::Impl& impl, std::string_view name) {
-    const auto& identity = impl.context.identity;
-    if (name == "name")
-        return identity.product_name;
-    if (name == "version")
-        return identity.version;
-    if (name == "identifier")
-        return identity.identifier;
-    if (name == "supports_multiple_windows")
-        return true;
-    return fail("operation app|" + std::string(name) + " is not available in this frame");
+json window_position(WindowHost& window) {
+    int x = 0, y = 0;
+    gtk_window_get_position(window.window(), &x, &y);
+    return json{{"x", x}, {"y", y}};
+}
+
+std::vector<Command> window_operations() {
+    auto always = [](WindowHost&) -> json { return true; };
+    return {
+        window_action("show", &WindowHost::show),
+        window_action("hide", &WindowHost::hide),
+        window_action("set_focus", &WindowHost::set_focus),
+        window_action("minimize", &WindowHost::minimize),
+        window_action("unminimize", &WindowHost::unminimize),
+        window_action("toggle_maximize", &WindowHost::toggle_maximize),
+        window_action("internal_toggle_maximize", &WindowHost::toggle_maximize),
+        window_action("close", &WindowHost::close),
+        window_operation("start_dragging",
+                         [](WindowHost& window, Invocation&) -> Result<json> {
+                             if (auto started = window.start_dragging(); !started)
+                                 return fail(started.error());
+                             return nullptr;
+                         }),
+        window_operation(
+            "set_always_on_top",
+            [](WindowHost& window, Invocation& call) -> Result<json> {
+                window.set_always_on_top(call.args.boolean("value"));
+                return nullptr;
+            },
+            {boolean_arg("value")}),
+        window_question("is_minimized", [](WindowHost& window) -> json { return window.is_minimized(); }),
+        window_question("is_maximized", [](WindowHost& window) -> json { return window.is_maximized(); }),
+        window_question("is_visible", [](WindowHost& window) -> json { return window.is_visible(); }),
+        window_question("is_focused", [](WindowHost& window) -> json { return window.is_focused(); }),
+        window_question("is_always_on_top", [](WindowHost& window) -> json { return window.is_always_on_top(); }),
+        window_question("is_decorated", [](WindowHost& window) -> json { return window.options().decorations; }),
+        window_question("is_resizable", [](WindowHost& window) -> json { return window.options().resizable; }),
+        window_question("is_maximizable", [](WindowHost& window) -> json { return window.options().maximizable; }),
+        window_question("is_minimizable", always),
+        window_question("is_closable", always),
+        window_question("is_enabled", always),
+        window_question("title",
+                        [](WindowHost& window) -> json {
+                            const char* title = gtk_window_get_title(window.window());
+                            return std::string(title ? title : "");
+                        }),
+        window_question("scale_factor",
+                        [](WindowHost& window) -> json {
+                            return gtk_widget_get_scale_factor(GTK_WIDGET(window.window()));
+                        }),
+        window_question("inner_size", window_size),
+        window_question("outer_size", window_size),
+        window_question("inner_position", window_position),
+        window_question("outer_position", window_position),
+    };
+}
+
+Result<json> listen(Invocation& call) {
+    auto& impl = call.app.impl();
+    auto* caller = caller_of(call);
+    if (!caller)
+        return fail("the calling window has gone");
+    const std::string& event = call.args.text("event");
+    const auto handler_id = call.args.integer("handlerId");
+    Listener listener{caller->label(), caller->document(), event, handler_id, std::nullopt};
+    if (call.args.has("windowLabel"))
+        listener.target_window = call.args.text("windowLabel");
+    else if (call.args.boolean_or("ownWindow", false))
+        listener.target_window = caller->label();
+    impl.listeners.add(listener);
+    impl.deliver_kept(listener);
+    return handler_id;
+}
+
+const json& payload_of(Invocation& call) {
+    static const json none;
+    return call.args.has("payload") ? call.args.any("payload") : none;
+}
+
+std::vector<Command> event_operations() {
+    return {
+        {
+            .name = "event|listen",
+            .args = {text_arg("event"), integer_arg("handlerId"), optional(boolean_arg("ownWindow")),
+                     optional(text_arg("windowLabel"))},
+            .body = listen,
+        },
+        {
+            .name = "event|unlisten",
+            .args = {text_arg("event"), integer_arg("handlerId")},
+            .body = [](Invocation& call) -> Result<json> {
+                call.app.impl().listeners.remove(call.window_label, call.args.text("event"),
+                                                 call.args.integer("handlerId"));
+                return nullptr;
+            },
+        },
+        {
+            .name = "event|emit",
+            .args = {text_arg("event"), optional(any_arg("payload"))},
+            .body = [](Invocation& call) -> Result<json> {
+                call.app.impl().deliver_event(call.args.text("event"), payload_of(call), std::nullopt);
+                return nullptr;
+            },
+        },
+        {
+            .name = "event|emit_to",
+            .args = {text_arg("event"), text_arg("target"), optional(any_arg("payload"))},
+            .body = [](Invocation& call) -> Result<json> {
+                call.app.impl().deliver_event(call.args.text("event"), payload_of(call), call.args.text("target"));
+                return nullptr;
+            },
+        },
+    };
+}
+
+std::vector<Command> webview_operations() {
+    return {
+        {
+            .name = "webview|create_webview_window",
+            .args = {optional(object_arg("options"))},
+            .body = [](Invocation& call) -> Result<json> {
+                auto options = window_options_from_json(call.args.has("options") ? call.args.object("options")
+                                                                                 : json::object());
+                if (!options)
+                    return fail(options.error());
+                if (auto opened = call.app.impl().open_window(*options); !opened)
+                    return fail(opened.error());
+                return nullptr;
+            },
+        },
+        {
+            .name = "webview|get_all_webviews",
+            .args = {},
+            .body = [](Invocation& call) -> Result<json> {
+                json labels = json::array();
+                for (const auto& [label, host] : call.app.impl().windows)
+                    labels.push_back(label);
+                return labels;
+            },
+        },
+    };
+}
+
+// An operation that answers one fact about the program.
+Command app_fact(std::string name, std::function<json(const Identity&)> answer) {
+    return {
+        .name = "app|" + std::move(name),
+        .args = {},
+        .body = [answer = std::move(answer)](Invocation& call) -> Result<json> {
+            return answer(call.app.context().identity);
+        },
+    };
+}
+
+std::vector<Command> app_operations() {
+    return {
+        app_fact("name", [](const Identity& identity) -> json { return identity.product_name; }),
+        app_fact("version", [](const Identity& identity) -> json { return identity.version; }),
+        app_fact("identifier", [](const Identity& identity) -> json { return identity.identifier; }),
+        app_fact("supports_multiple_windows", [](const Identity&) -> json { return true; }),
+    };
+}
+
+Command path_operation() {
+    return {
+        .name = "path|resolve_directory",
+        .args = {text_arg("directory")},
+        .body = [](Invocation& call) -> Result<json> {
+            auto resolved = resolve_directory(call.args.text("directory"), call.app.context().identity);
+            if (!resolved)
+                return fail(resolved.error());
+            return *resolved;
+        },
+    };
 }
 
 } // namespace
 
-Result<json> run_operation(App::Impl& impl, WindowHost& caller, std::string_view operation,
-                           const json& args) {
-    auto separator = operation.find('|');
-    if (separator == std::string_view::npos)
-        return fail("operation " + std::string(operation) + " is not available in this frame");
-    auto area = operation.substr(0, separator);
-    auto name = operation.substr(separator + 1);
-    if (area == "window")
-        return window_operation(impl, caller, name, args);
-    if (area == "event")
-        return event_operation(impl, caller, name, args);
-    if (area == "webview")
-        return webview_operation(impl, name, args);
-    if (area == "path")
-        return path_operation(impl, name, args);
-    if (area == "app")
-        return app_operation(impl, name);
-    return fail("operation " + std::string(operation) + " is not available in this frame");
+const CommandTable& frame_operations() {
+    static const CommandTable table = [] {
+        CommandTable all;
+        for (auto part : {window_operations(), event_operations(), webview_operations(), app_operations(),
+                          std::vector<Command>{path_operation()}})
+            all.insert(all.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        return all;
+    }();
+    return table;
 }
 
 } // namespace frame

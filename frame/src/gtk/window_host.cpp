@@ -64,7 +64,7 @@ struct PendingLeave {
 gboolean report_leave(gpointer data) {
     auto* pending = static_cast<PendingLeave*>(data);
     if (auto* host = pending->impl->find_window(pending->label); host && host->drops() == pending->drops)
-        pending->impl->deliver_event("frame://drag-leave", nullptr, pending->label);
+        pending->impl->deliver_event(window_event::drag_leave, nullptr, pending->label);
     return G_SOURCE_REMOVE;
 }
 
@@ -145,7 +145,7 @@ WindowHost::WindowHost(App::Impl& impl, WindowOptions options) : m_impl(impl), m
         webkit_web_view_set_background_color(m_view, &clear);
     }
     // Native file drop: when on, the frame takes drags of files and reports them to the page as window events
-    // ("frame://drag-enter", "frame://drag-over", "frame://drag-drop" with the paths, "frame://drag-leave");
+    // (window_event::drag_enter, drag_over, drag_drop with the paths, drag_leave);
     // when off, drags reach the page as in a browser.
     if (m_options.drag_drop_enabled) {
         g_signal_connect(m_view, "drag-motion", G_CALLBACK(on_drag_motion), this);
@@ -313,13 +313,13 @@ gboolean WindowHost::on_window_state(GtkWidget*, GdkEventWindowState* event, Win
 }
 
 gboolean WindowHost::on_focus_in(GtkWidget*, GdkEvent*, WindowHost* host) {
-    host->m_impl.deliver_event("frame://focus", nullptr, host->label());
+    host->m_impl.deliver_event(window_event::focus, nullptr, host->label());
     host->m_impl.window_event(host->label(), WindowEventKind::Focused);
     return FALSE;
 }
 
 gboolean WindowHost::on_focus_out(GtkWidget*, GdkEvent*, WindowHost* host) {
-    host->m_impl.deliver_event("frame://blur", nullptr, host->label());
+    host->m_impl.deliver_event(window_event::blur, nullptr, host->label());
     host->m_impl.window_event(host->label(), WindowEventKind::Blurred);
     return FALSE;
 }
@@ -411,7 +411,7 @@ gboolean WindowHost::on_drag_motion(GtkWidget* widget, GdkDragContext* context, 
                                     WindowHost* host) {
     if (file_list_target(widget, context) == GDK_NONE)
         return FALSE; // not files: the page handles the drag as a browser does
-    const char* event = host->m_files_dragged_over ? "frame://drag-over" : "frame://drag-enter";
+    const char* event = host->m_files_dragged_over ? window_event::drag_over : window_event::drag_enter;
     host->m_files_dragged_over = true;
     host->m_impl.deliver_event(event, {{"position", position_json(x, y)}}, host->label());
     gdk_drag_status(context, GDK_ACTION_COPY, time);
@@ -464,7 +464,7 @@ void WindowHost::on_drag_data_received(GtkWidget* widget, GdkDragContext* contex
             add_on.on_files_dropped(app, files);
     nlohmann::json paths = files;
     host->m_impl.deliver_event(
-        "frame://drag-drop", {{"paths", paths}, {"position", position_json(host->m_drop_x, host->m_drop_y)}},
+        window_event::drag_drop, {{"paths", paths}, {"position", position_json(host->m_drop_x, host->m_drop_y)}},
         host->label());
 }
 

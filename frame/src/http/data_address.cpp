@@ -1,5 +1,6 @@
 #include "data_address.hpp"
 #include "ascii_text.hpp"
+#include <frame/base64.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -36,77 +37,7 @@ std::string percent_decode(std::string_view text) {
     return bytes;
 }
 
-int base64_value(char c) {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-
 } // namespace
-
-std::string encode_base64(std::string_view bytes) {
-    static constexpr std::string_view alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t at = 0;
-    for (; at + 3 <= bytes.size(); at += 3) {
-        const auto group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 16 |
-                           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
-                           static_cast<unsigned char>(bytes[at + 2]);
-        for (int shift : {18, 12, 6, 0})
-            text.push_back(alphabet[(group >> shift) & 63]);
-    }
-    if (const std::size_t rest = bytes.size() - at; rest > 0) {
-        std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 16;
-        if (rest == 2)
-            group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
-        text.push_back(alphabet[(group >> 18) & 63]);
-        text.push_back(alphabet[(group >> 12) & 63]);
-        text.push_back(rest == 2 ? alphabet[(group >> 6) & 63] : '=');
-        text.push_back('=');
-    }
-    return text;
-}
-
-std::optional<std::string> decode_base64(std::string_view text) {
-    std::string letters;
-    for (char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c)))
-            letters.push_back(c);
-    if (letters.size() % 4 == 0) {
-        if (letters.ends_with("=="))
-            letters.resize(letters.size() - 2);
-        else if (letters.ends_with("="))
-            letters.resize(letters.size() - 1);
-    }
-    if (letters.size() % 4 == 1)
-        return std::nullopt;
-    std::string bytes;
-    bytes.reserve(letters.size() * 3 / 4);
-    unsigned buffer = 0;
-    int bits = 0;
-    for (char c : letters) {
-        int value = base64_value(c);
-        if (value < 0)
-            return std::nullopt;
-        buffer = (buffer << 6) | static_cast<unsigned>(value);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes.push_back(static_cast<char>((buffer >> bits) & 0xff));
-        }
-    }
-    return bytes;
-}
 
 Result<DataAddressContent> decode_data_address(std::string_view address) {
     constexpr std::string_view scheme = "data:";
@@ -136,7 +67,7 @@ Result<DataAddressContent> decode_data_address(std::string_view address) {
     if (base64) {
         auto decoded = decode_base64(body);
         if (!decoded)
-            return fail("the data address's base64 data does not decode");
+            return fail("the data address's base64 data does not decode: " + decoded.error());
         body = std::move(*decoded);
     }
     return DataAddressContent{std::move(media_type), std::move(body)};

@@ -1,6 +1,7 @@
 #include "data_address.hpp"
 
 #include <frame/async_runtime.hpp>
+#include <frame/base64.hpp>
 #include <frame/http_facility.hpp>
 #include <frame/json.hpp>
 #include <frame/one_time_bodies.hpp>
@@ -61,52 +62,45 @@ class EndedDocuments {
     std::map<std::string, std::uint64_t> m_ended;
 };
 
-Result<std::uint64_t> request_id_arg(const json& args) {
-    auto id = args.find("rid");
-    if (id == args.end() || !id->is_number_unsigned())
-        return fail("the request needs its id rid");
-    return id->get<std::uint64_t>();
-}
-
 // bodyInlineLimit: the largest body answered with the head; 0 (none given): every body is read apart.
-Result<std::size_t> inline_limit_arg(const json& args) {
-    auto limit = args.find("bodyInlineLimit");
-    if (limit == args.end() || limit->is_null())
+Result<std::size_t> inline_limit_arg(const CommandArgs& args) {
+    if (!args.has("bodyInlineLimit"))
         return std::size_t{0};
-    if (!limit->is_number_unsigned() || limit->get<std::uint64_t>() > inline_body_ceiling)
+    const auto limit = args.whole_number("bodyInlineLimit");
+    if (limit > inline_body_ceiling)
         return fail("bodyInlineLimit must be a number of bytes up to " + std::to_string(inline_body_ceiling));
-    return limit->get<std::size_t>();
+    return static_cast<std::size_t>(limit);
 }
 
-// {method, url, headers: [[name, value], ...], body: text or null, bodyBase64: the body is base64}
-Result<HttpRequestConfig> request_config(const json& args) {
-    HttpRequestConfig config;
-    auto method = args.find("method");
-    auto url = args.find("url");
-    if (method == args.end() || !method->is_string() || url == args.end() || !url->is_string())
+// What a request is read from: {method, url, headers: [[name, value], ...], body: text, bodyBase64: the body is
+// base64}; method and url may be left out only where a request id can stand for them.
+std::vector<ArgReader> request_args(bool required) {
+    auto needed = [required](ArgReader reader) { return required ? reader : optional(std::move(reader)); };
+    return {needed(text_arg("method")), needed(text_arg("url")), optional(array_arg("headers")),
+            optional(text_arg("body")), optional(boolean_arg("bodyBase64"))};
+}
+
+Result<HttpRequestConfig> request_config(const CommandArgs& args) {
+    if (!args.has("method") || !args.has("url"))
         return fail("the request needs the texts method and url");
-    config.method = method->get<std::string>();
-    config.url = url->get<std::string>();
-    if (auto headers = args.find("headers"); headers != args.end() && !headers->is_null()) {
-        if (!headers->is_array())
-            return fail("the request's headers must be a list of name and value pairs");
-        for (const auto& pair : *headers) {
+    HttpRequestConfig config;
+    config.method = args.text("method");
+    config.url = args.text("url");
+    if (args.has("headers")) {
+        for (const auto& pair : args.array("headers")) {
             if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
                 return fail("the request's headers must be a list of name and value pairs");
             config.headers.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
         }
     }
-    if (auto body = args.find("body"); body != args.end() && !body->is_null()) {
-        if (!body->is_string())
-            return fail("the request's body must be a text");
-        auto base64 = args.find("bodyBase64");
-        if (base64 != args.end() && base64->is_boolean() && base64->get<bool>()) {
-            auto decoded = decode_base64(body->get_ref<const std::string&>());
+    if (args.has("body")) {
+        if (args.boolean_or("bodyBase64", false)) {
+            auto decoded = decode_base64(args.text("body"));
             if (!decoded)
-                return fail("the request's body is not valid base64");
+                return fail("the request's body: " + decoded.error());
             config.data = std::move(*decoded);
         } else {
-            config.data = body->get<std::string>();
+            config.data = args.text("body");
         }
     }
     return config;
@@ -129,28 +123,11 @@ json head_json(const HttpResponseWithSmallBody& response) {
 }
 
 // Checks and keeps the request the call gives, for the calling window; answers its id.
-Result<std::uint64_t> start_request(HttpFacility& facility, const CommandCall& call) {
-    auto config = request_config(call.args());
+Result<std::uint64_t> start_request(HttpFacility& facility, const Invocation& call) {
+    auto config = request_config(call.args);
     if (!config)
         return fail(config.error());
-    return facility.start(std::move(*config), call.window_label());
-}
-
-// The request a send names: a started one by its id, or one given in full, started here.
-Result<std::uint64_t> request_to_send(HttpFacility& facility, const CommandCall& call) {
-    if (call.args().contains("rid"))
-        return request_id_arg(call.args());
-    return start_request(facility, call);
-}
-
-// Sends a started request and answers its head, with a small body when asked, from the transfer's thread.
-void answer_head(HttpFacility& facility, std::uint64_t id, std::size_t inline_limit, CommandCall& call) {
-    auto pending = std::make_shared<CommandCall>(std::move(call));
-    facility.send_then(id, inline_limit, [pending](Result<HttpResponseWithSmallBody> sent) {
-        if (!sent)
-            return pending->reject(sent.error());
-        pending->resolve(head_json(*sent));
-    });
+    return facility.start(std::move(*config), call.window_label);
 }
 
 } // namespace
@@ -182,64 +159,90 @@ AddOn http_facility_addon() {
         return StartDecision::Continue;
     };
 
-    // Checks and keeps a request; answers its id.
-    add_on.operations.push_back({"http|fetch", [holder](App&, CommandCall& call) {
-                                     auto id = start_request(*holder->facility, call);
-                                     if (!id)
-                                         return call.reject(id.error());
-                                     call.resolve(*id);
-                                 }});
-    // Sends a started request ({rid}), or prepares and sends one in a single step when given the request
-    // itself (as "http|fetch" takes it), for callers that need no id to cancel it by before its head has
-    // arrived. Answers the head; with bodyInlineLimit, also the body when it is that small.
-    add_on.operations.push_back({"http|fetch_send", [holder](App&, CommandCall& call) {
-                                     auto limit = inline_limit_arg(call.args());
-                                     if (!limit)
-                                         return call.reject(limit.error());
-                                     auto id = request_to_send(*holder->facility, call);
-                                     if (!id)
-                                         return call.reject(id.error());
-                                     answer_head(*holder->facility, *id, *limit, call);
-                                 }});
-    add_on.operations.push_back(
-        {"http|fetch_read_body", [holder, bodies, ended](App&, CommandCall& call) {
-             auto id = request_id_arg(call.args());
-             if (!id)
-                 return call.reject(id.error());
-             std::weak_ptr<OneTimeBodies> weak = bodies;
-             std::string owner = call.window_label();
-             const std::uint64_t seen = ended->count(owner);
-             auto pending = std::make_shared<CommandCall>(std::move(call));
-             spawn_blocking([facility = holder->facility, base = holder->address_base, weak, ended, owner,
-                             seen, id = *id, pending] {
-                 auto body = facility->read_body(id);
-                 if (!body)
-                     return pending->reject(body.error());
-                 auto store = weak.lock();
-                 if (!store)
-                     return pending->reject("the program is ending");
-                 std::size_t size = body->size();
-                 std::string path;
-                 if (!ended->keep_if_unchanged(owner, seen,
-                                               [&] { path = store->put(std::move(*body), owner); }))
-                     return pending->reject("the page that asked for the body has gone");
-                 pending->resolve({{"address", base + path}, {"size", size}});
-             });
-         }});
-    add_on.operations.push_back({"http|fetch_cancel", [holder](App&, CommandCall& call) {
-                                     auto id = request_id_arg(call.args());
-                                     if (!id)
-                                         return call.reject(id.error());
-                                     holder->facility->cancel(*id);
-                                     call.resolve(nullptr);
-                                 }});
-    add_on.operations.push_back({"http|fetch_cancel_body", [holder](App&, CommandCall& call) {
-                                     auto id = request_id_arg(call.args());
-                                     if (!id)
-                                         return call.reject(id.error());
-                                     holder->facility->cancel_body(*id);
-                                     call.resolve(nullptr);
-                                 }});
+    const std::vector<ArgReader> by_id = {unsigned_arg("rid")};
+    std::vector<ArgReader> send_args = {optional(unsigned_arg("rid")), optional(unsigned_arg("bodyInlineLimit"))};
+    for (auto& reader : request_args(false))
+        send_args.push_back(std::move(reader));
+    add_on.operations = {
+        {
+            // Checks and keeps a request; answers its id.
+            .name = "http|fetch",
+            .args = request_args(true),
+            .body = [holder](Invocation& call) -> Result<json> {
+                auto id = start_request(*holder->facility, call);
+                if (!id)
+                    return fail(std::move(id.error()));
+                return *id;
+            },
+        },
+        {
+            // Sends a started request ({rid}), or prepares and sends one in a single step when given the
+            // request itself (as "http|fetch" takes it), for callers that need no id to cancel it by before
+            // its head has arrived. Answers the head, from the transfer's thread; with bodyInlineLimit, also
+            // the body when it is that small.
+            .name = "http|fetch_send",
+            .args = std::move(send_args),
+            .answers_later =
+                [holder](Invocation& call, Reply reply) {
+                    auto limit = inline_limit_arg(call.args);
+                    if (!limit)
+                        return reply(fail(std::move(limit.error())));
+                    auto id = call.args.has("rid") ? Result<std::uint64_t>(call.args.whole_number("rid"))
+                                                   : start_request(*holder->facility, call);
+                    if (!id)
+                        return reply(fail(std::move(id.error())));
+                    holder->facility->send_then(*id, *limit,
+                                                [reply = std::move(reply)](Result<HttpResponseWithSmallBody> sent) {
+                                                    if (!sent)
+                                                        return reply(fail(std::move(sent.error())));
+                                                    reply(head_json(*sent));
+                                                });
+                },
+        },
+        {
+            // Reads the whole body on the pool; answers the one-time address it waits at, unless the page
+            // that asked has gone meanwhile.
+            .name = "http|fetch_read_body",
+            .args = by_id,
+            .answers_later =
+                [holder, bodies, ended](Invocation& call, Reply reply) {
+                    std::weak_ptr<OneTimeBodies> weak = bodies;
+                    std::string owner = call.window_label;
+                    const std::uint64_t seen = ended->count(owner);
+                    spawn_blocking([facility = holder->facility, base = holder->address_base, weak, ended, owner,
+                                    seen, id = call.args.whole_number("rid"), reply = std::move(reply)] {
+                        auto body = facility->read_body(id);
+                        if (!body)
+                            return reply(fail(std::move(body.error())));
+                        auto store = weak.lock();
+                        if (!store)
+                            return reply(fail("the program is ending"));
+                        std::size_t size = body->size();
+                        std::string path;
+                        if (!ended->keep_if_unchanged(owner, seen,
+                                                      [&] { path = store->put(std::move(*body), owner); }))
+                            return reply(fail("the page that asked for the body has gone"));
+                        reply(json{{"address", base + path}, {"size", size}});
+                    });
+                },
+        },
+        {
+            .name = "http|fetch_cancel",
+            .args = by_id,
+            .body = [holder](Invocation& call) -> Result<json> {
+                holder->facility->cancel(call.args.whole_number("rid"));
+                return nullptr;
+            },
+        },
+        {
+            .name = "http|fetch_cancel_body",
+            .args = by_id,
+            .body = [holder](Invocation& call) -> Result<json> {
+                holder->facility->cancel_body(call.args.whole_number("rid"));
+                return nullptr;
+            },
+        },
+    };
 
     // A body is fetched once by its address, then released.
     add_on.routes.push_back(OneTimeBodies::route(bodies, "application/octet-stream"));

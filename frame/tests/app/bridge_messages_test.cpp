@@ -153,7 +153,7 @@ TEST(BridgeMessages, LongTextsSentAheadJoinTheArgumentsTheCallNames) {
     }
 }
 
-// The page package names the protocol's events and sizes as the frame does, and the bridge script is called with
+// The page package names the protocol's events, the window events and sizes as the frame does, and the bridge script is called with
 // the frame's names.
 TEST(BridgeMessages, ThePagePackageAndTheBridgeScriptUseTheFramesNames) {
     std::ifstream file(FRAME_WEB_PROTOCOL_FILE);
@@ -164,6 +164,10 @@ TEST(BridgeMessages, ThePagePackageAndTheBridgeScriptUseTheFramesNames) {
         {"REPLY", frame::bridge_event::reply},         {"REPLY_VALUE", frame::bridge_event::reply_value},
         {"EVENT", frame::bridge_event::event},         {"WHO_AM_I", frame::bridge_event::who_am_i},
         {"LABEL", frame::bridge_event::label},
+        {"WINDOW_FOCUS", frame::window_event::focus},  {"WINDOW_BLUR", frame::window_event::blur},
+        {"DRAG_ENTER", frame::window_event::drag_enter}, {"DRAG_OVER", frame::window_event::drag_over},
+        {"DRAG_DROP", frame::window_event::drag_drop}, {"DRAG_LEAVE", frame::window_event::drag_leave},
+        {"CLOSE_REQUESTED", frame::window_event::close_requested},
     };
     for (const auto& [name, value] : events)
         EXPECT_NE(protocol.find("export const " + std::string(name) + " = '" + std::string(value) + "'\n"),

@@ -160,3 +160,45 @@ TEST(CommandTable, APoolCommandAnswersLaterFromAnotherThread) {
     EXPECT_FALSE(answer->has_value());
     EXPECT_TRUE(body_thread != std::this_thread::get_id()) << "the body ran on the pool";
 }
+
+TEST(CommandTable, OptionalKeysAreAbsentToTheBodyWhenMissingOrNull) {
+    frame::CommandTable table{{
+        .name = "mkdir",
+        .args = {frame::path_arg("path"), frame::optional(frame::boolean_arg("recursive"))},
+        .body =
+            [](frame::Invocation& call) -> frame::Result<json> {
+                return json{call.args.has("recursive"), call.args.boolean_or("recursive", false)};
+            },
+    }};
+    EXPECT_EQ(dispatch(table, "mkdir", {{"path", "p"}}).answer->value(), (json{false, false}));
+    EXPECT_EQ(dispatch(table, "mkdir", {{"path", "p"}, {"recursive", nullptr}}).answer->value(), (json{false, false}));
+    EXPECT_EQ(dispatch(table, "mkdir", {{"path", "p"}, {"recursive", true}}).answer->value(), (json{true, true}));
+    EXPECT_EQ(dispatch(table, "mkdir", {{"path", "p"}, {"recursive", "yes"}}).answer->error(),
+              "invalid argument recursive for command mkdir: expected a boolean, found a string");
+    EXPECT_EQ(dispatch(table, "mkdir", {{"path", std::string("p\0q", 3)}}).answer->error(),
+              "invalid argument path for command mkdir: the path holds a NUL character, which no file name can");
+}
+
+TEST(CommandTable, ALaterBodyAnswersThroughItsReplyAndAReplyDroppedUnansweredRejects) {
+    std::optional<frame::Reply> kept;
+    frame::CommandTable table{
+        {.name = "ask",
+         .args = {frame::text_arg("question")},
+         .answers_later = [&](frame::Invocation&, frame::Reply reply) { kept = std::move(reply); }},
+        {.name = "forget", .args = {}, .answers_later = [](frame::Invocation&, frame::Reply) {}},
+    };
+    std::optional<frame::Result<json>> answer;
+    frame::App app(no_backend);
+    frame::CommandCall call("ask", {{"question", "保存?"}}, "mainWin",
+                            [&](frame::Result<json> given) { answer = std::move(given); });
+    ASSERT_TRUE(frame::dispatch_command(table, app, call));
+    ASSERT_FALSE(answer.has_value()) << "not answered before the reply";
+    (*kept)(json("是"));
+    EXPECT_EQ(answer->value(), "是");
+
+    EXPECT_EQ(dispatch(table, "ask", json::object()).answer->error(),
+              "invalid argument question for command ask: command ask is missing the required key question");
+    auto forgotten = dispatch(table, "forget", json::object());
+    ASSERT_TRUE(forgotten.answer.has_value());
+    EXPECT_EQ(forgotten.answer->error(), "command forget ended without an answer");
+}

@@ -100,6 +100,42 @@ TEST(ReadStringArg, NamesTheFirstFailingKeyInReadingOrder) {
     EXPECT_EQ(read_shortcut_args(json{{"shortcutName", "编辑器"}, {"toolId", "editor"}}), "editor/编辑器");
 }
 
+TEST(ReadArg, APathHoldingANulIsRefusedWhereATextIsNot) {
+    using namespace std::string_literals;
+    const std::string refused =
+        "invalid argument path for command write_text_file_absolute: the path holds a NUL character, which no file "
+        "name can";
+    for (const std::string& path : {"docs/keep.md\0.new.md"s, "/etc/passwd\0x"s, "/home/u/Downloads/..\0"s,
+                                    "\0"s, "a\0"s}) {
+        const json args{{"path", path}};
+        auto read = frame::read_arg(args, frame::path_arg("path"), "write_text_file_absolute");
+        ASSERT_FALSE(read) << path.size();
+        EXPECT_EQ(read.error(), refused);
+        EXPECT_TRUE(frame::read_arg(args, frame::text_arg("path"), "write_text_file_absolute"))
+            << "a text may hold any character";
+    }
+    for (const char* path : {"docs/keep.md", "", "/tmp/名字 with spaces.md", "a\\0"}) {
+        auto read = frame::read_arg(json{{"path", path}}, frame::path_arg("path"), "write_text_file_absolute");
+        ASSERT_TRUE(read) << path << ": " << read.error();
+        EXPECT_EQ(*read, path);
+    }
+    EXPECT_EQ(frame::read_arg(json{{"path", 5}}, frame::path_arg("path"), "c").error(),
+              "invalid argument path for command c: expected a path as a string, found a number");
+}
+
+TEST(ReadArg, AnOptionalKeyMayBeMissingOrNullButNotOfAnotherKind) {
+    const auto len = frame::optional(frame::unsigned_arg("len"));
+    EXPECT_EQ(frame::read_arg(json::object(), len, "fs|truncate"), json());
+    EXPECT_EQ(frame::read_arg(json{{"len", nullptr}}, len, "fs|truncate"), json());
+    EXPECT_EQ(frame::read_arg(json{{"len", 7}}, len, "fs|truncate"), json(7));
+    for (const json& wrong : {json(-1), json(1.5), json("7")})
+        EXPECT_FALSE(frame::read_arg(json{{"len", wrong}}, len, "fs|truncate")) << wrong;
+    EXPECT_EQ(frame::read_arg(json{{"len", -1}}, len, "fs|truncate").error(),
+              "invalid argument len for command fs|truncate: expected a whole number from 0, found a number");
+    EXPECT_TRUE(frame::read_arg(json{{"offset", -1}}, frame::integer_arg("offset"), "fs|seek"));
+    EXPECT_FALSE(frame::read_arg(json{{"offset", 0.5}}, frame::integer_arg("offset"), "fs|seek"));
+}
+
 TEST(UnknownCommandText, NamesTheCommandExactly) {
     EXPECT_EQ(frame::unknown_command_text("Show_Main_Window"), "Command Show_Main_Window not found");
     EXPECT_EQ(frame::unknown_command_text("exit_app "), "Command exit_app  not found");

@@ -41,19 +41,6 @@ TEST(DataAddress, RefusesAddressesWithoutDataOrWithBrokenBase64) {
         EXPECT_FALSE(frame::decode_data_address(address)) << address;
 }
 
-TEST(Base64, EncodesEveryLengthWithPaddingAndDecodesBack) {
-    for (const auto& [bytes, text] : std::initializer_list<std::pair<std::string, std::string>>{
-             {"", ""},
-             {"f", "Zg=="},
-             {"fo", "Zm8="},
-             {"foo", "Zm9v"},
-             {std::string("\0\1\xfe\xff", 4), "AAH+/w=="},
-         }) {
-        EXPECT_EQ(frame::encode_base64(bytes), text);
-        EXPECT_EQ(frame::decode_base64(text), bytes);
-    }
-}
-
 TEST(HeaderRules, DropsConnectionAndPrivilegedHeadersInAnyCase) {
     HttpHeaderList given = {
         {"Accept-Charset", "utf-8"},

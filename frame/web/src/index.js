@@ -1,14 +1,15 @@
 // The page side of the frame: command calls, events and window handles (bridge.js), HTTP requests (http.js) and
 // the desktop facilities (facilities.js).
 import { currentWindowLabel, invoke, listenScoped, onceScoped } from './bridge.js'
+import { WINDOW_CREATED, WINDOW_ERROR } from './protocol.js'
 
 export { bridgeClient, emit, invoke, listen, once } from './bridge.js'
 
 // Told to a window's page when the system asks the window to close (Alt+F4, the window manager) or the program to
 // end (a signal), if the page listens: the window stays until the page closes it (a few seconds at most).
-export const CLOSE_REQUESTED_EVENT = 'frame://close-requested'
+export { CLOSE_REQUESTED as CLOSE_REQUESTED_EVENT } from './protocol.js'
 
-const LOCAL_EVENTS = new Set(['frame://created', 'frame://error'])
+const LOCAL_EVENTS = new Set([WINDOW_CREATED, WINDOW_ERROR])
 
 export class WebviewWindow {
   // With options (the fifteen fields of WindowOptions) the frame is asked to create the window; the handle then
@@ -18,8 +19,8 @@ export class WebviewWindow {
     this._localHandlers = new Map()
     if (options !== undefined) {
       invoke('plugin:webview|create_webview_window', { options: { ...options, label } }).then(
-        () => this._raise('frame://created', null),
-        (error) => this._raise('frame://error', error),
+        () => this._raise(WINDOW_CREATED, null),
+        (error) => this._raise(WINDOW_ERROR, error),
       )
     }
   }
@@ -39,7 +40,7 @@ export class WebviewWindow {
     return this.label == null ? { ownWindow: true } : { windowLabel: this.label }
   }
 
-  // Window-scoped events: "frame://created", "frame://error", "frame://blur", "frame://focus".
+  // Window-scoped events: WINDOW_CREATED, WINDOW_ERROR, and those the frame raises for the window (protocol.js).
   listen(event, handler) {
     if (LOCAL_EVENTS.has(event)) {
       if (!this._localHandlers.has(event)) this._localHandlers.set(event, new Set())

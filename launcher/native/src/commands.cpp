@@ -1,6 +1,6 @@
 #include "launcher.hpp"
 #include <frame/json.hpp>
-#include <frame/shared_commands.hpp>
+#include <larkspur/suite/main_window.hpp>
 #include <larkspur/tool_actions/tool_commands.hpp>
 #include <string>
 
@@ -41,8 +41,8 @@ frame::Result<nlohmann::json> download_tool(Invocation& call) {
 
 frame::CommandTable launcher_commands() {
     return {
-        frame::show_main_window_command(),
-        frame::exit_app_command(),
+        larkspur::suite::show_main_window_command(),
+        larkspur::suite::exit_app_command(),
         {
             .name = "is_tool_installed",
             .args = {text_arg("toolId")},

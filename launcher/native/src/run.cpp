@@ -1,5 +1,5 @@
 #include "launcher.hpp"
-#include <frame/shared_commands.hpp>
+#include <larkspur/suite/main_window.hpp>
 #include <frame/single_instance_addon.hpp>
 #include <larkspur/config/build_context.hpp>
 
@@ -16,7 +16,7 @@ frame::Result<void> setup_main_window(frame::App& app) {
 frame::Program launcher_program() {
     return {
         // A second start only brings the window forward; its arguments have no effect on the launcher.
-        .add_ons = {frame::single_instance_addon(frame::bring_main_window_forward(MAIN_WINDOW_LABEL))},
+        .add_ons = {frame::single_instance_addon(larkspur::suite::bring_main_window_forward(MAIN_WINDOW_LABEL))},
         .commands = launcher_commands(),
         .setup = setup_main_window,
         .build_context = build_context,

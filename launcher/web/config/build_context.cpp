@@ -1,9 +1,11 @@
 #include <larkspur/config/build_context.hpp>
+#include <larkspur/suite/grants.hpp>
+#include <larkspur/suite/main_window.hpp>
 
 namespace larkspur {
 
 frame::WindowOptions main_window_options() {
-    frame::WindowOptions window = frame::suite_main_window("mainWin", "LarkspurTools", 950, 650);
+    frame::WindowOptions window = larkspur::suite::main_window_options("mainWin", "LarkspurTools", 950, 650);
     window.min_width = 950;
     window.min_height = 650;
     window.maximizable = false;
@@ -27,7 +29,7 @@ frame::AppContext build_context(frame::EmbeddedFiles files) {
         .package_name = "larkspurtool",
     };
     context.windows = {main_window_options()};
-    context.access_rules = frame::default_suite_grants();
+    context.access_rules = larkspur::suite::default_grants();
     context.embedded_files = files;
     context.icon_key = "/favicon.png";
     context.scheme = "larkspur";

@@ -2,13 +2,7 @@
 // title strip's pin and window buttons (WindowButtons), the reload-key and context-menu guards, where notices
 // appear, and the App shells' set-up.
 export { WINDOW_OPTION_FIELDS, windowOptionProblems, checkWindowOptions } from './windowOptions.js'
-export {
-  openWindow,
-  openWindowHandle,
-  SHOW_REPEAT_DELAY_MS,
-  WINDOW_CREATED_EVENT,
-  WINDOW_ERROR_EVENT,
-} from './openWindow.js'
+export { openWindow, openWindowHandle, SHOW_REPEAT_DELAY_MS } from './openWindow.js'
 export { createDragWindow, startsWindowDrag, isInsideClass } from './dragWindow.js'
 export { NOTICE_CONTAINER_STYLE } from './noticePlace.js'
 export { windowButtons, usePin } from './windowButtons.js'

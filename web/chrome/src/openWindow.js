@@ -1,10 +1,7 @@
 import { WebviewWindow } from '@larkspur/frame'
+import { WINDOW_CREATED, WINDOW_ERROR } from '@larkspur/frame/protocol'
 import { checkWindowOptions } from './windowOptions.js'
 import { quietly } from './quietly.js'
-
-/** The notifications a new window's handle raises once the frame has answered the request to create it. */
-export const WINDOW_CREATED_EVENT = 'frame://created'
-export const WINDOW_ERROR_EVENT = 'frame://error'
 
 /** A window created visible is shown and focused at once and once more after this delay. */
 export const SHOW_REPEAT_DELAY_MS = 330
@@ -33,19 +30,19 @@ export function openWindow(options) {
   const win = createHandle(options)
 
   const created = new Promise((resolve) => {
-    quietly(() => win.once(WINDOW_CREATED_EVENT, () => resolve(win)))
-    quietly(() => win.once(WINDOW_ERROR_EVENT, () => resolve(win)))
+    quietly(() => win.once(WINDOW_CREATED, () => resolve(win)))
+    quietly(() => win.once(WINDOW_ERROR, () => resolve(win)))
   })
 
   quietly(() =>
-    win.once(WINDOW_CREATED_EVENT, () => {
+    win.once(WINDOW_CREATED, () => {
       setTimeout(() => showAndFocus(win), SHOW_REPEAT_DELAY_MS)
       showAndFocus(win)
     }),
   )
 
   quietly(() =>
-    win.once(WINDOW_ERROR_EVENT, () => {
+    win.once(WINDOW_ERROR, () => {
       quietly(() =>
         Promise.resolve(win.isMinimized()).then((minimized) => {
           if (minimized) quietly(() => win.unminimize())
@@ -68,10 +65,10 @@ export function openWindow(options) {
 export function openWindowHandle(options) {
   const win = createHandle(options)
 
-  quietly(() => win.once(WINDOW_CREATED_EVENT, () => showAndFocus(win)))
+  quietly(() => win.once(WINDOW_CREATED, () => showAndFocus(win)))
 
   quietly(() =>
-    win.once(WINDOW_ERROR_EVENT, async () => {
+    win.once(WINDOW_ERROR, async () => {
       try {
         if (await win.isMinimized()) await win.unminimize()
       } catch {

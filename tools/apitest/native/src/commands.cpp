@@ -1,12 +1,12 @@
 #include "apitest.hpp"
-#include <frame/shared_commands.hpp>
+#include <larkspur/suite/main_window.hpp>
 
 namespace larkspur::apitest {
 
 frame::CommandTable apitest_commands() {
     return {
-        frame::show_main_window_command(),
-        frame::exit_app_command(),
+        larkspur::suite::show_main_window_command(),
+        larkspur::suite::exit_app_command(),
     };
 }
 

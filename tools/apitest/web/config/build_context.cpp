@@ -1,10 +1,12 @@
 #include <frame/http_facility.hpp>
+#include <larkspur/suite/grants.hpp>
+#include <larkspur/suite/main_window.hpp>
 #include <larkspur/apitest/build_context.hpp>
 
 namespace larkspur::apitest {
 
 frame::WindowOptions main_window_options() {
-    frame::WindowOptions window = frame::suite_main_window(MAIN_WINDOW_LABEL, "LarkspurApiTest", 900, 650);
+    frame::WindowOptions window = larkspur::suite::main_window_options(MAIN_WINDOW_LABEL, "LarkspurApiTest", 900, 650);
     window.min_width = 800;
     window.min_height = 650;
     window.maximizable = true;
@@ -29,7 +31,7 @@ frame::AppContext build_context(frame::EmbeddedFiles files) {
         .package_name = "larkspur_apitest",
     };
     context.windows = {main_window_options()};
-    context.access_rules = frame::default_suite_grants();
+    context.access_rules = larkspur::suite::default_grants();
     frame::grant_http_facility(context.access_rules);
     context.embedded_files = files;
     context.scheme = "larkspur";

@@ -1,6 +1,6 @@
 #include "editor.hpp"
 #include <frame/json.hpp>
-#include <frame/shared_commands.hpp>
+#include <larkspur/suite/main_window.hpp>
 #include <frame/user_folders.hpp>
 #include <frame/utf8.hpp>
 
@@ -8,6 +8,7 @@ namespace larkspur::editor {
 namespace {
 
 using frame::Invocation;
+using frame::path_arg;
 using frame::text_arg;
 
 std::filesystem::path drafts_of(Invocation& call) {
@@ -37,11 +38,11 @@ frame::Result<std::filesystem::path> make_download_folder() {
 
 frame::CommandTable editor_commands() {
     return {
-        frame::show_main_window_command(),
-        frame::exit_app_command(),
+        larkspur::suite::show_main_window_command(),
+        larkspur::suite::exit_app_command(),
         {
             .name = "path_exists",
-            .args = {text_arg("path")},
+            .args = {path_arg("path")},
             .body = [](Invocation& call) -> frame::Result<nlohmann::json> {
                 return path_exists(call.args.text("path"));
             },
@@ -50,7 +51,7 @@ frame::CommandTable editor_commands() {
         {
             // Off the main thread: a large file never stalls the windows.
             .name = "read_text_file_absolute",
-            .args = {text_arg("path")},
+            .args = {path_arg("path")},
             .body = [](Invocation& call) -> frame::Result<nlohmann::json> {
                 auto text = read_text_file(call.args.text("path"));
                 if (!text)
@@ -61,7 +62,7 @@ frame::CommandTable editor_commands() {
         },
         {
             .name = "write_text_file_absolute",
-            .args = {text_arg("path"), text_arg("content")},
+            .args = {path_arg("path"), text_arg("content")},
             .body = [](Invocation& call) -> frame::Result<nlohmann::json> {
                 auto written = write_text_file(call.args.text("path"), call.args.text("content"),
                                                save_copy_folder(call.app.context().identity.identifier));
@@ -73,7 +74,7 @@ frame::CommandTable editor_commands() {
         },
         {
             .name = "create_text_file_absolute",
-            .args = {text_arg("path"), text_arg("content")},
+            .args = {path_arg("path"), text_arg("content")},
             .body = [](Invocation& call) -> frame::Result<nlohmann::json> {
                 auto created = create_text_file(call.args.text("path"), call.args.text("content"));
                 if (!created)

@@ -2,7 +2,8 @@
 #include <frame/desktop_facilities.hpp>
 #include <frame/file_system_facility.hpp>
 #include <frame/json.hpp>
-#include <frame/shared_commands.hpp>
+#include <larkspur/suite/main_window.hpp>
+#include <frame/app_exit.hpp>
 #include <frame/single_instance_addon.hpp>
 #include <larkspur/editor/build_context.hpp>
 
@@ -23,7 +24,7 @@ void emit_open_markdown(frame::App& app, std::span<const std::string> args, std:
 // Runs in the running copy; relative paths of the later start are taken against the later start's own working
 // folder, which the hand-over carries.
 void on_second_instance(frame::App& app, std::vector<std::string> args, std::string cwd) {
-    frame::show_main_window_again(app, EDITOR_WINDOW_LABEL);
+    larkspur::suite::show_main_window_again(app, EDITOR_WINDOW_LABEL);
     emit_open_markdown(app, args, cwd);
 }
 

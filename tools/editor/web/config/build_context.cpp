@@ -1,11 +1,13 @@
 #include <frame/desktop_facilities.hpp>
+#include <larkspur/suite/grants.hpp>
+#include <larkspur/suite/main_window.hpp>
 #include <frame/file_system_facility.hpp>
 #include <larkspur/editor/build_context.hpp>
 
 namespace larkspur::editor {
 
 frame::WindowOptions editor_window_options() {
-    frame::WindowOptions window = frame::suite_main_window(EDITOR_WINDOW_LABEL, "LarkspurEditor", 900, 650);
+    frame::WindowOptions window = larkspur::suite::main_window_options(EDITOR_WINDOW_LABEL, "LarkspurEditor", 900, 650);
     window.min_width = 800;
     window.min_height = 650;
     window.drag_drop_enabled = true;
@@ -29,7 +31,7 @@ std::vector<std::string> file_system_scope() {
 }
 
 frame::AccessRules access_rules() {
-    frame::AccessRules rules = frame::default_suite_grants();
+    frame::AccessRules rules = larkspur::suite::default_grants();
     frame::grant_clipboard(rules);
     frame::grant_dialog_facility(rules);
     frame::grant_open_in_browser(rules);

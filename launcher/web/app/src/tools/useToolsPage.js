@@ -1,5 +1,6 @@
 import { computed, reactive, ref } from 'vue'
 import { getCurrentWindow, invoke, listen } from '@larkspur/frame'
+import { WINDOW_BLUR } from '@larkspur/frame/protocol'
 import { quietly } from '@larkspur/chrome'
 import {
   downloadCatalogueTool,
@@ -20,7 +21,6 @@ import {
 import { toolNotices } from './toolNotices.js'
 
 export const DOWNLOAD_PROGRESS_EVENT = 'tool-download-progress'
-export const WINDOW_LOST_FOCUS_EVENT = 'frame://blur'
 
 const MISSING = Object.freeze({ installed: false, source: 'missing' })
 
@@ -201,7 +201,7 @@ export function useToolsPage({ notification, dialog, catalogue = toolCatalogue, 
   async function start() {
     refreshAllToolStatus()
     target?.addEventListener('blur', hideToolMenu)
-    await subscribe(() => getCurrentWindow().listen(WINDOW_LOST_FOCUS_EVENT, hideToolMenu))
+    await subscribe(() => getCurrentWindow().listen(WINDOW_BLUR, hideToolMenu))
     await subscribe(() => listen(DOWNLOAD_PROGRESS_EVENT, onDownloadProgress))
   }
 

@@ -1,9 +1,6 @@
 import { ref } from 'vue'
+import { DRAG_DROP, DRAG_ENTER, DRAG_LEAVE } from '@larkspur/frame/protocol'
 import { isMarkdownPath, isPicturePath } from './paths.js'
-
-export const DRAG_ENTER_EVENT = 'frame://drag-enter'
-export const DRAG_LEAVE_EVENT = 'frame://drag-leave'
-export const DRAG_DROP_EVENT = 'frame://drag-drop'
 
 /**
  * Sorts dropped paths for the import panel. A Markdown path is refused once for every listed row with exactly
@@ -114,9 +111,9 @@ export function useFileDrops({ files, native, getEditor }) {
   /** Registers the window's drag-and-drop listeners on the page's own window handle. */
   async function listenFileDrops(win) {
     await Promise.all([
-      win.listen(DRAG_ENTER_EVENT, ({ payload }) => dragEntered(payload)),
-      win.listen(DRAG_LEAVE_EVENT, () => dragLeft()),
-      win.listen(DRAG_DROP_EVENT, ({ payload }) => dropped(payload)),
+      win.listen(DRAG_ENTER, ({ payload }) => dragEntered(payload)),
+      win.listen(DRAG_LEAVE, () => dragLeft()),
+      win.listen(DRAG_DROP, ({ payload }) => dropped(payload)),
     ])
   }
 
