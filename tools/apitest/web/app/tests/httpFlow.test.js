@@ -2,6 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { collectJsonImages } from '../src/images/imageDiscovery.js'
 import { beautifyHtml } from '../src/response/codeFormat.js'
+import { JsonText } from '../src/response/exactJson.js'
 import { prepareLargeBody } from '../src/response/largeBody.js'
 import { BUSY_LOOK_DELAY_MS } from '../src/request/useRequestEditor.js'
 import { BEAUTIFY_LIMIT, bodyViewKind, JSON_EDITOR_LIMIT, needsLightView } from '../src/response/responseView.js'
@@ -124,11 +125,12 @@ describe('handling the response', () => {
   })
 
   it.each([
-    ['a callback wrapper', 'application/json; charset=utf-8', 'cb({"img":"https://h/a.png"})', { img: 'https://h/a.png' }, [], 1],
+    ['a callback wrapper', 'application/json; charset=utf-8', 'cb({"img":"https://h/a.png"})', new JsonText('{\n  "img": "https://h/a.png"\n}'), [], 1],
+    ['numbers and duplicate keys as sent', 'application/json', '{"big":12345678901234567890,"a":0.0,"a":1e400}', new JsonText('{\n  "big": 12345678901234567890,\n  "a": 0.0,\n  "a": 1e400\n}'), [], 0],
     ['plain words as JSON', 'application/json', 'hello', 'hello', [['warning', 'JSON解析失败，已显示原始文本', 2500]], 0],
     ['an empty JSON body', 'text/json', '', 'error', [['warning', 'JSON解析失败，已显示原始文本', 2500]], 0],
     ['JSON-looking plain text that does not parse', 'text/plain', '{oops', '{oops', [], 0],
-    ['JSON plain text', 'text/plain', ' [1]', [1], [], 0],
+    ['JSON plain text', 'text/plain', ' [1.50]', new JsonText('[\n  1.50\n]'), [], 0],
     ['plain text', 'text/plain', 'just text', 'just text', [], 0],
     ['a problem document', 'application/problem+json', '{"a":1}', { error: '未知格式' }, [], 0],
     ['XML', 'application/xml', '<a/>', { error: '未知格式' }, [], 0],
@@ -209,8 +211,8 @@ describe('handling the response', () => {
     expect(body.length).toBeGreaterThan(15_000_000)
     const made = pageAnswering({ headers: { 'content-type': 'application/json' }, body })
     await sendWith(made)
-    expect(made.page.responseBody.value.rows).toHaveLength(200_000)
-    expect(made.page.bodyLength.value).toBe(body.length)
+    expect(made.page.responseBody.value).toBe(JSON.stringify({ rows }, null, 2))
+    expect([made.page.bodyLength.value, made.page.lightBody.value]).toEqual([body.length, true])
     expect(needsLightView(bodyViewKind('application/json'), made.page.bodyLength.value)).toBe(true)
     expect(made.page.imageList.value).toHaveLength(200_000)
   })

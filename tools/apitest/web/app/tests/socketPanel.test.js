@@ -22,7 +22,7 @@ describe('socket address and received data', () => {
 
   it.each([
     ['a JSON object, indented', '{"a":[1]}', '{\n  "a": [\n    1\n  ]\n}'],
-    ['an object inside words', 'got {"a":1} ok', '{\n  "a": 1\n}'],
+    ['an object inside words, as received', 'got {"a":1} ok', 'got {"a":1} ok'],
     ['a plain word', 'hello', 'hello'],
     ['a number', '123', '123'],
     ['an empty text', '', ''],
@@ -101,7 +101,7 @@ describe('WebSocket panel', () => {
       ['system', `正在连接 ${address}`],
       ['open', '连接成功'],
       ['send', 'line one\n{"a":1}'],
-      ['receive', '{\n  "a": 1\n}'],
+      ['receive', 'echo line one\n{"a":1}'],
       ['send', 'binary please'],
       ['receive', '[Blob 5 bytes]'],
       ['send', 'close please'],

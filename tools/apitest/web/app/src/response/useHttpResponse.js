@@ -6,10 +6,10 @@ import { dataUrlOf, readBodyText, sendThroughFacility, textEncodingOf } from './
 import { buildHeaderObject, buildJsonBody } from './jsonBody.js'
 import { LARGE_BODY_BYTES } from './largeBody.js'
 import { prepareInWorker } from './largeBodyRunner.js'
-import { parseJsonLenient } from './lenientJson.js'
+import { readJsonLenient } from './lenientJson.js'
+import { indentJsonExact, JsonText } from './exactJson.js'
 import { injectBaseHref, pagePreviewWindowOptions, PREVIEW_DOCUMENT_TYPE } from './pagePreview.js'
 import { htmlShape } from './htmlShape.js'
-import { jsonShape } from './jsonShape.js'
 import {
   BEAUTIFY_LIMIT,
   INDENT_DEPTH_LIMIT,
@@ -137,32 +137,27 @@ export function useHttpResponse({
   }
 
   /**
-   * Shows a JSON text; busy ends once it is parsed, and the pictures follow without blocking the page. A value
-   * whose indented text is too long for the editors (a deeply nested one above all) is made ready away from the
-   * page, as a large body is.
+   * Shows a JSON text indented with its tokens as received; busy ends once it is read, and the pictures follow
+   * without blocking the page. A value whose indented text is too long for the editors (a deeply nested one above
+   * all) is made ready away from the page, as a large body is.
    */
   async function showJson(text, { warn, ticket }) {
     setBodyLength(text.length)
-    let value
+    let read
     try {
-      value = parseJsonLenient(text)
+      read = readJsonLenient(text)
     } catch (failure) {
       responseBody.value = text === '' ? failure : text
       imageList.value = []
       if (warn) notify.jsonParseFailed()
       return
     }
-    const shape = jsonShape(value, { maxDepth: INDENT_DEPTH_LIMIT, maxLength: JSON_EDITOR_LIMIT })
-    if (shape.fits) {
-      setBodyLength(shape.length)
-    } else {
-      const prepared = await prepareShown(text, value)
-      if (prepared) return showPrepared(prepared, { warn, ticket })
-      setBodyLength(text.length, true) // indented in slices by the read-only view
-    }
-    responseBody.value = value
+    const indented = indentJsonExact(read.source, { maxDepth: INDENT_DEPTH_LIMIT, maxLength: JSON_EDITOR_LIMIT })
+    if (indented === null) return showPrepared(await prepareShown(read), { warn, ticket })
+    setBodyLength(indented.length)
+    responseBody.value = markRaw(new JsonText(indented))
     busy.value = false
-    const pictures = await collectJsonImagesInSlices(value, { stillWanted: () => ticket === viewTicket })
+    const pictures = await collectJsonImagesInSlices(read.value, { stillWanted: () => ticket === viewTicket })
     if (pictures && ticket === viewTicket) imageList.value = pictures
   }
 
@@ -182,17 +177,21 @@ export function useHttpResponse({
   }
 
   /**
-   * A parsed JSON text too large to show in the editors, made ready as a large body in a worker. Where none runs:
-   * null when the page can indent the value in slices, else the text as received with its pictures.
+   * JSON too large to show in the editors ({ source, value } as read), made ready as a large body in a worker, or
+   * here where no worker runs: indented when that stays within bounds, else as received.
    */
-  async function prepareShown(text, value) {
-    const bytes = new TextEncoder().encode(text).buffer
-    const prepared = await prepareLarge(bytes, { encoding: 'utf-8', json: true, minLength: 0 })
+  async function prepareShown({ source, value }) {
+    const prepared = await prepareLarge(new TextEncoder().encode(source).buffer, {
+      encoding: 'utf-8',
+      json: true,
+      minLength: 0,
+    })
     if (prepared?.kind === 'error') throw new Error(prepared.message)
     if (prepared) return prepared
-    if (jsonShape(value, { maxDepth: INDENT_DEPTH_LIMIT, maxLength: INDENTED_TEXT_LIMIT }).fits) return null
     const images = collectJsonImagesInSlices(value)
-    return { kind: 'json', length: text.length, text, rows: textRows(text), raw: true, images }
+    const indented = indentJsonExact(source, { maxDepth: INDENT_DEPTH_LIMIT, maxLength: INDENTED_TEXT_LIMIT })
+    const text = indented ?? source
+    return { kind: 'json', length: source.length, text, rows: textRows(text), raw: indented === null, images }
   }
 
   /** Shows a large body made ready elsewhere: JSON as its indented text, or the text that did not parse. */
