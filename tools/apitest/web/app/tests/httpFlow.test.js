@@ -66,19 +66,21 @@ describe('sending', () => {
     expect(made.requests).toEqual([])
   })
 
-  it('sends a POST with the JSON body and adds the content type unless one is given exactly', async () => {
+  it('sends a POST with the JSON body and adds the content type unless a row names one in any case', async () => {
     const made = pageAnswering({ headers: { 'content-type': 'text/plain' }, body: 'ok' })
     const rows = [{ KEY: 'b', VALUE: '1' }, { KEY: '2', VALUE: '' }, { KEY: 'a', VALUE: 'x', NOTE: 'n' }]
     await sendWith(made, { method: 'POST', url: 'https://h/p?b=1', body: rows, headers: [{ KEY: 'CONTENT-TYPE', VALUE: 'text/x' }, { KEY: 'X-Empty', VALUE: '' }] })
     await sendWith(made, { method: 'POST', body: rows, headers: [{ KEY: 'content-type', VALUE: 'text/y' }] })
     await sendWith(made, { method: 'POST', body: [{ KEY: '', VALUE: 'v' }] })
     await sendWith(made, { method: 'GET', body: rows })
-    const plain = (options) => ({ ...options, headers: { ...options.headers } })
-    expect(made.requests.map(([url, options]) => [url, plain(options)])).toEqual([
-      ['https://h/p?b=1', { method: 'POST', headers: { 'CONTENT-TYPE': 'text/x', 'Content-Type': 'application/json' }, body: '{"2":"","b":"1","a":"x"}' }],
-      ['https://h/p', { method: 'POST', headers: { 'content-type': 'text/y' }, body: '{"2":"","b":"1","a":"x"}' }],
-      ['https://h/p', { method: 'POST', headers: {} }],
-      ['https://h/p', { method: 'GET', headers: {} }],
+    await sendWith(made, { method: 'POST', body: rows, headers: [{ KEY: 'X-A', VALUE: '1' }] })
+    expect(made.requests.at(-1)[1].headers).toEqual([['X-A', '1'], ['Content-Type', 'application/json']])
+    made.requests.pop()
+    expect(made.requests).toEqual([
+      ['https://h/p?b=1', { method: 'POST', headers: [['CONTENT-TYPE', 'text/x']], body: '{"2":"","b":"1","a":"x"}' }],
+      ['https://h/p', { method: 'POST', headers: [['content-type', 'text/y']], body: '{"2":"","b":"1","a":"x"}' }],
+      ['https://h/p', { method: 'POST', headers: [] }],
+      ['https://h/p', { method: 'GET', headers: [] }],
     ])
   })
 
@@ -146,14 +148,19 @@ describe('handling the response', () => {
     expect(made.page.previewUrl.value).toBeNull()
   })
 
-  it('decodes GBK only for the exact "charset=GBK"', async () => {
-    const gbk = new Uint8Array([0xc4, 0xe3, 0xba, 0xc3]) // 你好
-    const upper = pageAnswering({ headers: { 'content-type': 'text/plain; charset=GBK' }, body: gbk })
-    await sendWith(upper)
-    expect(upper.page.responseBody.value).toBe('你好')
-    const lower = pageAnswering({ headers: { 'content-type': 'text/plain; charset=gbk' }, body: gbk })
-    await sendWith(lower)
-    expect(lower.page.responseBody.value).toMatch(/^\uFFFD+$/)
+  const latin1 = (text) => Uint8Array.from(text, (char) => char.charCodeAt(0))
+  it.each([
+    ['ISO-8859-1', 'text/plain; charset=ISO-8859-1', latin1('café naïve'), 'café naïve'],
+    ['windows-1252, quoted', 'text/plain;charset="windows-1252"', latin1('naïve'), 'naïve'],
+    ['gbk in lower case', 'text/plain; charset=gbk', new Uint8Array([0xc4, 0xe3, 0xba, 0xc3]), '你好'],
+    ['GBK in HTML', 'text/html; Charset=GBK', new Uint8Array([0xc4, 0xe3]), '你'],
+    ['JSON in latin1', 'application/json; charset=latin1', latin1('{"n":"é"}'), new JsonText('{\n  "n": "é"\n}')],
+    ['no charset: UTF-8', 'text/plain', new TextEncoder().encode('名'), '名'],
+    ['a label no decoder knows: UTF-8', 'text/plain; charset=x-nothing', new TextEncoder().encode('名'), '名'],
+  ])('decodes by the declared charset: %s', async (_, type, body, shown) => {
+    const made = pageAnswering({ headers: { 'content-type': type }, body })
+    await sendWith(made)
+    expect(made.page.responseBody.value).toEqual(shown)
   })
 
   it('previews a GET page by its remote address and offers a window for it', async () => {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { buildQueryString, rowsEdit, rowsFromUrl, urlFromRows } from '../src/request/queryString.js'
-import { buildHeaderObject, buildJsonBody } from '../src/response/jsonBody.js'
+import { buildHeaderList, buildJsonBody } from '../src/response/jsonBody.js'
 
 const rows = (...pairs) => pairs.map(([KEY, VALUE]) => ({ KEY, VALUE }))
 
@@ -125,11 +125,11 @@ describe('JSON body of the parameter rows', () => {
     expect(buildJsonBody([])).toBeUndefined()
   })
 
-  it('sends headers with a name and a value only; the later of two exact names wins', () => {
-    const headers = buildHeaderObject([
+  it('sends each header row with a name and a value, in the table order, names given twice included', () => {
+    const headers = buildHeaderList([
       ...rows(['Accept', 'a'], ['X-Empty', ''], ['', 'v'], ['accept', 'b'], ['Accept', 'c']),
       { KEY: 'X-Note', VALUE: 'n', NOTE: 'never sent' },
     ])
-    expect({ ...headers }).toEqual({ Accept: 'c', accept: 'b', 'X-Note': 'n' })
+    expect(headers).toEqual([['Accept', 'a'], ['accept', 'b'], ['Accept', 'c'], ['X-Note', 'n']])
   })
 })

@@ -3,7 +3,7 @@ import { openWindowHandle } from '@larkspur/chrome'
 import { collectHtmlImages, collectJsonImagesInSlices } from '../images/imageDiscovery.js'
 import { beautifyHtml } from './codeFormat.js'
 import { dataUrlOf, readBodyText, sendThroughFacility, textEncodingOf } from './httpClient.js'
-import { buildHeaderObject, buildJsonBody } from './jsonBody.js'
+import { buildHeaderList, buildJsonBody, hasContentType } from './jsonBody.js'
 import { LARGE_BODY_BYTES } from './largeBody.js'
 import { prepareInWorker } from './largeBodyRunner.js'
 import { readJsonLenient } from './lenientJson.js'
@@ -244,7 +244,7 @@ export function useHttpResponse({
       return
     }
     if (type.includes('application/json') || type.includes('text/json')) {
-      const read = await readText(response, null, true)
+      const read = await readText(response, type, true)
       if (read.kind !== 'text') return showPrepared(read, { warn: true, ticket })
       await showJson(read.text, { warn: true, ticket })
       return
@@ -312,7 +312,7 @@ export function useHttpResponse({
   async function sendHttpRequest(entry) {
     const ticket = ++requestTicket
     const view = ++viewTicket
-    const headers = buildHeaderObject(entry.HeaderTableArr)
+    const headers = buildHeaderList(entry.HeaderTableArr)
     const options = { method: entry.selectValue, headers }
     const started = now()
     // The request goes out before the page is redrawn for the wait, so that the two overlap.
@@ -321,7 +321,7 @@ export function useHttpResponse({
         const body = buildJsonBody(entry.BodyTableArr)
         if (body !== undefined) {
           options.body = body
-          if (!('Content-Type' in headers) && !('content-type' in headers)) headers['Content-Type'] = 'application/json'
+          if (!hasContentType(headers)) headers.push(['Content-Type', 'application/json'])
         }
       }
       const answer = await send(urlText.value, options)
