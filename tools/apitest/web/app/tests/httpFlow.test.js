@@ -58,6 +58,27 @@ describe('sending', () => {
     })
   })
 
+  it('取消 ends a request that never answers at once, says so, and never shows its late answer', async () => {
+    let answer
+    let signal
+    const made = makePage({
+      send: (url, options) => {
+        signal = options.signal
+        return new Promise((resolve) => (answer = resolve))
+      },
+    })
+    made.page.reloadEntries()
+    const sending = sendWith(made)
+    expect(made.page.busy.value).toBe(true)
+    made.page.cancelRequest()
+    const p = made.page
+    expect([signal.aborted, p.busy.value, p.currentStatus.value, p.responseBody.value, p.responseShown.value])
+      .toEqual([true, false, { status: 'ERR', statusText: '已取消' }, '请求已取消', true])
+    answer(facilityResponse({ headers: { 'content-type': 'text/plain' }, body: 'late' }))
+    await sending
+    expect([p.currentStatus.value.statusText, p.responseBody.value]).toEqual(['已取消', '请求已取消'])
+  })
+
   it('warns about an empty address and sends nothing', () => {
     const made = pageAnswering({})
     made.page.urlText.value = ''
@@ -76,7 +97,7 @@ describe('sending', () => {
     await sendWith(made, { method: 'POST', body: rows, headers: [{ KEY: 'X-A', VALUE: '1' }] })
     expect(made.requests.at(-1)[1].headers).toEqual([['X-A', '1'], ['Content-Type', 'application/json']])
     made.requests.pop()
-    expect(made.requests).toEqual([
+    expect(made.requests.map(([url, { signal, ...options }]) => [url, options])).toEqual([
       ['https://h/p?b=1', { method: 'POST', headers: [['CONTENT-TYPE', 'text/x']], body: '{"2":"","b":"1","a":"x"}' }],
       ['https://h/p', { method: 'POST', headers: [['content-type', 'text/y']], body: '{"2":"","b":"1","a":"x"}' }],
       ['https://h/p', { method: 'POST', headers: [] }],

@@ -22,6 +22,7 @@ import { textRows } from './textRows.js'
 import { isHttpUrl, looksLikeHtml, looksLikeJson } from './textTests.js'
 
 const UNKNOWN_FORMAT = Object.freeze({ error: '未知格式' })
+export const REQUEST_CANCELLED = '请求已取消'
 
 /** A response whose body was read once, so that timing covers the whole body and it can be read again. */
 function bufferedResponse(response, buffer) {
@@ -90,6 +91,8 @@ export function useHttpResponse({
   // its view ticket is current, and only the latest request ends the busy state.
   let requestTicket = 0
   let viewTicket = 0
+  /** The request waiting for its answer, ended by cancelRequest. */
+  let waiting = null
 
   function clearPreview() {
     if (previewUrl.value?.startsWith('blob:')) urls.revokeObjectURL(previewUrl.value)
@@ -308,13 +311,33 @@ export function useHttpResponse({
     busy.value = false
   }
 
+  /**
+   * 取消 on the busy cover: the request waiting for its answer ends at once and shows that it was cancelled; its
+   * answer, should it still come, is not shown. An answer already being analysed is left to finish.
+   */
+  function cancelRequest() {
+    if (!waiting) {
+      busy.value = false
+      return
+    }
+    const { controller, started } = waiting
+    waiting = null
+    requestTicket++
+    controller.abort()
+    elapsedMs.value = Math.round(now() - started)
+    showFailure(new Error(REQUEST_CANCELLED))
+    currentStatus.value = { status: 'ERR', statusText: '已取消' }
+  }
+
   /** Builds, sends and times one request of the entry, then shows the answer. */
   async function sendHttpRequest(entry) {
     const ticket = ++requestTicket
     const view = ++viewTicket
     const headers = buildHeaderList(entry.HeaderTableArr)
-    const options = { method: entry.selectValue, headers }
+    const controller = new AbortController()
+    const options = { method: entry.selectValue, headers, signal: controller.signal }
     const started = now()
+    waiting = { controller, started }
     // The request goes out before the page is redrawn for the wait, so that the two overlap.
     const answering = (async () => {
       if (entry.selectValue === 'POST') {
@@ -339,12 +362,14 @@ export function useHttpResponse({
     try {
       response = await answering
     } catch (failure) {
+      if (waiting?.controller === controller) waiting = null
       if (ticket !== requestTicket) return
       if (view !== viewTicket) return void (busy.value = false)
       elapsedMs.value = Math.round(now() - started)
       showFailure(failure)
       return
     }
+    if (waiting?.controller === controller) waiting = null
     if (ticket !== requestTicket) return
     if (view !== viewTicket) return void (busy.value = false)
     elapsedMs.value = Math.round(now() - started)
@@ -366,6 +391,7 @@ export function useHttpResponse({
     lightBody,
     preparedBody,
     sendHttpRequest,
+    cancelRequest,
     handleResponse,
     setPreview,
     clearPreview,

@@ -1,0 +1,141 @@
+// The API tester shows what the server sent and sends what the user typed, against a loopback server that keeps
+// the header lines exactly as they arrived: JSON with every token as sent (the tree view marks what it cannot
+// hold), header rows each on its own line, declared charsets, compressed answers, and 取消 for a request that never
+// answers.
+import { after, before, test } from 'node:test'
+import assert from 'node:assert/strict'
+import http from 'node:http'
+import zlib from 'node:zlib'
+import { clickElement, clickElementWithText, waitForElement, waitForText } from '../lib/elements.mjs'
+import { waitFor } from '../lib/wait.mjs'
+import { chooseMethod, fillRow, openRequestTab, openResponseTab, PAGE_WAIT, retryIntercepted, send, setUrl, skipWithoutTester, startTester } from '../lib/apitest_page.mjs'
+
+const EXACT_JSON = '{"big":12345678901234567890,"neg":-9007199254740993,"f2":1.0000000000000001,"exp":1e400,"keep":1.50,"z":0.0,"a":1,"a":2,"s":"\\u540d"}'
+const EXACT_SHOWN = `{
+  "big": 12345678901234567890,
+  "neg": -9007199254740993,
+  "f2": 1.0000000000000001,
+  "exp": 1e400,
+  "keep": 1.50,
+  "z": 0.0,
+  "a": 1,
+  "a": 2,
+  "s": "\\u540d"
+}`
+
+let server
+let origin
+const seen = [] // { path, rawHeaders }
+let neverAnswered = null // { closed } of the request left waiting
+
+const routes = {
+  '/json': (response) => {
+    response.writeHead(200, { 'content-type': 'application/json' })
+    response.end(EXACT_JSON)
+  },
+  '/cp1252': (response) => {
+    response.writeHead(200, { 'content-type': 'text/plain; Charset=WINDOWS-1252' })
+    response.end(Buffer.from([0x80, 0x20, 0x63, 0x61, 0x66, 0xe9]))
+  },
+  '/gzip': (response) => {
+    response.writeHead(200, { 'content-type': 'application/json', 'content-encoding': 'gzip' })
+    response.end(zlib.gzipSync('{"zipped":12345678901234567890}'))
+  },
+  '/never': (response, request) => {
+    neverAnswered = { closed: false }
+    const waiting = neverAnswered
+    request.socket.on('close', () => (waiting.closed = true))
+  },
+}
+
+before(async () => {
+  if (skipWithoutTester) return
+  server = http.createServer((request, response) => {
+    request.resume()
+    request.on('end', () => {
+      const path = new URL(request.url, 'http://127.0.0.1').pathname
+      seen.push({ path, rawHeaders: request.rawHeaders })
+      ;(routes[path] ?? ((answer) => answer.writeHead(404).end()))(response, request)
+    })
+  })
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve))
+  origin = `http://127.0.0.1:${server.address().port}`
+  tester = await startTester('apitest-wire')
+  session = tester.session
+  await clickElement(session, '#addApi', PAGE_WAIT)
+})
+
+let tester
+let session
+
+after(async () => {
+  await tester?.stop()
+  server?.closeAllConnections()
+  server?.close()
+})
+
+const aceText = () => session.executeScript("return document.querySelector('.jsonView .ace_editor').env.editor.getValue()")
+
+async function getPath(path) {
+  await setUrl(session, origin + path)
+  return send(session)
+}
+
+test('JSON shows every number, key and escape as sent, in Body and 文本; the tree marks what it cannot hold', { skip: skipWithoutTester }, async () => {
+  assert.match(await getPath('/json'), /^200/)
+  await waitFor(async () => (await aceText()) === EXACT_SHOWN, { ...PAGE_WAIT, what: 'the exact JSON in the Body view' })
+  await openResponseTab(session, '文本')
+  assert.equal(await session.executeScript("return document.querySelector('.rawText').value"), EXACT_SHOWN)
+  await openResponseTab(session, 'Body')
+
+  await clickElement(session, '.jsonView .jsoneditor-modes', PAGE_WAIT)
+  await clickElementWithText(session, '.jsoneditor-type-modes', '树', PAGE_WAIT)
+  await waitForElement(session, '.jsonView .jsoneditor-tree', PAGE_WAIT)
+  const marked = await session.executeScript(
+    "return [...document.querySelectorAll('.jsonView .inexactValue .jsoneditor-field')].map((field) => field.textContent)",
+  )
+  assert.deepEqual(marked.sort(), ['a', 'big', 'exp', 'f2', 'keep', 'neg', 'z'])
+  await waitForText(session, '.inexactNote', (text) => text.includes('代码视图显示原文'), PAGE_WAIT)
+})
+
+test('header rows go out one line each in the table order; a Content-Type row in any case replaces the default', { skip: skipWithoutTester }, async () => {
+  await fillRow(session, 0, 'X-Dup', 'one')
+  await fillRow(session, 1, 'x-dup', 'two')
+  await fillRow(session, 2, 'X-Dup', 'three')
+  assert.match(await getPath('/json'), /^200/)
+  const lines = (raw) => raw.flatMap((value, index) => (index % 2 === 0 ? [[value, raw[index + 1]]] : []))
+  const sent = lines(seen.at(-1).rawHeaders).filter(([name]) => name.toLowerCase() === 'x-dup')
+  assert.deepEqual(sent, [['X-Dup', 'one'], ['x-dup', 'two'], ['X-Dup', 'three']])
+
+  await fillRow(session, 3, 'CONTENT-TYPE', 'text/plain')
+  await chooseMethod(session, 'POST')
+  await openRequestTab(session, '请求内容')
+  await fillRow(session, 0, 'k', 'v')
+  assert.match(await getPath('/json'), /^200/)
+  const types = lines(seen.at(-1).rawHeaders).filter(([name]) => name.toLowerCase() === 'content-type')
+  assert.deepEqual(types, [['CONTENT-TYPE', 'text/plain']])
+  await chooseMethod(session, 'GET')
+})
+
+test('a declared charset decodes the text, and a gzip answer shows decoded', { skip: skipWithoutTester }, async () => {
+  assert.match(await getPath('/cp1252'), /^200/)
+  await openResponseTab(session, '文本')
+  await waitFor(async () => (await session.executeScript("return document.querySelector('.rawText').value")) === '€ café', {
+    ...PAGE_WAIT,
+    what: 'the windows-1252 text decoded',
+  })
+  await openResponseTab(session, 'Body')
+  assert.match(await getPath('/gzip'), /^200/)
+  await waitFor(async () => (await aceText()) === '{\n  "zipped": 12345678901234567890\n}', { ...PAGE_WAIT, what: 'the gzip answer decoded' })
+})
+
+test('取消 on the busy cover ends a request that never answers, says so, and leaves the page usable', { skip: skipWithoutTester }, async () => {
+  await setUrl(session, origin + '/never')
+  await retryIntercepted(session, () => clickElement(session, '.actionButton', PAGE_WAIT), 'Send')
+  await waitFor(() => neverAnswered !== null, { ...PAGE_WAIT, what: 'the request at the server' })
+  await retryIntercepted(session, () => clickElementWithText(session, '.busyOverlay button', '取消', PAGE_WAIT), '取消')
+  await waitForText(session, '.statusLine', (text) => text.includes('ERR') && text.includes('已取消'), PAGE_WAIT)
+  assert.equal(await session.executeScript("return document.querySelector('.busyOverlay') === null"), true)
+  await waitFor(() => neverAnswered.closed, { ...PAGE_WAIT, what: 'the connection closed by the cancel' })
+  assert.match(await getPath('/json'), /^200/) // the page answers at once
+})
