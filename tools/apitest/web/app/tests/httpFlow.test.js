@@ -114,14 +114,38 @@ describe('sending', () => {
     await sendWith(failing)
     const p = failing.page
     expect([p.currentStatus.value, p.responseBody.value, p.contentType.value, p.sizeKB.value, p.busy.value, p.responseShown.value])
-      .toEqual([{ status: 'ERR', statusText: '请求失败' }, 'error sending request: connection refused', null, null, false, true])
+      .toEqual([{ status: 'ERR', statusText: '请求失败' }, '请求未能完成（error sending request: connection refused）', null, null, false, true])
     expect(p.responseHeaders.value).toEqual([])
   })
 
-  it('shows a failure raised in the page with its message in the status line too', async () => {
-    const made = pageAnswering(new TypeError('Invalid header name'))
+  it.each([
+    ['a failure the webview raises', new TypeError('Type error'), '请求未能发出', '请求未能发出（Type error）'],
+    ['a scheme the facility refuses', 'the scheme of ftp://h/ is not supported', '请求失败', '地址必须以 http:// 或 https:// 开头（the scheme of ftp://h/ is not supported）'],
+    ['the cap on a held body', 'the response body is longer than 256 MiB, more than is held in memory; the request was stopped', '请求失败', '响应体超过 256 MiB，超出内存中可保存的大小，请求已停止'],
+    ['a request head libcurl cannot hold', 'Out of memory', '请求失败', '请求头过长或请求过大，无法发送（Out of memory）'],
+  ])('says in Chinese what failed: %s', async (_, failure, status, body) => {
+    const made = pageAnswering(failure)
     await sendWith(made)
-    expect([made.page.currentStatus.value.statusText, made.page.responseBody.value]).toEqual(['Invalid header name', 'Invalid header name'])
+    expect([made.page.currentStatus.value.statusText, made.page.responseBody.value]).toEqual([status, body])
+  })
+
+  it.each([
+    ['a name that is no token', { KEY: 'X Bad', VALUE: 'v' }, '请求头名称“X Bad”无效：只能由英文字母、数字和 !#$%&\'*+-.^_`|~ 组成'],
+    ['a value beyond Latin-1', { KEY: 'X-Name', VALUE: 'é名前' }, '请求头“X-Name”的值含有不能发送的字符“名”：请求头的值只能使用 Latin-1 字符'],
+    ['a line break in a value', { KEY: 'X-A', VALUE: 'a\r\nb' }, '请求头“X-A”的值不能含有换行或空字符'],
+  ])('refuses a header row before sending, in Chinese: %s', async (_, row, text) => {
+    const made = pageAnswering({})
+    await sendWith(made, { headers: [row] })
+    expect(made.requests).toEqual([])
+    expect([made.page.currentStatus.value, made.page.responseBody.value, made.page.busy.value]).toEqual([{ status: 'ERR', statusText: text }, text, false])
+  })
+
+  it('says an address must start with http:// or https:// and sends nothing', () => {
+    const made = pageAnswering({})
+    made.page.urlText.value = '127.0.0.1:8080/echo'
+    made.page.sendOrConnect()
+    expect(made.shown).toEqual([['warning', '地址必须以 http:// 或 https:// 开头', 2500]])
+    expect(made.requests).toEqual([])
   })
 })
 
@@ -158,6 +182,7 @@ describe('handling the response', () => {
     ['a problem document', 'application/problem+json', '{"a":1}', { error: '未知格式' }, [], 0],
     ['XML', 'application/xml', '<a/>', { error: '未知格式' }, [], 0],
     ['no content type', undefined, 'x', { error: '未知格式' }, [], 0],
+    ['no content type and no body', undefined, '', '', [], 0],
   ])('%s', async (_, type, body, shownBody, notices, pictures) => {
     const made = pageAnswering({ headers: type ? { 'content-type': type } : {}, body })
     await sendWith(made)
@@ -170,6 +195,12 @@ describe('handling the response', () => {
   })
 
   const latin1 = (text) => Uint8Array.from(text, (char) => char.charCodeAt(0))
+  it.each([204, 304])('shows an empty body for a %i answer', async (status) => {
+    const made = pageAnswering({ status, headers: { 'content-type': 'application/json' } })
+    await sendWith(made)
+    expect([made.page.responseBody.value, made.shown]).toEqual(['', []])
+  })
+
   it.each([
     ['ISO-8859-1', 'text/plain; charset=ISO-8859-1', latin1('café naïve'), 'café naïve'],
     ['windows-1252, quoted', 'text/plain;charset="windows-1252"', latin1('naïve'), 'naïve'],

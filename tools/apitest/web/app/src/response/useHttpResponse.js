@@ -6,6 +6,7 @@ import { dataUrlOf, readBodyText, sendThroughFacility, textEncodingOf } from './
 import { buildHeaderList, buildJsonBody, hasContentType } from './jsonBody.js'
 import { LARGE_BODY_BYTES } from './largeBody.js'
 import { prepareInWorker } from './largeBodyRunner.js'
+import { failureTexts, headerProblem, RequestRefused } from './failureText.js'
 import { readJsonLenient } from './lenientJson.js'
 import { indentJsonExact, JsonText } from './exactJson.js'
 import { injectBaseHref, pagePreviewWindowOptions, PREVIEW_DOCUMENT_TYPE } from './pagePreview.js'
@@ -234,6 +235,14 @@ export function useHttpResponse({
   }
 
   async function showBody(response, type, finalUrl, ticket) {
+    const empty = (await response.arrayBuffer()).byteLength === 0
+    if (response.status === 204 || response.status === 304 || (empty && !type)) {
+      // an answer without content: an empty body, not an unknown format
+      setBodyLength(0)
+      responseBody.value = ''
+      imageList.value = []
+      return
+    }
     if (type.startsWith('image/')) {
       const bytes = new Uint8Array(await response.arrayBuffer())
       responseBody.value = new Blob([bytes], { type })
@@ -300,9 +309,9 @@ export function useHttpResponse({
   }
 
   function showFailure(failure) {
-    const message = failure?.message
-    currentStatus.value = { status: 'ERR', statusText: message || '请求失败' }
-    responseBody.value = message || String(failure)
+    const texts = failureTexts(failure)
+    currentStatus.value = { status: 'ERR', statusText: texts.status }
+    responseBody.value = texts.body
     setBodyLength(0)
     contentType.value = null
     sizeKB.value = null
@@ -325,7 +334,7 @@ export function useHttpResponse({
     requestTicket++
     controller.abort()
     elapsedMs.value = Math.round(now() - started)
-    showFailure(new Error(REQUEST_CANCELLED))
+    showFailure(new RequestRefused(REQUEST_CANCELLED))
     currentStatus.value = { status: 'ERR', statusText: '已取消' }
   }
 
@@ -334,6 +343,12 @@ export function useHttpResponse({
     const ticket = ++requestTicket
     const view = ++viewTicket
     const headers = buildHeaderList(entry.HeaderTableArr)
+    const problem = headerProblem(headers)
+    if (problem) {
+      elapsedMs.value = null
+      showFailure(new RequestRefused(problem))
+      return
+    }
     const controller = new AbortController()
     const options = { method: entry.selectValue, headers, signal: controller.signal }
     const started = now()
