@@ -2,7 +2,9 @@
 // The panel talks to a real WebSocket server on loopback through jsdom's WebSocket client.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import net from 'node:net'
+import { ref as vueRef, watch } from 'vue'
 import { WebSocketServer } from 'ws'
+import { useSocketPanel } from '../src/socket/useSocketPanel.js'
 import { BUSY_LOOK_DELAY_MS } from '../src/request/useRequestEditor.js'
 import { formatSocketData, normalizeSocketUrl, SOCKET_SHOWN_CHARS } from '../src/socket/socketFormat.js'
 import { makePage } from './pageHarness.js'
@@ -182,5 +184,43 @@ describe('WebSocket panel', () => {
     await until(() => log(page).some(([type]) => type === 'close'))
     expect(log(page).map(([type]) => type)).toEqual(['system', 'error', 'close'])
     expect([page.busy.value, page.currentStatus.value.statusText]).toEqual([false, '已断开'])
+  })
+})
+
+describe('a fast stream of messages', () => {
+  it('is added to the log in batches, in order, before the entry that follows it, with one update per batch', () => {
+    const timers = []
+    let made
+    class FakeSocket {
+      constructor() {
+        made = this
+        this.readyState = 1
+      }
+      close() {}
+    }
+    const response = { currentStatus: vueRef(null), responseShown: vueRef(false), responseBody: vueRef(null), responseHeaders: vueRef([]) }
+    const panel = useSocketPanel({
+      urlText: vueRef('ws://h/s'),
+      currentEntry: vueRef({}),
+      busy: vueRef(false),
+      response,
+      notify: {},
+      SocketClass: FakeSocket,
+      timeOfDay: () => 't',
+      later: (run) => timers.push(run),
+    })
+    let updates = 0
+    watch(() => [panel.socketLog.value, panel.socketLog.value.length], () => updates++, { flush: 'sync' })
+    panel.connectSocket()
+    made.onopen()
+    updates = 0
+    for (let i = 0; i < 10_000; i++) made.onmessage({ data: `{"n":${i}}` })
+    expect([panel.socketLog.value.length, timers.length]).toEqual([2, 1])
+    timers.shift()()
+    expect([panel.socketLog.value.length, updates]).toEqual([10_002, 1])
+    made.onmessage({ data: 'last' })
+    made.onclose({ code: 1000, reason: '' })
+    const log = panel.socketLog.value.map(({ type, message }) => [type, message])
+    expect(log.slice(-3)).toEqual([['receive', '{\n  "n": 9999\n}'], ['receive', 'last'], ['close', '连接关闭 code=1000']])
   })
 })
