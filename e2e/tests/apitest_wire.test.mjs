@@ -6,6 +6,7 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import http from 'node:http'
 import zlib from 'node:zlib'
+import { WebSocketServer } from 'ws'
 import { clickElement, clickElementWithText, waitForElement, waitForText } from '../lib/elements.mjs'
 import { waitFor } from '../lib/wait.mjs'
 import { chooseMethod, fillRow, openRequestTab, openResponseTab, PAGE_WAIT, retryIntercepted, send, setUrl, skipWithoutTester, startTester } from '../lib/apitest_page.mjs'
@@ -25,6 +26,8 @@ const EXACT_SHOWN = `{
 
 let server
 let origin
+let sockets // a WebSocket server that answers "burst" with 3,000 messages and "wrapped" with JSON inside words
+const BURST = 3000
 const seen = [] // { path, rawHeaders }
 let neverAnswered = null // { closed } of the request left waiting
 
@@ -60,6 +63,14 @@ before(async () => {
   })
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve))
   origin = `http://127.0.0.1:${server.address().port}`
+  sockets = new WebSocketServer({ host: '127.0.0.1', port: 0 })
+  sockets.on('connection', (peer) =>
+    peer.on('message', (data) => {
+      if (String(data) === 'wrapped') peer.send('prefix {"wrapped":true,"id":12345678901234567890} suffix')
+      else for (let n = 0; n < BURST; n++) peer.send(`{"n":${n},"v":1.50}`)
+    }),
+  )
+  await new Promise((resolve) => sockets.on('listening', resolve))
   tester = await startTester('apitest-wire')
   session = tester.session
   await clickElement(session, '#addApi', PAGE_WAIT)
@@ -72,6 +83,7 @@ after(async () => {
   await tester?.stop()
   server?.closeAllConnections()
   server?.close()
+  sockets?.close()
 })
 
 const aceText = () => session.executeScript("return document.querySelector('.jsonView .ace_editor').env.editor.getValue()")
@@ -138,4 +150,32 @@ test('取消 on the busy cover ends a request that never answers, says so, and l
   assert.equal(await session.executeScript("return document.querySelector('.busyOverlay') === null"), true)
   await waitFor(() => neverAnswered.closed, { ...PAGE_WAIT, what: 'the connection closed by the cancel' })
   assert.match(await getPath('/json'), /^200/) // the page answers at once
+})
+
+test('the WebSocket log shows a text as received, keeps up with 3,000 messages and draws only what is in sight', { skip: skipWithoutTester }, async () => {
+  await chooseMethod(session, 'WebSocket')
+  await setUrl(session, `ws://127.0.0.1:${sockets.address().port}/`)
+  await retryIntercepted(session, () => clickElement(session, '.actionButton', PAGE_WAIT), '连接')
+  await waitFor(() => session.executeScript("return !document.querySelector('.socketComposer textarea').disabled"), { ...PAGE_WAIT, what: 'the connection' })
+  const sendText = (text) =>
+    session.executeScript(
+      `const box = document.querySelector('.socketComposer textarea');
+       box.value = arguments[0]; box.dispatchEvent(new InputEvent('input', { bubbles: true }));
+       box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));`,
+      [text],
+    )
+  const lastMessage = () => session.executeScript("return [...document.querySelectorAll('.logEntry .logMessage')].at(-1)?.textContent ?? null")
+  await sendText('wrapped')
+  await waitFor(async () => (await lastMessage()) === 'prefix {"wrapped":true,"id":12345678901234567890} suffix', { ...PAGE_WAIT, what: 'the wrapped text as received' })
+
+  await sendText('burst')
+  await waitFor(async () => (await lastMessage()) === `{\n  "n": ${BURST - 1},\n  "v": 1.50\n}`, { ...PAGE_WAIT, what: 'the last message of the burst' })
+  const drawn = await session.executeScript("return document.querySelectorAll('.logEntry').length")
+  assert.ok(drawn < 200, `${drawn} log entries drawn for ${BURST + 4}`)
+  await session.executeScript("document.querySelector('.socketLog').scrollTop = 0")
+  await waitFor(
+    () => session.executeScript("return document.querySelector('.logEntry .logMessage')?.textContent.startsWith('正在连接') ?? false"),
+    { ...PAGE_WAIT, what: 'the first entry drawn at the top' },
+  )
+  await retryIntercepted(session, () => clickElement(session, '.actionButton', PAGE_WAIT), '断开')
 })
