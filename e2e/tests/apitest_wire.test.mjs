@@ -4,12 +4,15 @@
 // answers.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
+import { execFile, spawn } from 'node:child_process'
 import http from 'node:http'
+import { promisify } from 'node:util'
 import zlib from 'node:zlib'
 import { WebSocketServer } from 'ws'
 import { clickElement, clickElementWithText, waitForElement, waitForText } from '../lib/elements.mjs'
 import { waitFor } from '../lib/wait.mjs'
-import { chooseMethod, fillRow, openRequestTab, openResponseTab, PAGE_WAIT, retryIntercepted, send, setUrl, skipWithoutTester, startTester } from '../lib/apitest_page.mjs'
+import { pressKeysInWindow } from '../lib/x11.mjs'
+import { chooseMethod, fillRow, openRequestTab, openResponseTab, PAGE_WAIT, retryIntercepted, send, setUrl, skipWithoutTester, startTester, typeInto } from '../lib/apitest_page.mjs'
 
 const EXACT_JSON = '{"big":12345678901234567890,"neg":-9007199254740993,"f2":1.0000000000000001,"exp":1e400,"keep":1.50,"z":0.0,"a":1,"a":2,"s":"\\u540d"}'
 const EXACT_SHOWN = `{
@@ -150,6 +153,37 @@ test('取消 on the busy cover ends a request that never answers, says so, and l
   assert.equal(await session.executeScript("return document.querySelector('.busyOverlay') === null"), true)
   await waitFor(() => neverAnswered.closed, { ...PAGE_WAIT, what: 'the connection closed by the cancel' })
   assert.match(await getPath('/json'), /^200/) // the page answers at once
+})
+
+// Puts text on the clipboard as another program does: xclip stays its owner until it is replaced.
+async function putOnClipboard(text) {
+  const { env } = tester.sandbox
+  const owner = spawn('xclip', ['-selection', 'clipboard', '-i'], { env, stdio: ['pipe', 'ignore', 'ignore'] })
+  owner.stdin.end(text)
+  await waitFor(async () => {
+    const { stdout } = await promisify(execFile)('xclip', ['-selection', 'clipboard', '-o'], { env, timeout: 5000, maxBuffer: 16 << 20 })
+    return stdout.length === text.length
+  }, { ...PAGE_WAIT, what: 'the text on the clipboard' })
+}
+
+test('a paste too long for a text box is refused with a notice, never cut; a long one that fits goes in whole', { skip: skipWithoutTester }, async () => {
+  const cell = '.requestTables .kvRow:not(.kvHead):nth-child(6) .kvCell:nth-child(2) input'
+  await openRequestTab(session, '请求头')
+  await fillRow(session, 4, 'X-Long', '')
+  const pasteInto = async (length) => {
+    await putOnClipboard('y'.repeat(length))
+    await clickElement(session, cell, PAGE_WAIT)
+    await pressKeysInWindow('LarkspurApiTest', 'ctrl+v', tester.sandbox.env)
+  }
+  await pasteInto(500_000) // the positive control: a real paste reaches the box
+  await waitFor(async () => (await session.executeScript('return document.querySelector(arguments[0]).value.length', [cell])) === 500_000, {
+    ...PAGE_WAIT,
+    what: 'the pasted text in the cell',
+  })
+  await typeInto(session, cell, '')
+  await pasteInto(600_000)
+  await waitForText(session, '.n-notification', (text) => text.includes('内容过长'), PAGE_WAIT)
+  assert.equal(await session.executeScript('return document.querySelector(arguments[0]).value.length', [cell]), 0)
 })
 
 test('the WebSocket log shows a text as received, keeps up with 3,000 messages and draws only what is in sight', { skip: skipWithoutTester }, async () => {
