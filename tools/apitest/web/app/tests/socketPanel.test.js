@@ -187,6 +187,17 @@ describe('WebSocket panel', () => {
   })
 })
 
+describe('an address the webview refuses', () => {
+  it('says so in Chinese with the webview\'s text after it', () => {
+    const { page } = makePage({ SocketClass: class { constructor() { throw new SyntaxError('The URL\'s port is invalid') } } })
+    page.reloadEntries()
+    page.currentEntry.value.selectValue = 'WEBSOCKET'
+    page.urlText.value = 'ws://h:99999/'
+    page.sendOrConnect()
+    expect([page.currentStatus.value.statusText, page.socketLog.value.at(-1).message]).toEqual(['连接失败', "无法建立连接（The URL's port is invalid）"])
+  })
+})
+
 describe('a fast stream of messages', () => {
   it('is added to the log in batches, in order, before the entry that follows it, with one update per batch', () => {
     const timers = []

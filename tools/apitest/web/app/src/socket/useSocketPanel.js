@@ -135,7 +135,7 @@ export function useSocketPanel({
     } catch (failure) {
       busy.value = false
       setStatus('连接失败')
-      appendSocketLog('error', failure?.message ?? String(failure))
+      appendSocketLog('error', `无法建立连接（${failure?.message ?? String(failure)}）`)
       return
     }
     socket.value = created
