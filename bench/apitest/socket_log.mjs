@@ -5,6 +5,12 @@
 //
 // usage: xvfb-run -a -s "-screen 0 1280x800x24" node bench/apitest/socket_log.mjs [--build build] [--messages 10000]
 //        [--rounds 3]
+//
+// Measured on the shared development machine (8 cores, load 24-36, Xvfb): 10,000 messages all shown after a
+// median of 2.0-2.8 s (single rounds 1.1-4.0 s), a key drawn after 33-50 ms. The webview alone, a page that only
+// counts the same messages, takes 0.3-0.7 s. Before the log took messages in batches, drew only what is in sight
+// and wrote the time once a second, 10,000 messages took over 10 s even with batches and drawing in sight, because
+// each message made its time text afresh; with neither, about a thousand were shown after 10 s.
 import fs from 'node:fs'
 import path from 'node:path'
 import { parseArgs } from 'node:util'
