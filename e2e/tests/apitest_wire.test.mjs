@@ -47,6 +47,10 @@ const routes = {
     response.writeHead(200, { 'content-type': 'application/json', 'content-encoding': 'gzip' })
     response.end(zlib.gzipSync('{"zipped":12345678901234567890}'))
   },
+  '/nothing': (response) => {
+    response.writeHead(204, { 'content-type': 'application/json' })
+    response.end()
+  },
   '/never': (response, request) => {
     neverAnswered = { closed: false }
     const waiting = neverAnswered
@@ -132,7 +136,7 @@ test('header rows go out one line each in the table order; a Content-Type row in
   await chooseMethod(session, 'GET')
 })
 
-test('a declared charset decodes the text, and a gzip answer shows decoded', { skip: skipWithoutTester }, async () => {
+test('a declared charset decodes the text, a gzip answer shows decoded, a 204 answer shows an empty body', { skip: skipWithoutTester }, async () => {
   assert.match(await getPath('/cp1252'), /^200/)
   await openResponseTab(session, '文本')
   await waitFor(async () => (await session.executeScript("return document.querySelector('.rawText').value")) === '€ café', {
@@ -142,6 +146,8 @@ test('a declared charset decodes the text, and a gzip answer shows decoded', { s
   await openResponseTab(session, 'Body')
   assert.match(await getPath('/gzip'), /^200/)
   await waitFor(async () => (await aceText()) === '{\n  "zipped": 12345678901234567890\n}', { ...PAGE_WAIT, what: 'the gzip answer decoded' })
+  assert.match(await getPath('/nothing'), /^204/)
+  await waitFor(async () => (await aceText()) === '', { ...PAGE_WAIT, what: 'an empty body for the 204 answer' })
 })
 
 test('取消 on the busy cover ends a request that never answers, says so, and leaves the page usable', { skip: skipWithoutTester }, async () => {
@@ -167,9 +173,10 @@ async function putOnClipboard(text) {
 }
 
 test('a paste too long for a text box is refused with a notice, never cut; a long one that fits goes in whole', { skip: skipWithoutTester }, async () => {
-  const cell = '.requestTables .kvRow:not(.kvHead):nth-child(6) .kvCell:nth-child(2) input'
+  // the value cell of the first header row, emptied
+  const cell = '.requestTables .kvRow:not(.kvHead):nth-child(2) .kvCell:nth-child(2) input'
   await openRequestTab(session, '请求头')
-  await fillRow(session, 4, 'X-Long', '')
+  await typeInto(session, cell, '')
   const pasteInto = async (length) => {
     await putOnClipboard('y'.repeat(length))
     await clickElement(session, cell, PAGE_WAIT)

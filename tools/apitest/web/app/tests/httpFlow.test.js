@@ -182,7 +182,7 @@ describe('handling the response', () => {
     ['a problem document', 'application/problem+json', '{"a":1}', { error: '未知格式' }, [], 0],
     ['XML', 'application/xml', '<a/>', { error: '未知格式' }, [], 0],
     ['no content type', undefined, 'x', { error: '未知格式' }, [], 0],
-    ['no content type and no body', undefined, '', '', [], 0],
+    ['no content type and no body', undefined, '', new JsonText(''), [], 0],
   ])('%s', async (_, type, body, shownBody, notices, pictures) => {
     const made = pageAnswering({ headers: type ? { 'content-type': type } : {}, body })
     await sendWith(made)
@@ -195,10 +195,13 @@ describe('handling the response', () => {
   })
 
   const latin1 = (text) => Uint8Array.from(text, (char) => char.charCodeAt(0))
-  it.each([204, 304])('shows an empty body for a %i answer', async (status) => {
-    const made = pageAnswering({ status, headers: { 'content-type': 'application/json' } })
+  it.each([
+    [204, 'application/json', new JsonText('')],
+    [304, 'text/html', ''],
+  ])('shows an empty body for a %i answer typed %s', async (status, type, shown) => {
+    const made = pageAnswering({ status, headers: { 'content-type': type } })
     await sendWith(made)
-    expect([made.page.responseBody.value, made.shown]).toEqual(['', []])
+    expect([made.page.responseBody.value, made.page.previewUrl.value, made.shown]).toEqual([shown, null, []])
   })
 
   it.each([

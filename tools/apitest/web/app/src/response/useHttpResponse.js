@@ -13,6 +13,7 @@ import { injectBaseHref, pagePreviewWindowOptions, PREVIEW_DOCUMENT_TYPE } from 
 import { htmlShape } from './htmlShape.js'
 import {
   BEAUTIFY_LIMIT,
+  bodyViewKind,
   INDENT_DEPTH_LIMIT,
   INDENTED_HTML_LIMIT,
   INDENTED_TEXT_LIMIT,
@@ -237,9 +238,9 @@ export function useHttpResponse({
   async function showBody(response, type, finalUrl, ticket) {
     const empty = (await response.arrayBuffer()).byteLength === 0
     if (response.status === 204 || response.status === 304 || (empty && !type)) {
-      // an answer without content: an empty body, not an unknown format
+      // an answer without content: an empty body (an empty JSON view, not the text ""), not an unknown format
       setBodyLength(0)
-      responseBody.value = ''
+      responseBody.value = bodyViewKind(type) === 'json' ? markRaw(new JsonText('')) : ''
       imageList.value = []
       return
     }
