@@ -115,6 +115,11 @@ test('JSON shows every number, key and escape as sent, in Body and 文本; the t
   )
   assert.deepEqual(marked.sort(), ['a', 'big', 'exp', 'f2', 'keep', 'neg', 'z'])
   await waitForText(session, '.inexactNote', (text) => text.includes('代码视图显示原文'), PAGE_WAIT)
+
+  // back in the code view, the text as written, not the tree's values
+  await clickElement(session, '.jsonView .jsoneditor-modes', PAGE_WAIT)
+  await clickElementWithText(session, '.jsoneditor-type-modes', '代码', PAGE_WAIT)
+  await waitFor(async () => (await aceText()) === EXACT_SHOWN, { ...PAGE_WAIT, what: 'the exact JSON back in the code view' })
 })
 
 test('header rows go out one line each in the table order; a Content-Type row in any case replaces the default', { skip: skipWithoutTester }, async () => {
