@@ -244,6 +244,9 @@ void run_transfer(Transfer& transfer, const TransferSettings& settings) {
     // No time-out: a connection attempt waits as long as the system lets it (0 would mean 300 seconds).
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, LONG_MAX / 1000);
     curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // Every coding libcurl can decode is asked for, and bodies arrive decoded (the cap counts decoded bytes);
+    // the head keeps the server's Content-Encoding and Content-Length.
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &receive_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &receiver);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &receive_body);

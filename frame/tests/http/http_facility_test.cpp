@@ -98,9 +98,11 @@ TEST_F(HttpFacilityTest, DropsAndAddsHeadersOnTheWire) {
     EXPECT_EQ(seen.values("user-agent").size(), 1u);
     EXPECT_TRUE(seen.values("user-agent")[0].starts_with("larkspur-frame-http/"));
     for (const char* absent :
-         {"cookie", "proxy-authorization", "sec-fetch-site", "accept-encoding", "expect"})
+         {"cookie", "proxy-authorization", "sec-fetch-site", "expect"})
         EXPECT_TRUE(seen.values(absent).empty()) << absent;
     EXPECT_NE(seen.values("connection"), std::vector<std::string>{"close"});
+    ASSERT_EQ(seen.values("accept-encoding").size(), 1u); // the facility's own, for the codings it decodes
+    EXPECT_NE(seen.values("accept-encoding")[0].find("gzip"), std::string::npos);
 
     // A User-Agent of the page's replaces the facility's; accept defaults to */*; a range asks for no coding.
     ASSERT_TRUE(

@@ -39,9 +39,15 @@ function fromBase64(text) {
   return bytes
 }
 
-// The header list the facility gets: names lower case, ordered by name, equal names joined by ", ".
+// The header list the facility gets. A list of [name, value] pairs keeps its order and its names as given, one
+// line per pair (a name given twice goes out twice); an object or a Headers goes as the webview's Headers lists
+// it: names lower case, ordered by name, equal names joined by ", ". The webview checks every name and value.
 function headerList(headers) {
-  return [...new Headers(headers ?? {})]
+  if (!Array.isArray(headers)) return [...new Headers(headers ?? {})]
+  return headers.map(([name, value]) => {
+    const [[, checked]] = new Headers([[name, value]])
+    return [String(name), checked]
+  })
 }
 
 // A header value as a byte string, the way browsers show bytes they cannot read as Latin-1.

@@ -66,6 +66,14 @@ describe('httpFetch', () => {
     expect(fetchBody).toHaveBeenCalledWith(BODY_ADDRESS)
   })
 
+  it('sends a list of headers in its order, one line per pair, names as given and values checked', async () => {
+    bridge = facility()
+    const headers = [['X-Dup', 'one'], ['x-dup', ' two '], ['CONTENT-TYPE', 'text/plain'], ['X-Dup', 'three']]
+    await httpFetch('https://x/', { headers })
+    expect(bridge.calls[0].args.headers).toEqual([['X-Dup', 'one'], ['x-dup', 'two'], ['CONTENT-TYPE', 'text/plain'], ['X-Dup', 'three']])
+    await expect(httpFetch('https://x/', { headers: [['a', 'line\r\nbreak']] })).rejects.toThrow(TypeError)
+  })
+
   it('takes a small body from the head, with no further call', async () => {
     bridge = facility({ inline: true, body: new Uint8Array([0, 255, 10, 13]) })
     const response = await httpFetch('https://api.test/small')

@@ -7,6 +7,8 @@ export const NOTICES = Object.freeze({
   saved: ['success', '保存成功', 1500],
   saveFailed: ['error', '保存失败：无法写入本地存储', 3000],
   emptyAddress: ['warning', '地址不能为空', 2500],
+  addressWithoutScheme: ['warning', '地址必须以 http:// 或 https:// 开头', 2500],
+  textTooLong: ['warning', '内容过长：输入框最多容纳 524,288 个字符，未粘贴', 3000],
   jsonParseFailed: ['warning', 'JSON解析失败，已显示原始文本', 2500],
   noSocketAddress: ['warning', '请输入 ws:// 或 wss:// 地址', 2500],
   socketNotConnected: ['warning', 'WebSocket 未连接', 2000],

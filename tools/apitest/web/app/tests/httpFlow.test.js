@@ -2,6 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { collectJsonImages } from '../src/images/imageDiscovery.js'
 import { beautifyHtml } from '../src/response/codeFormat.js'
+import { JsonText } from '../src/response/exactJson.js'
 import { prepareLargeBody } from '../src/response/largeBody.js'
 import { BUSY_LOOK_DELAY_MS } from '../src/request/useRequestEditor.js'
 import { BEAUTIFY_LIMIT, bodyViewKind, JSON_EDITOR_LIMIT, needsLightView } from '../src/response/responseView.js'
@@ -57,6 +58,27 @@ describe('sending', () => {
     })
   })
 
+  it('取消 ends a request that never answers at once, says so, and never shows its late answer', async () => {
+    let answer
+    let signal
+    const made = makePage({
+      send: (url, options) => {
+        signal = options.signal
+        return new Promise((resolve) => (answer = resolve))
+      },
+    })
+    made.page.reloadEntries()
+    const sending = sendWith(made)
+    expect(made.page.busy.value).toBe(true)
+    made.page.cancelRequest()
+    const p = made.page
+    expect([signal.aborted, p.busy.value, p.currentStatus.value, p.responseBody.value, p.responseShown.value])
+      .toEqual([true, false, { status: 'ERR', statusText: '已取消' }, '请求已取消', true])
+    answer(facilityResponse({ headers: { 'content-type': 'text/plain' }, body: 'late' }))
+    await sending
+    expect([p.currentStatus.value.statusText, p.responseBody.value]).toEqual(['已取消', '请求已取消'])
+  })
+
   it('warns about an empty address and sends nothing', () => {
     const made = pageAnswering({})
     made.page.urlText.value = ''
@@ -65,19 +87,21 @@ describe('sending', () => {
     expect(made.requests).toEqual([])
   })
 
-  it('sends a POST with the JSON body and adds the content type unless one is given exactly', async () => {
+  it('sends a POST with the JSON body and adds the content type unless a row names one in any case', async () => {
     const made = pageAnswering({ headers: { 'content-type': 'text/plain' }, body: 'ok' })
     const rows = [{ KEY: 'b', VALUE: '1' }, { KEY: '2', VALUE: '' }, { KEY: 'a', VALUE: 'x', NOTE: 'n' }]
     await sendWith(made, { method: 'POST', url: 'https://h/p?b=1', body: rows, headers: [{ KEY: 'CONTENT-TYPE', VALUE: 'text/x' }, { KEY: 'X-Empty', VALUE: '' }] })
     await sendWith(made, { method: 'POST', body: rows, headers: [{ KEY: 'content-type', VALUE: 'text/y' }] })
     await sendWith(made, { method: 'POST', body: [{ KEY: '', VALUE: 'v' }] })
     await sendWith(made, { method: 'GET', body: rows })
-    const plain = (options) => ({ ...options, headers: { ...options.headers } })
-    expect(made.requests.map(([url, options]) => [url, plain(options)])).toEqual([
-      ['https://h/p?b=1', { method: 'POST', headers: { 'CONTENT-TYPE': 'text/x', 'Content-Type': 'application/json' }, body: '{"2":"","b":"1","a":"x"}' }],
-      ['https://h/p', { method: 'POST', headers: { 'content-type': 'text/y' }, body: '{"2":"","b":"1","a":"x"}' }],
-      ['https://h/p', { method: 'POST', headers: {} }],
-      ['https://h/p', { method: 'GET', headers: {} }],
+    await sendWith(made, { method: 'POST', body: rows, headers: [{ KEY: 'X-A', VALUE: '1' }] })
+    expect(made.requests.at(-1)[1].headers).toEqual([['X-A', '1'], ['Content-Type', 'application/json']])
+    made.requests.pop()
+    expect(made.requests.map(([url, { signal, ...options }]) => [url, options])).toEqual([
+      ['https://h/p?b=1', { method: 'POST', headers: [['CONTENT-TYPE', 'text/x']], body: '{"2":"","b":"1","a":"x"}' }],
+      ['https://h/p', { method: 'POST', headers: [['content-type', 'text/y']], body: '{"2":"","b":"1","a":"x"}' }],
+      ['https://h/p', { method: 'POST', headers: [] }],
+      ['https://h/p', { method: 'GET', headers: [] }],
     ])
   })
 
@@ -90,14 +114,38 @@ describe('sending', () => {
     await sendWith(failing)
     const p = failing.page
     expect([p.currentStatus.value, p.responseBody.value, p.contentType.value, p.sizeKB.value, p.busy.value, p.responseShown.value])
-      .toEqual([{ status: 'ERR', statusText: '请求失败' }, 'error sending request: connection refused', null, null, false, true])
+      .toEqual([{ status: 'ERR', statusText: '请求失败' }, '请求未能完成（error sending request: connection refused）', null, null, false, true])
     expect(p.responseHeaders.value).toEqual([])
   })
 
-  it('shows a failure raised in the page with its message in the status line too', async () => {
-    const made = pageAnswering(new TypeError('Invalid header name'))
+  it.each([
+    ['a failure the webview raises', new TypeError('Type error'), '请求未能发出', '请求未能发出（Type error）'],
+    ['a scheme the facility refuses', 'the scheme of ftp://h/ is not supported', '请求失败', '地址必须以 http:// 或 https:// 开头（the scheme of ftp://h/ is not supported）'],
+    ['the cap on a held body', 'the response body is longer than 256 MiB, more than is held in memory; the request was stopped', '请求失败', '响应体超过 256 MiB，超出内存中可保存的大小，请求已停止'],
+    ['a request head libcurl cannot hold', 'Out of memory', '请求失败', '请求头过长或请求过大，无法发送（Out of memory）'],
+  ])('says in Chinese what failed: %s', async (_, failure, status, body) => {
+    const made = pageAnswering(failure)
     await sendWith(made)
-    expect([made.page.currentStatus.value.statusText, made.page.responseBody.value]).toEqual(['Invalid header name', 'Invalid header name'])
+    expect([made.page.currentStatus.value.statusText, made.page.responseBody.value]).toEqual([status, body])
+  })
+
+  it.each([
+    ['a name that is no token', { KEY: 'X Bad', VALUE: 'v' }, '请求头名称“X Bad”无效：只能由英文字母、数字和 !#$%&\'*+-.^_`|~ 组成'],
+    ['a value beyond Latin-1', { KEY: 'X-Name', VALUE: 'é名前' }, '请求头“X-Name”的值含有不能发送的字符“名”：请求头的值只能使用 Latin-1 字符'],
+    ['a line break in a value', { KEY: 'X-A', VALUE: 'a\r\nb' }, '请求头“X-A”的值不能含有换行或空字符'],
+  ])('refuses a header row before sending, in Chinese: %s', async (_, row, text) => {
+    const made = pageAnswering({})
+    await sendWith(made, { headers: [row] })
+    expect(made.requests).toEqual([])
+    expect([made.page.currentStatus.value, made.page.responseBody.value, made.page.busy.value]).toEqual([{ status: 'ERR', statusText: text }, text, false])
+  })
+
+  it('says an address must start with http:// or https:// and sends nothing', () => {
+    const made = pageAnswering({})
+    made.page.urlText.value = '127.0.0.1:8080/echo'
+    made.page.sendOrConnect()
+    expect(made.shown).toEqual([['warning', '地址必须以 http:// 或 https:// 开头', 2500]])
+    expect(made.requests).toEqual([])
   })
 })
 
@@ -124,15 +172,17 @@ describe('handling the response', () => {
   })
 
   it.each([
-    ['a callback wrapper', 'application/json; charset=utf-8', 'cb({"img":"https://h/a.png"})', { img: 'https://h/a.png' }, [], 1],
+    ['a callback wrapper', 'application/json; charset=utf-8', 'cb({"img":"https://h/a.png"})', new JsonText('{\n  "img": "https://h/a.png"\n}'), [], 1],
+    ['numbers and duplicate keys as sent', 'application/json', '{"big":12345678901234567890,"a":0.0,"a":1e400}', new JsonText('{\n  "big": 12345678901234567890,\n  "a": 0.0,\n  "a": 1e400\n}'), [], 0],
     ['plain words as JSON', 'application/json', 'hello', 'hello', [['warning', 'JSON解析失败，已显示原始文本', 2500]], 0],
     ['an empty JSON body', 'text/json', '', 'error', [['warning', 'JSON解析失败，已显示原始文本', 2500]], 0],
     ['JSON-looking plain text that does not parse', 'text/plain', '{oops', '{oops', [], 0],
-    ['JSON plain text', 'text/plain', ' [1]', [1], [], 0],
+    ['JSON plain text', 'text/plain', ' [1.50]', new JsonText('[\n  1.50\n]'), [], 0],
     ['plain text', 'text/plain', 'just text', 'just text', [], 0],
     ['a problem document', 'application/problem+json', '{"a":1}', { error: '未知格式' }, [], 0],
     ['XML', 'application/xml', '<a/>', { error: '未知格式' }, [], 0],
     ['no content type', undefined, 'x', { error: '未知格式' }, [], 0],
+    ['no content type and no body', undefined, '', new JsonText(''), [], 0],
   ])('%s', async (_, type, body, shownBody, notices, pictures) => {
     const made = pageAnswering({ headers: type ? { 'content-type': type } : {}, body })
     await sendWith(made)
@@ -144,14 +194,28 @@ describe('handling the response', () => {
     expect(made.page.previewUrl.value).toBeNull()
   })
 
-  it('decodes GBK only for the exact "charset=GBK"', async () => {
-    const gbk = new Uint8Array([0xc4, 0xe3, 0xba, 0xc3]) // 你好
-    const upper = pageAnswering({ headers: { 'content-type': 'text/plain; charset=GBK' }, body: gbk })
-    await sendWith(upper)
-    expect(upper.page.responseBody.value).toBe('你好')
-    const lower = pageAnswering({ headers: { 'content-type': 'text/plain; charset=gbk' }, body: gbk })
-    await sendWith(lower)
-    expect(lower.page.responseBody.value).toMatch(/^\uFFFD+$/)
+  const latin1 = (text) => Uint8Array.from(text, (char) => char.charCodeAt(0))
+  it.each([
+    [204, 'application/json', new JsonText('')],
+    [304, 'text/html', ''],
+  ])('shows an empty body for a %i answer typed %s', async (status, type, shown) => {
+    const made = pageAnswering({ status, headers: { 'content-type': type } })
+    await sendWith(made)
+    expect([made.page.responseBody.value, made.page.previewUrl.value, made.shown]).toEqual([shown, null, []])
+  })
+
+  it.each([
+    ['ISO-8859-1', 'text/plain; charset=ISO-8859-1', latin1('café naïve'), 'café naïve'],
+    ['windows-1252, quoted', 'text/plain;charset="windows-1252"', latin1('naïve'), 'naïve'],
+    ['gbk in lower case', 'text/plain; charset=gbk', new Uint8Array([0xc4, 0xe3, 0xba, 0xc3]), '你好'],
+    ['GBK in HTML', 'text/html; Charset=GBK', new Uint8Array([0xc4, 0xe3]), '你'],
+    ['JSON in latin1', 'application/json; charset=latin1', latin1('{"n":"é"}'), new JsonText('{\n  "n": "é"\n}')],
+    ['no charset: UTF-8', 'text/plain', new TextEncoder().encode('名'), '名'],
+    ['a label no decoder knows: UTF-8', 'text/plain; charset=x-nothing', new TextEncoder().encode('名'), '名'],
+  ])('decodes by the declared charset: %s', async (_, type, body, shown) => {
+    const made = pageAnswering({ headers: { 'content-type': type }, body })
+    await sendWith(made)
+    expect(made.page.responseBody.value).toEqual(shown)
   })
 
   it('previews a GET page by its remote address and offers a window for it', async () => {
@@ -209,8 +273,8 @@ describe('handling the response', () => {
     expect(body.length).toBeGreaterThan(15_000_000)
     const made = pageAnswering({ headers: { 'content-type': 'application/json' }, body })
     await sendWith(made)
-    expect(made.page.responseBody.value.rows).toHaveLength(200_000)
-    expect(made.page.bodyLength.value).toBe(body.length)
+    expect(made.page.responseBody.value).toBe(JSON.stringify({ rows }, null, 2))
+    expect([made.page.bodyLength.value, made.page.lightBody.value]).toEqual([body.length, true])
     expect(needsLightView(bodyViewKind('application/json'), made.page.bodyLength.value)).toBe(true)
     expect(made.page.imageList.value).toHaveLength(200_000)
   })

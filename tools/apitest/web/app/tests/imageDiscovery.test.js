@@ -150,7 +150,7 @@ describe('pictures of an HTML document', () => {
     <script>document.body.innerHTML = '<img src="/injected.png">'</script>
   </head><body>
     <img src="/a.png"><img src="/a"><img alt="no src"><img src="rel/b.gif" srcset="c.png 1x, d.png 2x">
-    <picture><source srcset="s.avif 2x"><source srcset="t.webp, u.webp 2x"></picture>
+    <picture><source srcset="s.webp 1x"><source srcset="t.webp, u.webp 2x"></picture>
   </body></html>`
 
   it('reads six attribute kinds in order, resolved against the final address, without running scripts', () => {
@@ -158,6 +158,7 @@ describe('pictures of an HTML document', () => {
     expect(found).toEqual([
       ['HTML.img[src][0].src', 'https://h/a.png'],
       ['HTML.img[src][2].src', 'https://h/p/rel/b.gif'],
+      ['HTML.source[srcset][0].srcset', 'https://h/p/s.webp'],
       ['HTML.source[srcset][1].srcset', 'https://h/p/t.webp'],
       ['HTML.source[srcset][1].srcset', 'https://h/p/u.webp'],
       ['HTML.img[srcset][0].srcset', 'https://h/p/c.png'],

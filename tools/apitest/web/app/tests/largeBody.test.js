@@ -1,8 +1,7 @@
 import { describe, expect, it } from 'vitest'
-import { jsonShape } from '../src/response/jsonShape.js'
 import { prepareLargeBody, transferablesOf } from '../src/response/largeBody.js'
 import { INDENT_DEPTH_LIMIT, JSON_EDITOR_LIMIT } from '../src/response/responseView.js'
-import { ROW_CHARS, rowsOfLines, rowsOfText, textRows } from '../src/response/textRows.js'
+import { ROW_CHARS, rowsOfText, textRows } from '../src/response/textRows.js'
 
 const shownRows = (rows) => Array.from({ length: rows.count }, (_, row) => [rows.number(row), rows.text(row)])
 
@@ -16,14 +15,13 @@ describe('rows of a large text', () => {
     expect(shownRows(rowsOfText(text, textRows(text, rowChars)))).toEqual(expected)
   })
 
-  it('keeps many lines whole and in order, from a text or from its lines', () => {
+  it('keeps many lines whole and in order, from a text', () => {
     const lines = Array.from({ length: 100_000 }, (_, i) => `line ${i}`)
     const rows = textRows(lines.join('\n'))
     expect(rows.numbers).toBeNull()
     // Compared as one text: a deep comparison of 100,000 pairs takes seconds on a busy machine.
     const numbered = (pairs) => pairs.map(([number, text]) => `${number}:${text}`).join('\n')
     expect(numbered(shownRows(rowsOfText(lines.join('\n'), rows)))).toBe(numbered(lines.map((line, i) => [i + 1, line])))
-    expect(rowsOfLines(lines).text(99_999)).toBe('line 99999')
   })
 })
 
@@ -39,9 +37,11 @@ describe('preparing a large body', () => {
     expect(transferablesOf(prepared)).toEqual([prepared.rows.starts.buffer, prepared.rows.ends.buffer])
   })
 
-  it('shows a large JSON string as the string itself', () => {
-    const text = 'x'.repeat(JSON_EDITOR_LIMIT)
-    expect(prepareLargeBody(JSON.stringify(text), { json: true }).text).toBe(text)
+  it('shows a large JSON body with its tokens as received', () => {
+    const text = `{"id":12345678901234567890,"s":"\\u540d","pad":"${'x'.repeat(JSON_EDITOR_LIMIT)}"}`
+    expect(prepareLargeBody(text, { json: true }).text).toBe(
+      `{\n  "id": 12345678901234567890,\n  "s": "\\u540d",\n  "pad": "${'x'.repeat(JSON_EDITOR_LIMIT)}"\n}`,
+    )
   })
 
   it.each([
@@ -61,23 +61,7 @@ describe('preparing a large body', () => {
 
 export const nested = (depth, inner = '1') => '['.repeat(depth) + inner + ']'.repeat(depth)
 
-describe('the shown size of a JSON value', () => {
-  it.each([
-    ['a number', 1e21],
-    ['a string with escapes', 'a"\n\u0001é'],
-    ['empty containers', [[], {}, [{}]]],
-    ['names that need escaping, mixed members', { 'x"y': { b: [true, false, null, -0.5] }, '': 'v' }],
-    ['nesting 300 deep', JSON.parse(nested(300))],
-  ])('counts %s exactly as the indented text is long', (_, value) => {
-    expect(jsonShape(value)).toEqual({ depth: expect.any(Number), length: JSON.stringify(value, null, 2).length, fits: true })
-  })
-
-  it('stops at the first level past the depth limit or once the length passes its limit', () => {
-    expect(jsonShape(JSON.parse(nested(100_000)), { maxDepth: 200 })).toMatchObject({ depth: 201, fits: false })
-    expect(jsonShape(JSON.parse(nested(300)))).toMatchObject({ depth: 300, fits: true })
-    expect(jsonShape(Array(1000).fill('x'), { maxLength: 100 }).fits).toBe(false)
-  })
-
+describe('a large JSON body', () => {
   it('hands back JSON nested too deep to indent as the text it came as, with its rows and value', () => {
     const text = nested(5000, '{"logo":"https://h/l.png"}')
     const prepared = prepareLargeBody(text, { json: true, minLength: 0 })

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { buildQueryString, rowsEdit, rowsFromUrl, urlFromRows } from '../src/request/queryString.js'
-import { buildHeaderObject, buildJsonBody } from '../src/response/jsonBody.js'
+import { buildHeaderList, buildJsonBody } from '../src/response/jsonBody.js'
+import { refuseOverlongText } from '../src/request/textBoxLimit.js'
 
 const rows = (...pairs) => pairs.map(([KEY, VALUE]) => ({ KEY, VALUE }))
 
@@ -125,11 +126,32 @@ describe('JSON body of the parameter rows', () => {
     expect(buildJsonBody([])).toBeUndefined()
   })
 
-  it('sends headers with a name and a value only; the later of two exact names wins', () => {
-    const headers = buildHeaderObject([
+  it('sends each header row with a name and a value, in the table order, names given twice included', () => {
+    const headers = buildHeaderList([
       ...rows(['Accept', 'a'], ['X-Empty', ''], ['', 'v'], ['accept', 'b'], ['Accept', 'c']),
       { KEY: 'X-Note', VALUE: 'n', NOTE: 'never sent' },
     ])
-    expect({ ...headers }).toEqual({ Accept: 'c', accept: 'b', 'X-Note': 'n' })
+    expect(headers).toEqual([['Accept', 'a'], ['accept', 'b'], ['Accept', 'c'], ['X-Note', 'n']])
+  })
+})
+
+describe('text too long for a one-line box', () => {
+  const LIMIT = 524_288
+  function paste(value, text, [start, end] = [value.length, value.length]) {
+    const box = { tagName: 'INPUT', value, selectionStart: start, selectionEnd: end }
+    let prevented = false
+    let refused = 0
+    const event = { target: box, clipboardData: { getData: () => text }, preventDefault: () => (prevented = true) }
+    refuseOverlongText(() => refused++)(event)
+    return [prevented, refused]
+  }
+
+  it.each([
+    ['5,000,000 characters into an empty cell', '', 'x'.repeat(5_000_000), undefined, [true, 1]],
+    ['a text that just fits', 'ab', 'x'.repeat(LIMIT - 2), undefined, [false, 0]],
+    ['one character too many', 'ab', 'x'.repeat(LIMIT - 1), undefined, [true, 1]],
+    ['a text replacing the selected part', 'a'.repeat(LIMIT), 'xyz', [0, 3], [false, 0]],
+  ])('%s', (_, value, text, selection, outcome) => {
+    expect(paste(value, text, selection)).toEqual(outcome)
   })
 })

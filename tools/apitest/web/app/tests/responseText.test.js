@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { extractJsonFragment, parseJsonLenient } from '../src/response/lenientJson.js'
+import { extractJsonFragment, readJsonLenient } from '../src/response/lenientJson.js'
 import { injectBaseHref, previewSandbox } from '../src/response/pagePreview.js'
 import { isHttpUrl, looksLikeHtml, looksLikeJson } from '../src/response/textTests.js'
 import { displayText, isSuccessStatus, sizeInKB } from '../src/response/responseView.js'
@@ -16,7 +16,7 @@ describe('lenient JSON', () => {
     ['a bare number', ' 123 ', 123],
     ['a JSON string', '"x"', 'x'],
   ])('%s', (_, text, value) => {
-    expect(parseJsonLenient(text)).toEqual(value)
+    expect(readJsonLenient(text).value).toEqual(value)
   })
 
   it.each([
@@ -25,11 +25,11 @@ describe('lenient JSON', () => {
     ['the empty text', ''],
     ['nothing at all', undefined],
   ])('raises the parse failure for %s', (_, text) => {
-    expect(() => parseJsonLenient(text)).toThrow(SyntaxError)
+    expect(() => readJsonLenient(text)).toThrow(SyntaxError)
   })
 
   it('raises the failure of a fragment that does not parse', () => {
-    expect(() => parseJsonLenient('x {a:1} y')).toThrow(SyntaxError)
+    expect(() => readJsonLenient('x {a:1} y')).toThrow(SyntaxError)
   })
 
   it.each([

@@ -2,7 +2,9 @@
 // The panel talks to a real WebSocket server on loopback through jsdom's WebSocket client.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import net from 'node:net'
+import { ref as vueRef, watch } from 'vue'
 import { WebSocketServer } from 'ws'
+import { useSocketPanel } from '../src/socket/useSocketPanel.js'
 import { BUSY_LOOK_DELAY_MS } from '../src/request/useRequestEditor.js'
 import { formatSocketData, normalizeSocketUrl, SOCKET_SHOWN_CHARS } from '../src/socket/socketFormat.js'
 import { makePage } from './pageHarness.js'
@@ -22,7 +24,7 @@ describe('socket address and received data', () => {
 
   it.each([
     ['a JSON object, indented', '{"a":[1]}', '{\n  "a": [\n    1\n  ]\n}'],
-    ['an object inside words', 'got {"a":1} ok', '{\n  "a": 1\n}'],
+    ['an object inside words, as received', 'got {"a":1} ok', 'got {"a":1} ok'],
     ['a plain word', 'hello', 'hello'],
     ['a number', '123', '123'],
     ['an empty text', '', ''],
@@ -101,7 +103,7 @@ describe('WebSocket panel', () => {
       ['system', `正在连接 ${address}`],
       ['open', '连接成功'],
       ['send', 'line one\n{"a":1}'],
-      ['receive', '{\n  "a": 1\n}'],
+      ['receive', 'echo line one\n{"a":1}'],
       ['send', 'binary please'],
       ['receive', '[Blob 5 bytes]'],
       ['send', 'close please'],
@@ -182,5 +184,54 @@ describe('WebSocket panel', () => {
     await until(() => log(page).some(([type]) => type === 'close'))
     expect(log(page).map(([type]) => type)).toEqual(['system', 'error', 'close'])
     expect([page.busy.value, page.currentStatus.value.statusText]).toEqual([false, '已断开'])
+  })
+})
+
+describe('an address the webview refuses', () => {
+  it('says so in Chinese with the webview\'s text after it', () => {
+    const { page } = makePage({ SocketClass: class { constructor() { throw new SyntaxError('The URL\'s port is invalid') } } })
+    page.reloadEntries()
+    page.currentEntry.value.selectValue = 'WEBSOCKET'
+    page.urlText.value = 'ws://h:99999/'
+    page.sendOrConnect()
+    expect([page.currentStatus.value.statusText, page.socketLog.value.at(-1).message]).toEqual(['连接失败', "无法建立连接（The URL's port is invalid）"])
+  })
+})
+
+describe('a fast stream of messages', () => {
+  it('is added to the log in batches, in order, before the entry that follows it, with one update per batch', () => {
+    const timers = []
+    let made
+    class FakeSocket {
+      constructor() {
+        made = this
+        this.readyState = 1
+      }
+      close() {}
+    }
+    const response = { currentStatus: vueRef(null), responseShown: vueRef(false), responseBody: vueRef(null), responseHeaders: vueRef([]) }
+    const panel = useSocketPanel({
+      urlText: vueRef('ws://h/s'),
+      currentEntry: vueRef({}),
+      busy: vueRef(false),
+      response,
+      notify: {},
+      SocketClass: FakeSocket,
+      timeOfDay: () => 't',
+      later: (run) => timers.push(run),
+    })
+    let updates = 0
+    watch(() => [panel.socketLog.value, panel.socketLog.value.length], () => updates++, { flush: 'sync' })
+    panel.connectSocket()
+    made.onopen()
+    updates = 0
+    for (let i = 0; i < 10_000; i++) made.onmessage({ data: `{"n":${i}}` })
+    expect([panel.socketLog.value.length, timers.length]).toEqual([2, 1])
+    timers.shift()()
+    expect([panel.socketLog.value.length, updates]).toEqual([10_002, 1])
+    made.onmessage({ data: 'last' })
+    made.onclose({ code: 1000, reason: '' })
+    const log = panel.socketLog.value.map(({ type, message }) => [type, message])
+    expect(log.slice(-3)).toEqual([['receive', '{\n  "n": 9999\n}'], ['receive', 'last'], ['close', '连接关闭 code=1000']])
   })
 })

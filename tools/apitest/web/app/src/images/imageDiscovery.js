@@ -39,6 +39,18 @@ export function imageCandidates(value, keyPath = '') {
 }
 
 /**
+ * The picture addresses of a srcset attribute: each comma-separated candidate's address (its first word), one
+ * candidate alone too ("s.webp 1x").
+ * @param {string} srcset
+ */
+export function srcsetCandidates(srcset) {
+  return String(srcset ?? '')
+    .split(',')
+    .map((part) => part.trim().split(/\s/)[0])
+    .filter(isImageUrl)
+}
+
+/**
  * The label under a picture: the media type of a data address, the picture extension in capitals, or "IMAGE".
  * @param {string} url
  */
@@ -198,7 +210,8 @@ export function collectHtmlImages(html, finalUrl, Parser = globalThis.DOMParser)
   for (const [selector, attribute] of HTML_IMAGE_SOURCES) {
     document.querySelectorAll(selector).forEach((element, index) => {
       if (!element.hasAttribute(attribute)) return
-      for (const url of imageCandidates(element.getAttribute(attribute))) {
+      const value = element.getAttribute(attribute)
+      for (const url of attribute === 'srcset' ? srcsetCandidates(value) : imageCandidates(value)) {
         addImage(list, seen, `HTML.${selector}[${index}].${attribute}`, resolveImageUrl(url, finalUrl))
       }
     })

@@ -41,8 +41,10 @@ export function useApiTestPage({ notify, storage, demoUrl, http = {}, sockets = 
       return
     }
     const entry = entries.currentEntry.value
-    if (entry.selectValue === WEBSOCKET) socketPanel.connectSocket()
-    else response.sendHttpRequest(entry)
+    if (entry.selectValue === WEBSOCKET) return socketPanel.connectSocket()
+    // an address without a scheme would be read against the page's own address
+    if (!/^\s*[a-z][a-z0-9+.-]*:/i.test(editor.urlText.value)) return notify.addressWithoutScheme()
+    response.sendHttpRequest(entry)
   }
 
   // A connection attempt can last as long as the server keeps the connection without answering: it covers nothing

@@ -27,13 +27,26 @@ export async function sendThroughFacility(url, options) {
 /** Bodies above this many bytes are decoded piece by piece, so that decoding never holds the page for long. */
 export const DECODE_PIECE_BYTES = 1 << 20
 
-/** The encoding of a text body: GBK when the content type says exactly "charset=GBK", else UTF-8. */
+const CHARSET = /;\s*charset\s*=\s*(?:"([^"]*)"|([^;\s]*))/i
+
+/**
+ * The encoding of a text body: the charset its content type declares (any letter case, any label the webview's
+ * decoder knows), else UTF-8.
+ * @param {string | null} contentType
+ */
 export function textEncodingOf(contentType) {
-  return contentType?.includes('charset=GBK') ? 'gbk' : 'utf-8'
+  const match = CHARSET.exec(contentType ?? '')
+  const label = (match?.[1] ?? match?.[2] ?? '').trim()
+  if (!label) return 'utf-8'
+  try {
+    return new TextDecoder(label).encoding
+  } catch {
+    return 'utf-8' // a label no decoder knows
+  }
 }
 
 /**
- * The body as text: GBK when the content type says exactly "charset=GBK", else UTF-8 (a BOM is dropped). A large
+ * The body as text in the encoding its content type declares, else UTF-8 (a BOM is dropped). A large
  * body is decoded in pieces over turns of the event loop, and the text is handed over in a turn of its own, so
  * that decoding and the parsing that follows never run as one long task.
  */

@@ -17,14 +17,20 @@ export function buildJsonBody(rows) {
 }
 
 /**
- * The request headers of the header rows: a row counts only with both a name and a value; a later row of the
- * same exact name replaces the earlier value. Notes are never sent.
+ * The request headers of the header rows, in the table's order, one [name, value] pair per row that has both a
+ * name and a value; a name given twice is sent twice. Notes are never sent.
  * @param {{ KEY: string, VALUE?: string }[]} rows
+ * @returns {[string, string][]}
  */
-export function buildHeaderObject(rows) {
-  const headers = Object.create(null)
+export function buildHeaderList(rows) {
+  const headers = []
   for (const row of rows ?? []) {
-    if (row.KEY && row.VALUE) headers[row.KEY] = row.VALUE
+    if (row.KEY && row.VALUE) headers.push([row.KEY, row.VALUE])
   }
   return headers
+}
+
+/** Whether the headers name a content type, in any letter case. */
+export function hasContentType(headers) {
+  return headers.some(([name]) => name.toLowerCase() === 'content-type')
 }

@@ -2,8 +2,8 @@
 // JSON, written out as the text the read-only view shows, cut into rows and searched for pictures. The page then
 // only receives texts and typed arrays and never holds the parsed value, so no single step of the page takes long.
 
-import { parseJsonLenient } from './lenientJson.js'
-import { jsonShape } from './jsonShape.js'
+import { indentJsonExact } from './exactJson.js'
+import { readJsonLenient } from './lenientJson.js'
 import { INDENT_DEPTH_LIMIT, INDENTED_TEXT_LIMIT, JSON_EDITOR_LIMIT } from './responseView.js'
 import { looksLikeJson } from './textTests.js'
 import { textRows } from './textRows.js'
@@ -15,8 +15,8 @@ export const LARGE_BODY_BYTES = JSON_EDITOR_LIMIT
  * A body made ready, by what it turned out to be:
  * - { kind: 'text', text }: a text the page shows itself (it fits the editors, or it is not read as JSON);
  * - { kind: 'json', length, text, rows, raw, value }: JSON too large for the editor: `length` characters of
- *   response, `text` the value as the view shows it (JSON indented by two spaces, a JSON string as it is; with
- *   `raw` the response's text as received, for JSON nested too deeply to indent), its `rows`, and the parsed
+ *   response, `text` the JSON as the view shows it (indented by two spaces, every token as received; with `raw`
+ *   the response's text as received, for JSON nested too deeply to indent), its `rows`, and the parsed
  *   `value` (for the picture search; it stays where it was made);
  * - { kind: 'unparsed', length, text, rows }: a text that should be JSON but is none; the text itself and its rows.
  * @param {string} text the decoded body
@@ -27,16 +27,15 @@ export const LARGE_BODY_BYTES = JSON_EDITOR_LIMIT
 export function prepareLargeBody(text, { json, minLength = JSON_EDITOR_LIMIT }) {
   const readAsJson = json === true || (json === false && looksLikeJson(text))
   if (text.length <= minLength || !readAsJson) return { kind: 'text', text }
-  let value
+  let read
   try {
-    value = parseJsonLenient(text)
+    read = readJsonLenient(text)
   } catch {
     return { kind: 'unparsed', length: text.length, text, rows: textRows(text) }
   }
-  if (!jsonShape(value, { maxDepth: INDENT_DEPTH_LIMIT, maxLength: INDENTED_TEXT_LIMIT }).fits) {
-    return { kind: 'json', length: text.length, text, rows: textRows(text), raw: true, value }
-  }
-  const shown = typeof value === 'string' ? value : JSON.stringify(value, null, 2)
+  const { source, value } = read
+  const shown = indentJsonExact(source, { maxDepth: INDENT_DEPTH_LIMIT, maxLength: INDENTED_TEXT_LIMIT })
+  if (shown === null) return { kind: 'json', length: text.length, text, rows: textRows(text), raw: true, value }
   return { kind: 'json', length: text.length, text: shown, rows: textRows(shown), raw: false, value }
 }
 

@@ -35,17 +35,19 @@ export function extractJsonFragment(text) {
 }
 
 /**
- * Parses JSON leniently: one leading byte-order mark and surrounding white space are dropped; a text that is no
- * JSON as a whole gives the first complete fragment inside it. Throws the parse failure otherwise.
+ * Reads JSON leniently: one leading byte-order mark and surrounding white space are dropped; a text that is no
+ * JSON as a whole gives the first complete fragment inside it. Answers the JSON text that was read (`source`) and
+ * its parsed value; throws the parse failure when there is none.
  * @param {unknown} value
+ * @returns {{ source: string, value: unknown }}
  */
-export function parseJsonLenient(value) {
+export function readJsonLenient(value) {
   const text = String(value ?? '').replace(/^\uFEFF/, '').trim()
   try {
-    return JSON.parse(text)
+    return { source: text, value: JSON.parse(text) }
   } catch (failure) {
     const fragment = extractJsonFragment(text)
     if (fragment === null) throw failure
-    return JSON.parse(fragment)
+    return { source: fragment, value: JSON.parse(fragment) }
   }
 }

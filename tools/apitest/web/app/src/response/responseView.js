@@ -1,3 +1,5 @@
+import { JsonText } from './exactJson.js'
+
 // How the response pane shows a body: which Body view fits the content type, what the 文本 tab shows, and the
 // size limits (characters of the text the view shows: for JSON its indented text) above which an editor or a text
 // box would make the page unresponsive; above them a read-only view that draws only the rows in sight takes their
@@ -55,10 +57,11 @@ export function needsLightView(kind, length) {
   return false
 }
 
-/** The 文本 tab's text of a body. */
+/** The 文本 tab's text of a body: JSON as the JSON view indents it, with its tokens as received. */
 export function displayText(value) {
   if (value === null || value === undefined) return ''
   if (typeof value === 'string') return value
+  if (value instanceof JsonText) return value.text
   if (value instanceof Error) return `${value.name}: ${value.message}`
   if (typeof Blob !== 'undefined' && value instanceof Blob) return '"[object Blob]"'
   if (typeof value === 'object') return JSON.stringify(value, null, 2)

@@ -81,8 +81,3 @@ export function rowsOfText(text, rows = textRows(text)) {
     number: (row) => (numbers === null ? row + 1 : numbers[row] || ''),
   }
 }
-
-/** @returns {ShownRows} the rows of a text given as its lines */
-export function rowsOfLines(lines) {
-  return rowsOfText(lines.join('\n'))
-}

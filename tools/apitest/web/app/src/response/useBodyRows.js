@@ -1,6 +1,6 @@
 import { markRaw, shallowRef, watch } from 'vue'
-import { jsonTextLines } from './textLines.js'
-import { rowsOfLines, rowsOfText } from './textRows.js'
+import { displayText } from './responseView.js'
+import { rowsOfText } from './textRows.js'
 
 /**
  * The rows of a large body for the read-only text view: taken as they are when the body came prepared with its
@@ -24,12 +24,7 @@ export function useBodyRows(body, prepared, isLarge) {
       }
       await new Promise((resolve) => setTimeout(resolve, 0)) // the note is drawn first
       if (mine !== ticket) return
-      if (typeof value === 'string') {
-        rows.value = markRaw(rowsOfText(value))
-        return
-      }
-      const lines = await jsonTextLines(value, { stillWanted: () => mine === ticket })
-      if (lines && mine === ticket) rows.value = markRaw(rowsOfLines(lines))
+      rows.value = markRaw(rowsOfText(displayText(value)))
     },
     { immediate: true },
   )

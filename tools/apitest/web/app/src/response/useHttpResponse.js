@@ -3,15 +3,17 @@ import { openWindowHandle } from '@larkspur/chrome'
 import { collectHtmlImages, collectJsonImagesInSlices } from '../images/imageDiscovery.js'
 import { beautifyHtml } from './codeFormat.js'
 import { dataUrlOf, readBodyText, sendThroughFacility, textEncodingOf } from './httpClient.js'
-import { buildHeaderObject, buildJsonBody } from './jsonBody.js'
+import { buildHeaderList, buildJsonBody, hasContentType } from './jsonBody.js'
 import { LARGE_BODY_BYTES } from './largeBody.js'
 import { prepareInWorker } from './largeBodyRunner.js'
-import { parseJsonLenient } from './lenientJson.js'
+import { failureTexts, headerProblem, RequestRefused } from './failureText.js'
+import { readJsonLenient } from './lenientJson.js'
+import { indentJsonExact, JsonText } from './exactJson.js'
 import { injectBaseHref, pagePreviewWindowOptions, PREVIEW_DOCUMENT_TYPE } from './pagePreview.js'
 import { htmlShape } from './htmlShape.js'
-import { jsonShape } from './jsonShape.js'
 import {
   BEAUTIFY_LIMIT,
+  bodyViewKind,
   INDENT_DEPTH_LIMIT,
   INDENTED_HTML_LIMIT,
   INDENTED_TEXT_LIMIT,
@@ -22,6 +24,7 @@ import { textRows } from './textRows.js'
 import { isHttpUrl, looksLikeHtml, looksLikeJson } from './textTests.js'
 
 const UNKNOWN_FORMAT = Object.freeze({ error: '未知格式' })
+export const REQUEST_CANCELLED = '请求已取消'
 
 /** A response whose body was read once, so that timing covers the whole body and it can be read again. */
 function bufferedResponse(response, buffer) {
@@ -90,6 +93,8 @@ export function useHttpResponse({
   // its view ticket is current, and only the latest request ends the busy state.
   let requestTicket = 0
   let viewTicket = 0
+  /** The request waiting for its answer, ended by cancelRequest. */
+  let waiting = null
 
   function clearPreview() {
     if (previewUrl.value?.startsWith('blob:')) urls.revokeObjectURL(previewUrl.value)
@@ -137,32 +142,27 @@ export function useHttpResponse({
   }
 
   /**
-   * Shows a JSON text; busy ends once it is parsed, and the pictures follow without blocking the page. A value
-   * whose indented text is too long for the editors (a deeply nested one above all) is made ready away from the
-   * page, as a large body is.
+   * Shows a JSON text indented with its tokens as received; busy ends once it is read, and the pictures follow
+   * without blocking the page. A value whose indented text is too long for the editors (a deeply nested one above
+   * all) is made ready away from the page, as a large body is.
    */
   async function showJson(text, { warn, ticket }) {
     setBodyLength(text.length)
-    let value
+    let read
     try {
-      value = parseJsonLenient(text)
+      read = readJsonLenient(text)
     } catch (failure) {
       responseBody.value = text === '' ? failure : text
       imageList.value = []
       if (warn) notify.jsonParseFailed()
       return
     }
-    const shape = jsonShape(value, { maxDepth: INDENT_DEPTH_LIMIT, maxLength: JSON_EDITOR_LIMIT })
-    if (shape.fits) {
-      setBodyLength(shape.length)
-    } else {
-      const prepared = await prepareShown(text, value)
-      if (prepared) return showPrepared(prepared, { warn, ticket })
-      setBodyLength(text.length, true) // indented in slices by the read-only view
-    }
-    responseBody.value = value
+    const indented = indentJsonExact(read.source, { maxDepth: INDENT_DEPTH_LIMIT, maxLength: JSON_EDITOR_LIMIT })
+    if (indented === null) return showPrepared(await prepareShown(read), { warn, ticket })
+    setBodyLength(indented.length)
+    responseBody.value = markRaw(new JsonText(indented))
     busy.value = false
-    const pictures = await collectJsonImagesInSlices(value, { stillWanted: () => ticket === viewTicket })
+    const pictures = await collectJsonImagesInSlices(read.value, { stillWanted: () => ticket === viewTicket })
     if (pictures && ticket === viewTicket) imageList.value = pictures
   }
 
@@ -182,17 +182,21 @@ export function useHttpResponse({
   }
 
   /**
-   * A parsed JSON text too large to show in the editors, made ready as a large body in a worker. Where none runs:
-   * null when the page can indent the value in slices, else the text as received with its pictures.
+   * JSON too large to show in the editors ({ source, value } as read), made ready as a large body in a worker, or
+   * here where no worker runs: indented when that stays within bounds, else as received.
    */
-  async function prepareShown(text, value) {
-    const bytes = new TextEncoder().encode(text).buffer
-    const prepared = await prepareLarge(bytes, { encoding: 'utf-8', json: true, minLength: 0 })
+  async function prepareShown({ source, value }) {
+    const prepared = await prepareLarge(new TextEncoder().encode(source).buffer, {
+      encoding: 'utf-8',
+      json: true,
+      minLength: 0,
+    })
     if (prepared?.kind === 'error') throw new Error(prepared.message)
     if (prepared) return prepared
-    if (jsonShape(value, { maxDepth: INDENT_DEPTH_LIMIT, maxLength: INDENTED_TEXT_LIMIT }).fits) return null
     const images = collectJsonImagesInSlices(value)
-    return { kind: 'json', length: text.length, text, rows: textRows(text), raw: true, images }
+    const indented = indentJsonExact(source, { maxDepth: INDENT_DEPTH_LIMIT, maxLength: INDENTED_TEXT_LIMIT })
+    const text = indented ?? source
+    return { kind: 'json', length: source.length, text, rows: textRows(text), raw: indented === null, images }
   }
 
   /** Shows a large body made ready elsewhere: JSON as its indented text, or the text that did not parse. */
@@ -232,6 +236,14 @@ export function useHttpResponse({
   }
 
   async function showBody(response, type, finalUrl, ticket) {
+    const empty = (await response.arrayBuffer()).byteLength === 0
+    if (response.status === 204 || response.status === 304 || (empty && !type)) {
+      // an answer without content: an empty body (an empty JSON view, not the text ""), not an unknown format
+      setBodyLength(0)
+      responseBody.value = bodyViewKind(type) === 'json' ? markRaw(new JsonText('')) : ''
+      imageList.value = []
+      return
+    }
     if (type.startsWith('image/')) {
       const bytes = new Uint8Array(await response.arrayBuffer())
       responseBody.value = new Blob([bytes], { type })
@@ -245,7 +257,7 @@ export function useHttpResponse({
       return
     }
     if (type.includes('application/json') || type.includes('text/json')) {
-      const read = await readText(response, null, true)
+      const read = await readText(response, type, true)
       if (read.kind !== 'text') return showPrepared(read, { warn: true, ticket })
       await showJson(read.text, { warn: true, ticket })
       return
@@ -298,9 +310,9 @@ export function useHttpResponse({
   }
 
   function showFailure(failure) {
-    const message = failure?.message
-    currentStatus.value = { status: 'ERR', statusText: message || '请求失败' }
-    responseBody.value = message || String(failure)
+    const texts = failureTexts(failure)
+    currentStatus.value = { status: 'ERR', statusText: texts.status }
+    responseBody.value = texts.body
     setBodyLength(0)
     contentType.value = null
     sizeKB.value = null
@@ -309,20 +321,46 @@ export function useHttpResponse({
     busy.value = false
   }
 
+  /**
+   * 取消 on the busy cover: the request waiting for its answer ends at once and shows that it was cancelled; its
+   * answer, should it still come, is not shown. An answer already being analysed is left to finish.
+   */
+  function cancelRequest() {
+    if (!waiting) {
+      busy.value = false
+      return
+    }
+    const { controller, started } = waiting
+    waiting = null
+    requestTicket++
+    controller.abort()
+    elapsedMs.value = Math.round(now() - started)
+    showFailure(new RequestRefused(REQUEST_CANCELLED))
+    currentStatus.value = { status: 'ERR', statusText: '已取消' }
+  }
+
   /** Builds, sends and times one request of the entry, then shows the answer. */
   async function sendHttpRequest(entry) {
     const ticket = ++requestTicket
     const view = ++viewTicket
-    const headers = buildHeaderObject(entry.HeaderTableArr)
-    const options = { method: entry.selectValue, headers }
+    const headers = buildHeaderList(entry.HeaderTableArr)
+    const problem = headerProblem(headers)
+    if (problem) {
+      elapsedMs.value = null
+      showFailure(new RequestRefused(problem))
+      return
+    }
+    const controller = new AbortController()
+    const options = { method: entry.selectValue, headers, signal: controller.signal }
     const started = now()
+    waiting = { controller, started }
     // The request goes out before the page is redrawn for the wait, so that the two overlap.
     const answering = (async () => {
       if (entry.selectValue === 'POST') {
         const body = buildJsonBody(entry.BodyTableArr)
         if (body !== undefined) {
           options.body = body
-          if (!('Content-Type' in headers) && !('content-type' in headers)) headers['Content-Type'] = 'application/json'
+          if (!hasContentType(headers)) headers.push(['Content-Type', 'application/json'])
         }
       }
       const answer = await send(urlText.value, options)
@@ -340,12 +378,14 @@ export function useHttpResponse({
     try {
       response = await answering
     } catch (failure) {
+      if (waiting?.controller === controller) waiting = null
       if (ticket !== requestTicket) return
       if (view !== viewTicket) return void (busy.value = false)
       elapsedMs.value = Math.round(now() - started)
       showFailure(failure)
       return
     }
+    if (waiting?.controller === controller) waiting = null
     if (ticket !== requestTicket) return
     if (view !== viewTicket) return void (busy.value = false)
     elapsedMs.value = Math.round(now() - started)
@@ -367,6 +407,7 @@ export function useHttpResponse({
     lightBody,
     preparedBody,
     sendHttpRequest,
+    cancelRequest,
     handleResponse,
     setPreview,
     clearPreview,

@@ -1,5 +1,4 @@
-import { jsonShape } from '../response/jsonShape.js'
-import { parseJsonLenient } from '../response/lenientJson.js'
+import { indentJsonExact } from '../response/exactJson.js'
 import { INDENT_DEPTH_LIMIT } from '../response/responseView.js'
 
 /**
@@ -20,8 +19,8 @@ export const SOCKET_FORMAT_LIMIT = 100_000
 export const SOCKET_SHOWN_CHARS = 20_000
 
 /**
- * How a received message is logged: JSON (also inside other words) indented by two spaces, other text as
- * received, binary data by its size. A large text is logged as received, and a logged text longer than the log
+ * How a received message is logged: a text that is JSON as a whole indented by two spaces with its tokens as
+ * received, any other text as received, binary data by its size. A large text is logged as received, and a logged text longer than the log
  * can draw is cut, with its full length named.
  */
 export function formatSocketData(data) {
@@ -33,16 +32,14 @@ export function formatSocketData(data) {
   return String(data)
 }
 
-/** The text indented as JSON, or null when it holds no JSON or its indented text would be too long to log. */
+/** The text indented as JSON, or null when it is no JSON as a whole or its indented text would be too long to log. */
 function indentedJson(text) {
-  let value
   try {
-    value = parseJsonLenient(text)
+    JSON.parse(text)
   } catch {
     return null
   }
-  const limits = { maxDepth: INDENT_DEPTH_LIMIT, maxLength: 10 * SOCKET_FORMAT_LIMIT }
-  return jsonShape(value, limits).fits ? JSON.stringify(value, null, 2) : null
+  return indentJsonExact(text, { maxDepth: INDENT_DEPTH_LIMIT, maxLength: 10 * SOCKET_FORMAT_LIMIT })
 }
 
 /** The beginning of a long logged text, and the message's full length. */

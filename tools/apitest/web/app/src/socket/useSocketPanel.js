@@ -1,8 +1,30 @@
-import { nextTick, ref, shallowRef } from 'vue'
+import { nextTick, ref, shallowRef, triggerRef } from 'vue'
 import { formatSocketData, normalizeSocketUrl } from './socketFormat.js'
 
 const OPEN = 1
 const CONNECTING = 0
+/** Received messages are added to the log together, at most this often (milliseconds): about once a frame. */
+const RECEIVED_BATCH_MS = 16
+
+/**
+ * The local time of day as the webview writes it (toLocaleTimeString), from one formatter, and written once a
+ * second: making the text afresh for each of thousands of messages a second would cost more than the rest of
+ * their handling.
+ */
+export function clockText() {
+  const format = new Intl.DateTimeFormat(undefined, { hour: 'numeric', minute: 'numeric', second: 'numeric' })
+  let second = -1
+  let text = ''
+  return () => {
+    const now = Date.now()
+    const current = Math.floor(now / 1000)
+    if (current !== second) {
+      second = current
+      text = format.format(now)
+    }
+    return text
+  }
+}
 
 /**
  * The WebSocket panel: one connection at a time through the webview's own WebSocket client, and its log.
@@ -15,6 +37,7 @@ const CONNECTING = 0
  * @param {typeof WebSocket} [context.SocketClass]
  * @param {() => string} [context.timeOfDay] the local time of day in the webview's format
  * @param {() => void} [context.scrollLogToEnd] runs after the log has been rendered
+ * @param {(run: () => void, ms: number) => unknown} [context.later] a timer
  */
 export function useSocketPanel({
   urlText,
@@ -23,22 +46,49 @@ export function useSocketPanel({
   response,
   notify,
   SocketClass = globalThis.WebSocket,
-  timeOfDay = () => new Date().toLocaleTimeString(),
+  timeOfDay = clockText(),
   scrollLogToEnd = () => {},
+  later = (run, ms) => setTimeout(run, ms),
 }) {
   const socket = shallowRef(null)
   const socketConnected = ref(false)
   /** A connection attempt runs: the socket is made and has neither opened nor failed. */
   const socketConnecting = ref(false)
   const socketMessage = ref('')
-  const socketLog = ref([])
+  // A long log is one list that grows: its entries are not made reactive one by one, and a change of the list is
+  // announced once per batch.
+  const socketLog = shallowRef([])
+  // Received messages not yet in the log; they are added together, so that thousands of messages a second cost
+  // one update of the page per frame instead of one each.
+  let received = []
+  let batchTimer = null
+
+  const entry = (type, message) => Object.freeze({ type, message, time: timeOfDay() })
+
+  function addReceived() {
+    batchTimer = null
+    if (received.length === 0) return
+    const log = socketLog.value
+    for (const one of received) log.push(one)
+    received = []
+    triggerRef(socketLog)
+    nextTick(scrollLogToEnd)
+  }
 
   function appendSocketLog(type, message) {
-    socketLog.value.push({ type, message, time: timeOfDay() })
+    if (type === 'receive') {
+      received.push(entry(type, message))
+      batchTimer ??= later(addReceived, RECEIVED_BATCH_MS)
+      return
+    }
+    addReceived() // what came before this entry goes first
+    socketLog.value.push(entry(type, message))
+    triggerRef(socketLog)
     nextTick(scrollLogToEnd)
   }
 
   function clearSocketLog() {
+    received = []
     socketLog.value = []
   }
 
@@ -76,7 +126,7 @@ export function useSocketPanel({
     response.responseBody.value = null
     response.responseHeaders.value = []
     setStatus('连接中')
-    socketLog.value = []
+    clearSocketLog()
     appendSocketLog('system', '正在连接 ' + address)
 
     let created
@@ -85,7 +135,7 @@ export function useSocketPanel({
     } catch (failure) {
       busy.value = false
       setStatus('连接失败')
-      appendSocketLog('error', failure?.message ?? String(failure))
+      appendSocketLog('error', `无法建立连接（${failure?.message ?? String(failure)}）`)
       return
     }
     socket.value = created
