@@ -121,9 +121,8 @@ export function useEditorPage({ native, storage, notify, dialog, createEditor, l
     if (action === 'minimize') buttons.minimize()
     else if (action === 'toggleMaximize') buttons.toggleMaximize()
     else if (action === 'close') {
-      files.flushPendingEdit()
-      // a draft kept in a file is on the disk before the program ends
-      files.draftsSettled().then(() => buttons.close())
+      // what was typed, and a draft kept in a file, are stored before the program ends
+      files.flushDrafts().then(() => buttons.close())
     }
   }
 
