@@ -47,11 +47,14 @@ export function useRowList({ storage, notify, log, openEntry, beforeFirstLoad = 
   /** Stores the list as it is; a write that fails or does not stick is told, the rows stay as they are. */
   function storeFileList() {
     if (!firstLoadDone) return // the stored list is never written before it was first read
-    try {
-      writeStoredFileList(storage, fileList.value)
-    } catch (error) {
+    const notStored = (error) => {
       log.error(error)
       notify.error({ title: LIST_NOT_STORED_NOTICE, content: failureText(error), duration: NOTICE_MS.draftNotKept })
+    }
+    try {
+      writeStoredFileList(storage, fileList.value, { dropped: notStored, setTimer })
+    } catch (error) {
+      notStored(error)
     }
   }
 

@@ -65,7 +65,7 @@ export function useFileList({
   const newFileName = ref(null)
   const nameTaken = ref(false)
 
-  const drafts = useDrafts({ storage, native, notify, log })
+  const drafts = useDrafts({ storage, native, notify, log, setTimer, moved: () => rows.storeFileList() })
   const rows = useRowList({
     storage,
     notify,
