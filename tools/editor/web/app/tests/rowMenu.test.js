@@ -222,8 +222,8 @@ describe('file drops', () => {
     await page.drops.dropped({ paths: ['/pics/p.png', '/pics/missing.jpg', '/pics/q.GIF'] })
     const inserted = page.editor.insertValue.mock.calls.map(([text]) => text)
     expect(inserted).toEqual([
-      '![alt](data:application/octet-stream;base64,UE5H)',
-      '![alt](data:application/octet-stream;base64,R0lG)',
+      '\n\n![alt](data:application/octet-stream;base64,UE5H)\n\n',
+      '\n\n![alt](data:application/octet-stream;base64,R0lG)\n\n',
     ])
     expect(page.list.fileList.value).toHaveLength(1)
   })

@@ -1,5 +1,6 @@
 import { ref } from 'vue'
 import { isMarkdownPath, isPicturePath } from './paths.js'
+import { insertBlock } from '../editor/insertions.js'
 
 export const DRAG_ENTER_EVENT = 'frame://drag-enter'
 export const DRAG_LEAVE_EVENT = 'frame://drag-leave'
@@ -80,7 +81,7 @@ export function useFileDrops({ files, native, getEditor }) {
     const editor = getEditor()
     if (!editor) return
     try {
-      editor.insertValue(pictureMarkdown(bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes)))
+      insertBlock(editor, pictureMarkdown(bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes)))
     } catch {
       // the component is not ready yet
     }
