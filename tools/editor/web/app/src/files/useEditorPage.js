@@ -35,7 +35,7 @@ export function useEditorPage({ native, storage, notify, dialog, createEditor, l
   const getEditor = () => editorInstance.value
   let menu = null
   const files = useFileList({ native, storage, getEditor, notify, log, digest, hideMenu: () => menu?.hideMenu() })
-  menu = useRowMenu({ files, native, storage, notify, dialog, log })
+  menu = useRowMenu({ files, native, notify, dialog, log })
   const drops = useFileDrops({ files, native, getEditor })
   const { pinned: pinnedOnTop, togglePin } = usePin({ pinned: shallowRef(false), currentWindow })
   const buttons = windowButtons({ closeEndsProgram: true, currentWindow })

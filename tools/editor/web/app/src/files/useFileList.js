@@ -214,6 +214,11 @@ export function useFileList({
     flushPendingEdit: saving.flushPendingEdit,
     /** Records what was typed and settles once every draft write started so far has ended. */
     flushDrafts: saving.flushDrafts,
+    /** The row's unsaved changes are thrown away: its draft goes from wherever it is. */
+    discardDraft: (row) => {
+      row.NeedSave = false
+      drafts.remove(row)
+    },
     /** A row's draft (null: none); rejects when its file cannot be read. */
     readDraft: (row) => drafts.read(row),
     /** Settles once every draft file write started so far has ended. */
