@@ -163,17 +163,27 @@ test('"新建" creates the file in the Downloads folder; rename and delete it fr
   await waitFor(async () => (await rowNamed('renamed.md')) === undefined, { ...LONG_WAIT, what: 'its row to go' })
 })
 
-test('deleting a file outside the scope is refused with a notice and keeps file and row', { skip }, async () => {
-  // notes.md came from the command line and lies outside the Downloads folder
+test('delete and rename of a file outside the scope are refused with the reason, and keep file and row', { skip }, async () => {
+  // other.md came from a later start and lies outside the Downloads folder
+  const other = path.join(sandbox.folders.launcher, 'other.md')
+  const notices = () =>
+    session().executeScript("return Array.from(document.querySelectorAll('.n-notification'), (e) => e.textContent)")
+  const shown = (text) => waitFor(async () => (await notices()).some((notice) => notice.includes(text)), { ...LONG_WAIT, what: text })
   await menuItem('other.md', '从本地磁盘删除')
   await confirmDialog()
-  await waitForElement(session(), '.n-notification', LONG_WAIT)
-  const notices = await session().executeScript(
-    "return Array.from(document.querySelectorAll('.n-notification'), (e) => e.textContent)",
-  )
-  assert.ok(notices.some((text) => text.includes('系统找不到指定的文件,文件可能被清理或移动')), JSON.stringify(notices))
-  await fs.access(path.join(sandbox.folders.launcher, 'other.md'))
+  await shown('文件不在编辑器可以删除文件的文件夹(下载文件夹)内')
+  assert.ok(!(await notices()).some((text) => text.includes('系统找不到指定的文件')), JSON.stringify(await notices()))
+  await fs.access(other)
   assert.ok(await rowNamed('other.md'))
+
+  await menuItem('other.md', '重命名')
+  const rename = await waitForElement(session(), '.renameInput')
+  await session().call('POST', `/element/${rename}/value`, { text: '\uE003'.repeat(8) + 'moved\uE007' })
+  await shown('文件不在编辑器可以重命名文件的文件夹(下载文件夹)内')
+  await fs.access(other)
+  assert.equal((await rowNamed('other.md')).FilePath, other)
+  await pressKeysInWindow(EDITOR_TITLE, 'Escape', sandbox.env)
+  await waitFor(async () => (await findElement(session(), '.renameInput')) === null, { ...LONG_WAIT, what: 'Escape to close the input' })
 })
 
 test('typed emphasis renders in place and the keys after it follow the caret; a code block holds its end marker', { skip }, async () => {
