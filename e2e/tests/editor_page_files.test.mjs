@@ -6,8 +6,10 @@ import fs from 'node:fs/promises'
 import path from 'node:path'
 import { startPlain } from '../lib/program.mjs'
 import { frameCall } from '../lib/bridge.mjs'
-import { clickElementWithText, findElement, rightClickElement, waitForElement } from '../lib/elements.mjs'
-import { pressKeysInWindow } from '../lib/x11.mjs'
+import { execFile } from 'node:child_process'
+import { promisify } from 'node:util'
+import { clickElementWithText, findElement, holdsFor, rightClickElement, waitForElement, waitForStillPage } from '../lib/elements.mjs'
+import { pressKeysInWindow, shownTooltips } from '../lib/x11.mjs'
 import { waitFor } from '../lib/wait.mjs'
 import {
   EDITOR_TITLE,
@@ -161,6 +163,41 @@ test('"新建" creates the file in the Downloads folder; rename and delete it fr
   await confirmDialog()
   await waitFor(() => fs.access(renamed).then(() => false, () => true), { ...LONG_WAIT, what: 'the file to be deleted' })
   await waitFor(async () => (await rowNamed('renamed.md')) === undefined, { ...LONG_WAIT, what: 'its row to go' })
+})
+
+test("a row's path shows as its tooltip, but never over the row menu opened on it", { skip }, async () => {
+  const env = sandbox.env
+  // the real pointer, moved within the editor's window to the centre of what the selector names
+  const pointAt = async (selector) => {
+    await waitForStillPage(session())
+    return session().executeScript(
+      `const box = document.querySelector(arguments[0]).getBoundingClientRect();
+       return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };`,
+      [selector],
+    )
+  }
+  const pointer = (point, ...then) =>
+    promisify(execFile)('xdotool', ['search', '--name', `^${EDITOR_TITLE}$`, 'mousemove', '--window', '%1', String(point.x), String(point.y), ...then], { env, timeout: 5000 })
+  // the page's own tooltip, and any of the webview's (a window of its own)
+  const pageTooltip = () => session().executeScript("return document.querySelector('.rowTooltip')?.textContent.trim() ?? null")
+  const tooltips = async () => (await shownTooltips(env)).length + ((await pageTooltip()) === null ? 0 : 1)
+  const row = await pointAt(await rowSelector('notes.md'))
+  const away = await pointAt('.listButtons')
+
+  // resting on the row shows its path
+  const rested = Date.now()
+  await pointer(row)
+  await waitFor(async () => (await pageTooltip()) === path.join(sandbox.folders.launcher, 'notes.md'), { ...LONG_WAIT, what: "the row's tooltip" })
+  const tooltipAfter = Date.now() - rested
+  assert.equal(await tooltips(), 1)
+  await pointer(away)
+  await waitFor(async () => (await tooltips()) === 0, { ...LONG_WAIT, what: 'the tooltip to go' })
+
+  // a right-click as the pointer arrives, and the pointer resting there: the menu, without the tooltip over it
+  await pointer(row, 'click', '3')
+  await waitForElement(session(), '.rowMenu', LONG_WAIT)
+  await holdsFor(async () => (await tooltips()) === 0, 3 * tooltipAfter + 1000, { what: 'no tooltip over the open menu' })
+  await clickElementWithText(session(), '.rowMenu .menuItem', '关闭')
 })
 
 test('delete and rename of a file outside the scope are refused with the reason, and keep file and row', { skip }, async () => {

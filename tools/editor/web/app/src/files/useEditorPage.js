@@ -2,6 +2,7 @@ import { shallowRef } from 'vue'
 import { contextMenuGuard, createDragWindow, installGuards, openWindow, usePin, windowButtons } from '@larkspur/chrome'
 import { useFileList } from './useFileList.js'
 import { useRowMenu } from './useRowMenu.js'
+import { useRowTooltip } from './useRowTooltip.js'
 import { useFileDrops } from './drops.js'
 import { pastedPictures } from './pastedPictures.js'
 import { SAVE_KEY_LOG } from './texts.js'
@@ -36,6 +37,7 @@ export function useEditorPage({ native, storage, notify, dialog, createEditor, l
   let menu = null
   const files = useFileList({ native, storage, getEditor, notify, log, digest, hideMenu: () => menu?.hideMenu() })
   menu = useRowMenu({ files, native, notify, dialog, log })
+  const tooltip = useRowTooltip({ menuShown: () => menu.menuShown.value })
   const drops = useFileDrops({ files, native, getEditor })
   const { pinned: pinnedOnTop, togglePin } = usePin({ pinned: shallowRef(false), currentWindow })
   const buttons = windowButtons({ closeEndsProgram: true, currentWindow })
@@ -130,6 +132,7 @@ export function useEditorPage({ native, storage, notify, dialog, createEditor, l
     editorInstance,
     files,
     menu,
+    tooltip,
     drops,
     pinnedOnTop,
     togglePin,
