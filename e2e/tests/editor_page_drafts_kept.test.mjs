@@ -221,11 +221,8 @@ test('新建 makes the missing Downloads folder, says why a name is refused, and
     ...LONG_WAIT,
     what: 'the notice with the new path',
   })
-  const title = await waitFor(
-    async () => session().executeScript(`return document.querySelector(arguments[0])?.getAttribute('title')`, [await rowSelector('fresh.md')]),
-    { ...LONG_WAIT, what: 'the new row' },
-  )
-  assert.equal(title, created)
+  const listed = await waitFor(async () => await rowNamed('fresh.md'), { ...LONG_WAIT, what: 'the new row' })
+  assert.equal(listed.FilePath, created)
 })
 
 function noticeTexts() {

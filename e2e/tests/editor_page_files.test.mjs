@@ -6,8 +6,10 @@ import fs from 'node:fs/promises'
 import path from 'node:path'
 import { startPlain } from '../lib/program.mjs'
 import { frameCall } from '../lib/bridge.mjs'
-import { clickElementWithText, findElement, rightClickElement, waitForElement } from '../lib/elements.mjs'
-import { pressKeysInWindow } from '../lib/x11.mjs'
+import { execFile } from 'node:child_process'
+import { promisify } from 'node:util'
+import { clickElementWithText, findElement, holdsFor, rightClickElement, waitForElement, waitForStillPage } from '../lib/elements.mjs'
+import { pressKeysInWindow, shownTooltips } from '../lib/x11.mjs'
 import { waitFor } from '../lib/wait.mjs'
 import {
   EDITOR_TITLE,
@@ -188,17 +190,62 @@ test('rename and delete from disk act on a row whose file is a link, never on th
   assert.equal(await fs.readFile(path.join(downloads, 'real.md'), 'utf8'), '# real.md\n')
 })
 
-test('deleting a file outside the scope is refused with a notice and keeps file and row', { skip }, async () => {
-  // notes.md came from the command line and lies outside the Downloads folder
+test("a row's path shows as its tooltip, but never over the row menu opened on it", { skip }, async () => {
+  const env = sandbox.env
+  // the real pointer, moved within the editor's window to the centre of what the selector names
+  const pointAt = async (selector) => {
+    await waitForStillPage(session())
+    return session().executeScript(
+      `const box = document.querySelector(arguments[0]).getBoundingClientRect();
+       return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };`,
+      [selector],
+    )
+  }
+  const pointer = (point, ...then) =>
+    promisify(execFile)('xdotool', ['search', '--name', `^${EDITOR_TITLE}$`, 'mousemove', '--window', '%1', String(point.x), String(point.y), ...then], { env, timeout: 5000 })
+  // the page's own tooltip, and any of the webview's (a window of its own)
+  const pageTooltip = () => session().executeScript("return document.querySelector('.rowTooltip')?.textContent.trim() ?? null")
+  const tooltips = async () => (await shownTooltips(env)).length + ((await pageTooltip()) === null ? 0 : 1)
+  const row = await pointAt(await rowSelector('notes.md'))
+  const away = await pointAt('.listButtons')
+
+  // resting on the row shows its path
+  const rested = Date.now()
+  await pointer(row)
+  await waitFor(async () => (await pageTooltip()) === path.join(sandbox.folders.launcher, 'notes.md'), { ...LONG_WAIT, what: "the row's tooltip" })
+  const tooltipAfter = Date.now() - rested
+  assert.equal(await tooltips(), 1)
+  await pointer(away)
+  await waitFor(async () => (await tooltips()) === 0, { ...LONG_WAIT, what: 'the tooltip to go' })
+
+  // a right-click as the pointer arrives, and the pointer resting there: the menu, without the tooltip over it
+  await pointer(row, 'click', '3')
+  await waitForElement(session(), '.rowMenu', LONG_WAIT)
+  await holdsFor(async () => (await tooltips()) === 0, 3 * tooltipAfter + 1000, { what: 'no tooltip over the open menu' })
+  await clickElementWithText(session(), '.rowMenu .menuItem', '关闭')
+})
+
+test('delete and rename of a file outside the scope are refused with the reason, and keep file and row', { skip }, async () => {
+  // other.md came from a later start and lies outside the Downloads folder
+  const other = path.join(sandbox.folders.launcher, 'other.md')
+  const notices = () =>
+    session().executeScript("return Array.from(document.querySelectorAll('.n-notification'), (e) => e.textContent)")
+  const shown = (text) => waitFor(async () => (await notices()).some((notice) => notice.includes(text)), { ...LONG_WAIT, what: text })
   await menuItem('other.md', '从本地磁盘删除')
   await confirmDialog()
-  await waitForElement(session(), '.n-notification', LONG_WAIT)
-  const notices = await session().executeScript(
-    "return Array.from(document.querySelectorAll('.n-notification'), (e) => e.textContent)",
-  )
-  assert.ok(notices.some((text) => text.includes('系统找不到指定的文件,文件可能被清理或移动')), JSON.stringify(notices))
-  await fs.access(path.join(sandbox.folders.launcher, 'other.md'))
+  await shown('文件不在编辑器可以删除文件的文件夹(下载文件夹)内')
+  assert.ok(!(await notices()).some((text) => text.includes('系统找不到指定的文件')), JSON.stringify(await notices()))
+  await fs.access(other)
   assert.ok(await rowNamed('other.md'))
+
+  await menuItem('other.md', '重命名')
+  const rename = await waitForElement(session(), '.renameInput')
+  await session().call('POST', `/element/${rename}/value`, { text: '\uE003'.repeat(8) + 'moved\uE007' })
+  await shown('文件不在编辑器可以重命名文件的文件夹(下载文件夹)内')
+  await fs.access(other)
+  assert.equal((await rowNamed('other.md')).FilePath, other)
+  await pressKeysInWindow(EDITOR_TITLE, 'Escape', sandbox.env)
+  await waitFor(async () => (await findElement(session(), '.renameInput')) === null, { ...LONG_WAIT, what: 'Escape to close the input' })
 })
 
 test('typed emphasis renders in place and the keys after it follow the caret; a code block holds its end marker', { skip }, async () => {

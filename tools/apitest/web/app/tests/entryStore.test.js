@@ -1,5 +1,7 @@
 // @vitest-environment jsdom
-import { beforeEach, describe, expect, it } from 'vitest'
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { RECHECK_AFTER_MS, WRITE_DROPPED_REASON } from '@larkspur/stored-writes'
+import { DroppingStorage } from '@larkspur/stored-writes/testing'
 import { ENTRY_STORAGE_KEY } from '../src/entries/entryStore.js'
 import { rowsFromUrl } from '../src/request/queryString.js'
 import { DEMO_URL, makePage } from './pageHarness.js'
@@ -149,9 +151,29 @@ describe('entry store', () => {
     page.reloadEntries()
     page.currentEntry.value.name = 'x'.repeat(6_000_000)
     page.saveEntry()
-    expect(shown).toEqual([['error', '保存失败：无法写入本地存储', 3000]])
+    expect(shown).toEqual([['error', '保存失败：本地存储空间已满', 3000]])
     expect(page.currentEntry.value.isave).toBe(false)
     expect(localStorage.getItem(ENTRY_STORAGE_KEY)).toBeNull()
+  })
+
+  // the webview's storage on a full or read-only data folder: a write dropped at once, or read back at first
+  // and gone a moment later, without raising
+  it.each(['dropNow', 'dropLater'])('says 保存失败 for a write the storage drops (%s) and keeps the entry unsaved', (mode) => {
+    vi.useFakeTimers()
+    try {
+      const storage = new DroppingStorage(mode)
+      const { page, shown } = makePage({ storage })
+      page.reloadEntries()
+      page.currentEntry.value.name = 'kept'
+      page.saveEntry()
+      storage.loseDropped()
+      vi.advanceTimersByTime(RECHECK_AFTER_MS.at(-1))
+      expect(shown.filter(([kind]) => kind === 'error')).toEqual([['error', `保存失败：${WRITE_DROPPED_REASON}`, 3000]])
+      page.reloadEntries()
+      expect(names(page)).toEqual([['kept', false]])
+    } finally {
+      vi.useRealTimers()
+    }
   })
 })
 

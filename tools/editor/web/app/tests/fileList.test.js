@@ -2,6 +2,8 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { MemoryStorage, makePage, row, settle, storedList } from './harness.js'
 import { sha256Hex } from '../src/files/hash.js'
 import { MISSING_FILE_TEXT } from '../src/files/texts.js'
+import { RECHECK_AFTER_MS } from '@larkspur/stored-writes'
+import { DroppingStorage } from '@larkspur/stored-writes/testing'
 
 beforeEach(() => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] }))
 afterEach(() => vi.useRealTimers())
@@ -500,5 +502,48 @@ describe('drafts too large for the web storage', () => {
     await page.list.openFileEntry('b')
     await page.list.openFileEntry('a')
     expect(page.editor.value).toBe(large)
+  })
+})
+
+describe('a data folder that drops what the web storage is given (full or read-only)', () => {
+  /** Time passes while the storage loses every value it dropped, as the webview's does a moment after a write. */
+  async function storageLoses(storage) {
+    for (let ms = 0; ms <= 2 * RECHECK_AFTER_MS.at(-1); ms += 100) {
+      storage.loseDropped()
+      await vi.advanceTimersByTimeAsync(100)
+    }
+  }
+
+  // the data folder is full: the storage drops the draft, at once or a moment after it read back, and the draft
+  // file cannot be written either
+  test.each(['dropNow', 'dropLater'])('typing says 草稿无法保存 and stays in the page (%s)', async (mode) => {
+    const storage = new DroppingStorage('keep')
+    const page = await loadedPage({ storage })
+    storage.mode = mode
+    page.native.draftFilesFail = true
+    page.editor.type('typed on a full disk')
+    await page.list.trackChanges('typed on a full disk')
+    await storageLoses(storage)
+    const titles = page.notify.error.mock.calls.map(([notice]) => notice.title)
+    expect(titles).toContain('草稿无法保存,关闭程序前请先保存文件:')
+    expect(titles).toContain('文件列表无法保存:')
+    expect(page.list.rowById('a')).toMatchObject({ NeedSave: true })
+    await page.list.openFileEntry('b')
+    await page.list.openFileEntry('a')
+    expect(page.editor.value).toBe('typed on a full disk')
+  })
+
+  test('a draft the storage drops while its file can be written goes to the file, and the list says so', async () => {
+    const storage = new DroppingStorage('keep')
+    const page = await loadedPage({ storage })
+    storage.mode = 'dropLater'
+    page.editor.type('kept in a file')
+    await page.list.trackChanges('kept in a file')
+    storage.loseDropped()
+    storage.mode = 'keep'
+    await vi.advanceTimersByTimeAsync(RECHECK_AFTER_MS.at(-1))
+    await settle()
+    expect(page.native.draftFiles.get('a')).toBe('kept in a file')
+    expect(storedList(storage)[0]).toMatchObject({ FileID: 'a', NeedSave: true, DraftInFile: true })
   })
 })

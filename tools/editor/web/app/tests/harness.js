@@ -116,7 +116,7 @@ export function fakeNative(files = {}) {
       native.draftFiles.delete(id)
     }),
     renameFile: vi.fn(async (from, to) => {
-      if (!to.startsWith('/home/user/Downloads/')) throw 'path not allowed on the configured scope'
+      if (!to.startsWith('/home/user/Downloads/')) throw 'forbidden path: ' + to
       if (table.has(to)) throw 'File exists (os error 17)'
       table.set(to, table.get(from))
       table.delete(from)
@@ -170,7 +170,7 @@ export function makePage({ files = {}, stored = null, storage = new MemoryStorag
     hideMenu: () => menu?.hideMenu(),
     digest: nodeDigest,
   })
-  menu = useRowMenu({ files: list, native, storage, notify, dialog, log })
+  menu = useRowMenu({ files: list, native, notify, dialog, log })
   const drops = useFileDrops({ files: list, native, getEditor: () => editor })
   return { list, menu, drops, native, editor, notify, log, dialog, storage }
 }

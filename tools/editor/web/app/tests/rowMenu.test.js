@@ -52,13 +52,35 @@ describe('row menu', () => {
     expect(page.editor.value).toBe('text of a')
   })
 
-  test('removing the open row keeps what was just typed into it as its draft', async () => {
-    const page = await loadedPage()
-    page.editor.type('typed a moment ago')
-    await page.menu.showRowMenu(click, page.list.fileList.value[0], 0)
-    page.menu.removeFromList(page.menu.menuEntry.value)
-    await settle()
-    expect(page.storage.getItem('a')).toBe('typed a moment ago')
+  describe('a row with unsaved changes (typing not yet reported included) is removed only when they are discarded', () => {
+    async function removeTyped(confirm) {
+      const page = await loadedPage({ confirm })
+      page.editor.type('typed a moment ago')
+      await page.menu.showRowMenu(click, page.list.fileList.value[0], 0)
+      page.menu.removeFromList(page.menu.menuEntry.value)
+      await settle()
+      expect(page.dialog.warning).toHaveBeenCalledWith(
+        expect.objectContaining({
+          content: '该文件有未保存的修改,从列表中删除会丢弃这些修改。确定要删除吗？',
+          positiveText: '丢弃修改并删除',
+          negativeText: '保留',
+        }),
+      )
+      return page
+    }
+
+    test('保留 keeps the row, its dot, its draft and the text shown', async () => {
+      const page = await removeTyped(false)
+      expect(storedList(page.storage)[0]).toMatchObject({ FileID: 'a', NeedSave: true })
+      expect(page.storage.getItem('a')).toBe('typed a moment ago')
+      expect(page.editor.value).toBe('typed a moment ago')
+    })
+
+    test('discarding removes the row with its draft', async () => {
+      const page = await removeTyped(true)
+      expect(storedList(page.storage).map((r) => r.FileID)).toEqual(['b', 'c'])
+      expect(page.storage.getItem('a')).toBe(null)
+    })
   })
 
   test('removing the last row empties the component', async () => {
@@ -90,14 +112,22 @@ describe('row menu', () => {
     expect(page.native.table.has(B)).toBe(false)
     expect(storedList(page.storage).map((r) => r.FileID)).toEqual(['a', 'c'])
 
-    page.native.removeFile.mockRejectedValueOnce('path not allowed on the configured scope')
-    await page.menu.showRowMenu(click, page.list.fileList.value[1], 1)
+    expect(page.notify.error).not.toHaveBeenCalled()
+  })
+
+  // each refusal says why; the file and the row stay
+  test.each([
+    ['outside the folders it may touch', `forbidden path: ${OUTSIDE}`, { title: '无法从本地磁盘删除', content: '文件不在编辑器可以删除文件的文件夹(下载文件夹)内' }],
+    ['gone', 'No such file or directory (os error 2)', { title: '系统找不到指定的文件,文件可能被清理或移动' }],
+    ['refused by the system', 'Permission denied (os error 13)', { title: '从本地磁盘删除失败', content: 'Permission denied (os error 13)' }],
+  ])('delete from disk of a file %s', async (_, failure, notice) => {
+    const page = await loadedPage()
+    page.native.removeFile.mockRejectedValueOnce(failure)
+    await page.menu.showRowMenu(click, page.list.fileList.value[2], 2)
     page.menu.deleteFromDisk(page.menu.menuEntry.value)
     await settle()
-    expect(page.notify.error).toHaveBeenCalledWith(
-      expect.objectContaining({ title: '系统找不到指定的文件,文件可能被清理或移动', duration: 1500 }),
-    )
-    expect(storedList(page.storage).map((r) => r.FileID)).toEqual(['a', 'c'])
+    expect(page.notify.error.mock.calls).toEqual([[expect.objectContaining(notice)]])
+    expect(storedList(page.storage).map((r) => r.FileID)).toEqual(['a', 'b', 'c'])
   })
 })
 
@@ -193,7 +223,7 @@ describe('rename', () => {
     })
   })
 
-  test('a refused rename changes nothing and stays pending; Escape cancels it and rows open again', async () => {
+  test('a rename outside the folders the editor may touch says why, changes nothing and stays pending; Escape cancels it', async () => {
     const page = await loadedPage()
     await renameRow(page, 2, 'elsewhere')
     expect(page.native.renameFile).toHaveBeenCalledWith(OUTSIDE, '/home/user/Desktop/elsewhere.md')
@@ -201,7 +231,9 @@ describe('rename', () => {
     expect(page.menu.renameText.value).toBe('elsewhere')
     expect(page.list.renaming.value).toBe(true)
     expect(storedList(page.storage)[2].FilePath).toBe(OUTSIDE)
-    expect(page.notify.warning).not.toHaveBeenCalled()
+    expect(page.notify.error.mock.calls).toEqual([
+      [expect.objectContaining({ title: '无法重命名', content: '文件不在编辑器可以重命名文件的文件夹(下载文件夹)内' })],
+    ])
 
     await page.list.openFileEntry('b') // no row opens while the input is shown
     expect(page.list.currentRow.value).toBe(0)
@@ -222,8 +254,8 @@ describe('file drops', () => {
     await page.drops.dropped({ paths: ['/pics/p.png', '/pics/missing.jpg', '/pics/q.GIF'] })
     const inserted = page.editor.insertValue.mock.calls.map(([text]) => text)
     expect(inserted).toEqual([
-      '![alt](data:application/octet-stream;base64,UE5H)',
-      '![alt](data:application/octet-stream;base64,R0lG)',
+      '\n\n![alt](data:application/octet-stream;base64,UE5H)\n\n',
+      '\n\n![alt](data:application/octet-stream;base64,R0lG)\n\n',
     ])
     expect(page.list.fileList.value).toHaveLength(1)
   })

@@ -69,7 +69,10 @@ describe('toolbar', () => {
     item('在线图片').click()
     item('在线视频').click()
     item('外部内容').click()
-    const [picture, video, frame] = editor.calls.slice(-3).map(([, text]) => text)
+    const inserted = editor.calls.slice(-3).map(([, text]) => text)
+    // each a block of its own
+    for (const text of inserted) expect([text.slice(0, 2), text.slice(-2)]).toEqual(['\n\n', '\n\n'])
+    const [picture, video, frame] = inserted.map((text) => text.trim())
     expect(picture).toBe(`![alt](${dailyPictureAddress()})`)
     expect(dailyPictureAddress()).toMatch(/^https:\/\/[^/]+\/api\/v1$/)
     expect(video).toMatch(/^<video src="https:[^"]+\.mp4" muted playsinline autoplay><\/video>$/)
@@ -80,19 +83,20 @@ describe('toolbar', () => {
 })
 
 describe('chart samples', () => {
-  test('twelve entries that open a four-backtick fence of their language and leave it open', () => {
+  test('twelve entries, each a four-backtick fence of their language, closed', () => {
     expect(CHART_SAMPLES.map((sample) => sample.name)).toEqual([
       'echarts', 'mindmap', 'abc', 'flowChart', 'graph', 'sequence', 'gantt', 'class', 'state', 'pie', 'relationship', 'journey',
     ])
     for (const sample of CHART_SAMPLES) {
       const language = ['echarts', 'mindmap', 'abc'].includes(sample.name) ? sample.name : 'mermaid'
       expect(sample.text.startsWith('````' + language + '\n')).toBe(true)
-      expect(sample.text.slice(4)).not.toContain('```')
+      expect(sample.text.endsWith('\n````')).toBe(true)
+      expect(sample.text.slice(4, -4)).not.toContain('```')
     }
   })
 
   test('the samples that are indented, and the ECharts option that parses', () => {
-    const body = (name) => CHART_SAMPLES.find((sample) => sample.name === name).text.split('\n').slice(1)
+    const body = (name) => CHART_SAMPLES.find((sample) => sample.name === name).text.split('\n').slice(1, -1)
     for (const name of ['flowChart', 'sequence', 'gantt']) {
       expect(body(name).every((line) => line.startsWith(' '.repeat(28)))).toBe(true)
     }

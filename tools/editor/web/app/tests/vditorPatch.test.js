@@ -1,26 +1,14 @@
 // @vitest-environment jsdom
-import { readFileSync } from 'node:fs'
-import { createRequire } from 'node:module'
-import { dirname, join } from 'node:path'
 import { beforeAll, describe, expect, it, vi } from 'vitest'
 import { Vditor, createVditor } from '../src/editor/markdownEditor.js'
 import { snapshotText, textSnapshot } from '../src/editor/textSnapshot.js'
 import { editorOptions } from '../src/editor/toolbar.js'
+import { readFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { loadComponentScripts, vditorDist } from './realComponent.js'
 
-// The Markdown component as the page imports it: node_modules/vditor/dist/index.js with patches/vditor-3.10.8.patch
-// applied, with its own converter (lute), strings and highlighter run in the page as the program loads them. Checks
-// each hook of the patch the page relies on (see patches/README.md).
-
-const require = createRequire(import.meta.url)
-const vditorDist = join(dirname(require.resolve('vditor/package.json')), 'dist')
-
-// runs one of the component's scripts and marks it loaded under the id the component looks for
-function runComponentScript(path, id) {
-  ;(0, eval)(readFileSync(join(vditorDist, path), 'utf8'))
-  const marker = document.createElement('script')
-  marker.id = id
-  document.head.append(marker)
-}
+// The Markdown component as the page imports it (realComponent.js). Checks each hook of the patch
+// (patches/vditor-3.10.8.patch) the page relies on (see patches/README.md).
 
 const DOCUMENT = '# Title\n\n```js\nlet a = 1\n```\n\ntext\n\n```python\nb = 2\nc = 3\n```\n'
 
@@ -28,15 +16,7 @@ let editor
 const calls = { renderPreviews: [], inputPaused: 0, input: 0 }
 
 beforeAll(async () => {
-  // what jsdom lacks: the engine's editing commands, and the rendered text (here the text as it stands)
-  document.execCommand = () => false
-  if (!('innerText' in HTMLElement.prototype)) {
-    Object.defineProperty(HTMLElement.prototype, 'innerText', { get() { return this.textContent } })
-  }
-  runComponentScript('js/i18n/zh_CN.js', 'vditorI18nScriptzh_CN')
-  runComponentScript('js/lute/lute.min.js', 'vditorLuteScript')
-  runComponentScript('js/highlight.js/highlight.min.js', 'vditorHljsScript')
-  runComponentScript('js/highlight.js/third-languages.js', 'vditorHljsThirdScript')
+  loadComponentScripts()
   document.body.innerHTML = '<div id="vditor"></div>'
   await new Promise((after) => {
     editor = new Vditor('vditor', {

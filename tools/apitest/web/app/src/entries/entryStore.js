@@ -1,4 +1,5 @@
 import { newEntryId } from '@larkspur/entry-ids'
+import { writeVerified } from '@larkspur/stored-writes'
 import { emptyRow } from '../request/queryString.js'
 
 // The request entries are kept in the page's local web storage under one key, as the compact JSON text of the
@@ -75,14 +76,10 @@ export function loadStoredEntries(storage, onCorrupt) {
 }
 
 /**
- * Writes the whole list under the key.
- * @returns {boolean} false when the storage refused the write (full or unavailable)
+ * Writes the whole list under the key and reads it back (see writeVerified: `later.dropped` hears of a write that
+ * is gone a moment after it read back).
+ * @returns {{ ok: true } | { ok: false, reason: string }}
  */
-export function writeStoredEntries(storage, entries) {
-  try {
-    storage.setItem(ENTRY_STORAGE_KEY, JSON.stringify(entries))
-    return true
-  } catch {
-    return false
-  }
+export function writeStoredEntries(storage, entries, later) {
+  return writeVerified(storage, ENTRY_STORAGE_KEY, JSON.stringify(entries), later)
 }

@@ -9,8 +9,9 @@ import { loadStoredEntries, makeDemoEntry, makeNewEntry, writeStoredEntries } fr
  * @param {string} options.demoUrl the demo entry's address
  * @param {() => void} options.leaveEntry runs first at every selection (closes the socket, clears the response)
  * @param {(entry: object) => void} options.showEntry runs when an entry becomes current (fills the URL box)
+ * @param {(fn: Function, ms: number) => unknown} [options.setTimer]
  */
-export function useEntryList({ storage, notify, demoUrl, leaveEntry, showEntry }) {
+export function useEntryList({ storage, notify, demoUrl, leaveEntry, showEntry, setTimer = (fn, ms) => setTimeout(fn, ms) }) {
   const entryList = ref([])
   const currentIndex = ref(0)
   const currentEntry = ref(null)
@@ -49,10 +50,21 @@ export function useEntryList({ storage, notify, demoUrl, leaveEntry, showEntry }
     selectEntry(entryList.value[index], index)
   }
 
+  /**
+   * Stores the list; a write that does not stick says why. One that is gone a moment after it read back leaves
+   * the entries it held in the page as unsaved, so that they can be saved again.
+   */
   function write(entries) {
-    if (writeStoredEntries(storage, entries)) return true
-    notify.saveFailed()
+    const written = writeStoredEntries(storage, entries, { dropped: keepDroppedEntries, setTimer })
+    if (written.ok) return true
+    notify.saveFailed(written.reason)
     return false
+  }
+
+  function keepDroppedEntries(reason) {
+    const storedIds = new Set(stored().map((entry) => entry.id))
+    for (const entry of entryList.value) if (!storedIds.has(entry.id)) entry.isave = false
+    notify.saveFailed(reason)
   }
 
   /** "保存API": stores the current entry unless its id is stored already. */

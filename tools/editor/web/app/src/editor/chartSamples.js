@@ -1,12 +1,12 @@
-// The chart samples of the toolbar's "图表" menu. Each opens a fence of four backticks with the chart's language
-// and leaves it open: the user writes on inside the block.
+// The chart samples of the toolbar's "图表" menu. Each is a whole fenced block of four backticks with the chart's
+// language, closed, so that text after it stays outside the chart.
 
 const FENCE = '````'
 const pad28 = ' '.repeat(28)
 const pad32 = ' '.repeat(32)
 
 function fenced(language, body) {
-  return `${FENCE}${language}\n${body}`
+  return `${FENCE}${language}\n${body}\n${FENCE}`
 }
 
 function indented(lines, pad = pad28) {

@@ -1,4 +1,5 @@
 import { CHART_SAMPLES } from './chartSamples.js'
+import { insertBlock } from './insertions.js'
 import { dailyPictureAddress, playerAddress, sampleVideoAddress } from '../settings.js'
 
 // The six toolbar entries the editor adds to the component's own, and the toolbar's order.
@@ -60,7 +61,13 @@ export function markSelection(editor) {
   editor.insertValue('==' + selected + '==')
 }
 
+/** An entry that inserts a block of its own (see insertions.js). */
 function inserting(text) {
+  return (editor) => insertBlock(editor, text)
+}
+
+/** An entry that inserts its text right at the caret, inside the line. */
+function insertingInline(text) {
   return (editor) => editor.insertValue(text)
 }
 
@@ -86,7 +93,7 @@ export function externalContentText() {
  */
 export function addedToolbarItems(getEditor) {
   const act = (action) => () => action(getEditor())
-  const submenuEntry = (name, label, text) => ({ name, icon: label, click: act(inserting(text)) })
+  const submenuEntry = (name, label, insert) => ({ name, icon: label, click: act(insert) })
   return {
     mark: { name: '标注', tip: '标注', tipPosition: 's', icon: ICONS.mark, click: act(markSelection) },
     math: {
@@ -94,14 +101,17 @@ export function addedToolbarItems(getEditor) {
       tip: '数学公式',
       tipPosition: 'e',
       icon: ICONS.math,
-      toolbar: [submenuEntry('内联', '内联', '$$E=MC^2$$'), submenuEntry('块', '块', '$ax^2+bx+c=0$')],
+      toolbar: [
+        submenuEntry('内联', '内联', insertingInline('$$E=MC^2$$')),
+        submenuEntry('块', '块', insertingInline('$ax^2+bx+c=0$')),
+      ],
     },
     chart: {
       name: '图表',
       tip: '图表',
       tipPosition: 'e',
       icon: ICONS.chart,
-      toolbar: CHART_SAMPLES.map((sample) => submenuEntry(sample.name, sample.label, sample.text)),
+      toolbar: CHART_SAMPLES.map((sample) => submenuEntry(sample.name, sample.label, inserting(sample.text))),
     },
     picture: { name: '在线图片', tip: '插入在线图片', icon: ICONS.picture, click: act(inserting(onlinePictureText())) },
     video: {

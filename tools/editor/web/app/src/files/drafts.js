@@ -16,8 +16,10 @@ import { DRAFT_NOT_KEPT_NOTICE, failureText, NOTICE_MS } from './texts.js'
  * @param {object} deps.native   writeDraftFile, readDraftFile, removeDraftFile
  * @param {{ error: Function }} deps.notify
  * @param {{ error: Function }} deps.log
+ * @param {(row: object) => void} [deps.moved] a draft went to its file after it was dropped by the storage
+ * @param {(fn: Function, ms: number) => unknown} [deps.setTimer]
  */
-export function useDrafts({ storage, native, notify, log }) {
+export function useDrafts({ storage, native, notify, log, moved = () => {}, setTimer }) {
   /** FileID -> the newest text of a draft kept in a file */
   const fileTexts = new Map()
   /** FileID -> the last file operation of that row */
@@ -62,10 +64,13 @@ export function useDrafts({ storage, native, notify, log }) {
 
   /** Keeps a row's draft: in the web storage when it fits there, else in its file. Synchronous to the caller. */
   function write(row, text) {
-    try {
-      writeDraft(storage, row.FileID, text)
-    } catch {
-      // the storage is full: the older draft there goes, the new one goes to a file
+    const dropped = () => {
+      toFile(row, text)
+      moved(row)
+    }
+    const written = writeDraft(storage, row.FileID, text, { dropped, setTimer })
+    if (!written.ok) {
+      // the storage is full or dropped it: the older draft there goes, the new one goes to a file
       removeDraft(storage, row.FileID)
       toFile(row, text)
       return

@@ -1,6 +1,7 @@
 import { ref } from 'vue'
 import { DRAG_DROP, DRAG_ENTER, DRAG_LEAVE } from '@larkspur/frame/protocol'
 import { isMarkdownPath, isPicturePath } from './paths.js'
+import { insertBlock } from '../editor/insertions.js'
 
 /**
  * Sorts dropped paths for the import panel. A Markdown path is refused once for every listed row with exactly
@@ -77,7 +78,7 @@ export function useFileDrops({ files, native, getEditor }) {
     const editor = getEditor()
     if (!editor) return
     try {
-      editor.insertValue(pictureMarkdown(bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes)))
+      insertBlock(editor, pictureMarkdown(bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes)))
     } catch {
       // the component is not ready yet
     }

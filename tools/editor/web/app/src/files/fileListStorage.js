@@ -1,4 +1,6 @@
-// The file list and the drafts in the web storage that every window of the program shares.
+// The file list and the drafts in the web storage that every window of the program shares. Every write is read
+// back (writeVerified): the webview's storage can drop one without raising.
+import { removeStored, writeVerified } from '@larkspur/stored-writes'
 
 export const FILE_LIST_KEY = 'Larkspur_Editor_FileList'
 
@@ -15,19 +17,18 @@ export function readStoredFileList(storage) {
 }
 
 /**
- * Replaces the stored list (the old value is removed first). When the new value does not fit (the storage is
- * full), the old one is put back and the failure thrown.
+ * Replaces the stored list (the old value is removed first). When the new value is not kept (the storage is full,
+ * or dropped it), the old one is put back and the reason thrown. `later.dropped` hears of a list that is gone a
+ * moment after it read back.
  */
-export function writeStoredFileList(storage, rows) {
+export function writeStoredFileList(storage, rows, later) {
   const text = JSON.stringify(rows)
   const old = storage.getItem(FILE_LIST_KEY)
   storage.removeItem(FILE_LIST_KEY)
-  try {
-    storage.setItem(FILE_LIST_KEY, text)
-  } catch (error) {
-    if (old !== null) storage.setItem(FILE_LIST_KEY, old)
-    throw error
-  }
+  const written = writeVerified(storage, FILE_LIST_KEY, text, later)
+  if (written.ok) return
+  if (old !== null) writeVerified(storage, FILE_LIST_KEY, old)
+  throw new Error(written.reason)
 }
 
 /** A row's draft: the unsaved Markdown text stored under its bare FileID, or null. */
@@ -35,10 +36,14 @@ export function readDraft(storage, fileId) {
   return storage.getItem(fileId)
 }
 
-export function writeDraft(storage, fileId, text) {
-  storage.setItem(fileId, text)
+/**
+ * Stores a row's draft and reads it back (see writeVerified).
+ * @returns {{ ok: true } | { ok: false, reason: string }}
+ */
+export function writeDraft(storage, fileId, text, later) {
+  return writeVerified(storage, fileId, text, later)
 }
 
 export function removeDraft(storage, fileId) {
-  storage.removeItem(fileId)
+  removeStored(storage, fileId)
 }

@@ -21,6 +21,7 @@ export const NOTICE_MS = {
   badFileName: 2000,
   createFailed: 3000,
   created: 3000,
+  rowActionRefused: 4000,
 }
 
 /** A row opens this long after the list was (re)loaded. */
@@ -33,6 +34,14 @@ export function failureText(error) {
   if (typeof error === 'string') return error
   if (error && typeof error.message === 'string') return error.message
   return String(error)
+}
+
+/**
+ * Whether the file-system facility refused a path outside the folders it may touch (the Downloads folder and the
+ * files picked or dropped in this run).
+ */
+export function isOutsideScope(error) {
+  return failureText(error).startsWith('forbidden path:')
 }
 
 /** Whether a rename or a new file's write was refused because another entry holds the name ("File exists"). */
@@ -49,3 +58,14 @@ export const BAD_FILE_NAME_TEXT = '文件名不能包含"/",也不能是"."或".
 export const CREATE_FAILED_NOTICE = '新建文件失败'
 export const CREATED_NOTICE = '已新建'
 export const SAVE_COPY_LEFT_NOTICE = '上次保存被中断,文件原来的内容完整保存在:'
+
+// Texts of the row actions that the file-system facility refuses or that would lose typing.
+export const DELETE_REFUSED_NOTICE = '无法从本地磁盘删除'
+export const DELETE_OUTSIDE_TEXT = '文件不在编辑器可以删除文件的文件夹(下载文件夹)内'
+export const DELETE_FAILED_NOTICE = '从本地磁盘删除失败'
+export const RENAME_REFUSED_NOTICE = '无法重命名'
+export const RENAME_OUTSIDE_TEXT = '文件不在编辑器可以重命名文件的文件夹(下载文件夹)内'
+export const RENAME_FAILED_NOTICE = '重命名失败'
+export const UNSAVED_REMOVE_TEXT = '该文件有未保存的修改,从列表中删除会丢弃这些修改。确定要删除吗？'
+export const UNSAVED_REMOVE_CONFIRM = '丢弃修改并删除'
+export const UNSAVED_REMOVE_KEEP = '保留'

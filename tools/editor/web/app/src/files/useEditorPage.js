@@ -3,6 +3,7 @@ import { contextMenuGuard, createDragWindow, installGuards, openWindow, usePin, 
 import { CLOSE_REQUESTED_EVENT } from '@larkspur/frame'
 import { useFileList } from './useFileList.js'
 import { useRowMenu } from './useRowMenu.js'
+import { useRowTooltip } from './useRowTooltip.js'
 import { useFileDrops } from './drops.js'
 import { pastedPictures } from './pastedPictures.js'
 import { SAVE_COPY_LEFT_NOTICE, SAVE_KEY_LOG } from './texts.js'
@@ -39,7 +40,8 @@ export function useEditorPage({ native, storage, notify, dialog, createEditor, l
   const getEditor = () => editorInstance.value
   let menu = null
   const files = useFileList({ native, storage, getEditor, notify, log, digest, hideMenu: () => menu?.hideMenu() })
-  menu = useRowMenu({ files, native, storage, notify, dialog, log })
+  menu = useRowMenu({ files, native, notify, dialog, log })
+  const tooltip = useRowTooltip({ menuShown: () => menu.menuShown.value })
   const drops = useFileDrops({ files, native, getEditor })
   const { pinned: pinnedOnTop, togglePin } = usePin({ pinned: shallowRef(false), currentWindow })
   const buttons = windowButtons({ closeEndsProgram: true, currentWindow })
@@ -161,9 +163,8 @@ export function useEditorPage({ native, storage, notify, dialog, createEditor, l
     if (action === 'minimize') buttons.minimize()
     else if (action === 'toggleMaximize') buttons.toggleMaximize()
     else if (action === 'close') {
-      files.flushPendingEdit()
-      // a draft kept in a file, and a save running now, are on the disk before the program ends
-      Promise.all([files.draftsSettled(), files.saveSettled()]).then(() => buttons.close())
+      // what was typed, a draft kept in a file and a save running now are stored before the program ends
+      files.flushDrafts().then(() => buttons.close())
     }
   }
 
@@ -171,6 +172,7 @@ export function useEditorPage({ native, storage, notify, dialog, createEditor, l
     editorInstance,
     files,
     menu,
+    tooltip,
     drops,
     pinnedOnTop,
     togglePin,

@@ -1,7 +1,23 @@
 import { ref } from 'vue'
-import { writeStoredFileList } from './fileListStorage.js'
 import { isAbsolutePath, nameWithoutExtension, PATH_SEPARATOR, renameTarget } from './paths.js'
-import { FILE_EXISTS_NOTICE, ID_MISMATCH_LOG, isNameTaken, MISSING_FILE_NOTICE, NOTICE_MS } from './texts.js'
+import {
+  DELETE_FAILED_NOTICE,
+  DELETE_OUTSIDE_TEXT,
+  DELETE_REFUSED_NOTICE,
+  failureText,
+  FILE_EXISTS_NOTICE,
+  ID_MISMATCH_LOG,
+  isNameTaken,
+  isOutsideScope,
+  MISSING_FILE_NOTICE,
+  NOTICE_MS,
+  RENAME_FAILED_NOTICE,
+  RENAME_OUTSIDE_TEXT,
+  RENAME_REFUSED_NOTICE,
+  UNSAVED_REMOVE_CONFIRM,
+  UNSAVED_REMOVE_KEEP,
+  UNSAVED_REMOVE_TEXT,
+} from './texts.js'
 
 const CONFIRM = { title: '提示', positiveText: '删了', negativeText: '留着吧' }
 
@@ -10,13 +26,12 @@ const CONFIRM = { title: '提示', positiveText: '删了', negativeText: '留着
  * @param {object} deps
  * @param {ReturnType<import('./useFileList.js').useFileList>} deps.files
  * @param {object} deps.native
- * @param {Storage} deps.storage
  * @param {{ error: Function, warning: Function }} deps.notify
  * @param {{ warning: Function }} deps.dialog the dialog service (title, content, positiveText, negativeText,
  *   onPositiveClick)
  * @param {{ log: Function, error: Function }} [deps.log]
  */
-export function useRowMenu({ files, native, storage, notify, dialog, log = console }) {
+export function useRowMenu({ files, native, notify, dialog, log = console }) {
   const menuShown = ref(false)
   const menuX = ref(0)
   const menuY = ref(0)
@@ -48,27 +63,51 @@ export function useRowMenu({ files, native, storage, notify, dialog, log = conso
     return files.fileList.value[index]?.FileID === entry?.FileID
   }
 
-  /** Stores the list without the entry's row and reloads it: the first remaining row opens. */
+  /**
+   * Stores the list without the entry's row and reloads it: the first remaining row opens. When the list cannot
+   * be stored the user is told (storeFileList) and the reload brings the row back.
+   */
   function dropRowAndRefresh(entry) {
-    const rows = files.fileList.value.filter((row) => row.FileID !== entry.FileID)
-    writeStoredFileList(storage, rows)
+    files.fileList.value = files.fileList.value.filter((row) => row.FileID !== entry.FileID)
+    files.storeFileList()
     files.refreshFileList()
   }
 
+  /**
+   * A row with unsaved changes (typing not yet reported included) is only removed when the user chooses to discard
+   * them, and its draft goes with it; "保留" keeps the row and its draft.
+   */
   function removeFromList(entry) {
     hideMenu()
+    files.flushPendingEdit()
+    const unsaved = files.rowById(entry.FileID)?.NeedSave === true
+    const question = unsaved
+      ? { content: UNSAVED_REMOVE_TEXT, positiveText: UNSAVED_REMOVE_CONFIRM, negativeText: UNSAVED_REMOVE_KEEP }
+      : { content: '确定要从列表中删除吗？' }
     dialog.warning({
       ...CONFIRM,
-      content: '确定要从列表中删除吗？',
+      ...question,
       onPositiveClick: () => {
         if (!rowStillAt(menuIndex.value, entry)) {
           log.log(ID_MISMATCH_LOG)
           return
         }
         files.emptyComponent()
+        const live = files.rowById(entry.FileID)
+        if (live?.NeedSave === true) files.discardDraft(live)
         dropRowAndRefresh(entry)
       },
     })
+  }
+
+  function deleteFailed(error) {
+    if (isOutsideScope(error)) {
+      notify.error({ title: DELETE_REFUSED_NOTICE, content: DELETE_OUTSIDE_TEXT, duration: NOTICE_MS.rowActionRefused })
+    } else if (/\(os error 2\)/.test(failureText(error))) {
+      notify.error({ title: MISSING_FILE_NOTICE, duration: NOTICE_MS.missingFile })
+    } else {
+      notify.error({ title: DELETE_FAILED_NOTICE, content: failureText(error), duration: NOTICE_MS.rowActionRefused })
+    }
   }
 
   function deleteFromDisk(entry) {
@@ -85,7 +124,7 @@ export function useRowMenu({ files, native, storage, notify, dialog, log = conso
           await native.removeFile(entry.FilePath)
         } catch (error) {
           log.error(error)
-          notify.error({ title: MISSING_FILE_NOTICE, duration: NOTICE_MS.missingFile })
+          deleteFailed(error)
           return
         }
         // the component keeps what it shows; an unsaved edit of the open row stays in its draft
@@ -158,9 +197,13 @@ export function useRowMenu({ files, native, storage, notify, dialog, log = conso
       } catch (error) {
         log.error(error)
         // a rename never replaces another file, nor does saving a draft under a new name: the user is told which
-        // one is in the way
+        // one is in the way; any other refusal says why. The input stays, for another name or Escape.
         if (isNameTaken(error)) {
           notify.warning({ title: FILE_EXISTS_NOTICE, content: target.newPath, duration: NOTICE_MS.fileExists })
+        } else if (isOutsideScope(error)) {
+          notify.error({ title: RENAME_REFUSED_NOTICE, content: RENAME_OUTSIDE_TEXT, duration: NOTICE_MS.rowActionRefused })
+        } else {
+          notify.error({ title: RENAME_FAILED_NOTICE, content: failureText(error), duration: NOTICE_MS.rowActionRefused })
         }
         files.renaming.value = true
         return
