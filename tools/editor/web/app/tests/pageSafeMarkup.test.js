@@ -57,6 +57,17 @@ describe('the markup of a document', () => {
     expect(kept.querySelector('video')).not.toBeNull()
   })
 
+  it('frames a remote page in a sandbox that cannot move the program\'s window, whatever the document says', () => {
+    for (const frame of ['<iframe src="https://player.example/p.html"></iframe>', '<iframe src="https://player.example/p.html" sandbox="allow-scripts allow-top-navigation"></iframe>']) {
+      const sandbox = parsed(safeDocumentMarkup(frame, { pageAddress: PAGE })).querySelector('iframe').getAttribute('sandbox')
+      expect(sandbox.split(' ')).toEqual(expect.arrayContaining(['allow-scripts', 'allow-same-origin']))
+      expect(sandbox).not.toMatch(/top-navigation/)
+    }
+    // the document's text keeps its own frame as written
+    const markdown = '<iframe src="https://player.example/p.html"></iframe>\n'
+    expect(converter.VditorDOM2Md(converter.Md2VditorDOM(markdown))).toBe(markdown)
+  })
+
   it('loses a frame whose address resolves to the program\'s scheme on another host', () => {
     expect(safeDocumentMarkup('<iframe src="//player.example/p.html"></iframe>', { pageAddress: PAGE })).toBe('')
   })

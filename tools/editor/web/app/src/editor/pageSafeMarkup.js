@@ -4,14 +4,18 @@
 // page to another address, a style element restyles the program itself, a form sends what is typed elsewhere.
 // And a frame of the program's own origin puts the program's front end, with its commands, inside the document.
 // These are taken out of the converter's markup before it reaches the page (a form's content stays, without the
-// form); the document's text keeps them. The ids and names the document's markup gives its elements are
-// prefixed (see userContentIds).
+// form); the document's text keeps them. A remote page a document frames runs in a sandbox that keeps it from
+// moving the program's window anywhere. The ids and names the document's markup gives its elements are prefixed
+// (see userContentIds).
 import { prefixFragmentLinks, prefixIdsWithin } from './userContentIds.js'
 
 // the elements a markup text can hold that may need taking out: only a text holding one of them is parsed
 const CANDIDATE = /<(?:base|link|meta|style|form|i?frame|frameset|object|embed)[\s/>]/i
 const PAGE_WIDE = 'base, link, meta'
 const FRAMES = 'iframe, frame, frameset, object, embed'
+// what a framed remote page may do: run as the page of its own site, with its own windows and forms, but never
+// navigate the program's window (no allow-top-navigation), whatever the document's own sandbox says
+const REMOTE_FRAME_SANDBOX = 'allow-scripts allow-same-origin allow-forms allow-popups allow-presentation'
 // an id or a name in markup that is shown
 const NAMED = /\s(?:id|name)\s*=/i
 // in the editing area, a document's own markup is shown only in the previews of its HTML blocks
@@ -40,7 +44,10 @@ export function showsRemotePage(frame, pageAddress) {
 export function removePageAlteringElements(root, pageAddress) {
   for (const element of root.querySelectorAll(PAGE_WIDE)) element.remove()
   for (const form of root.querySelectorAll('form')) form.replaceWith(...form.childNodes)
-  for (const frame of root.querySelectorAll(FRAMES)) if (!showsRemotePage(frame, pageAddress)) frame.remove()
+  for (const frame of root.querySelectorAll(FRAMES)) {
+    if (!showsRemotePage(frame, pageAddress)) frame.remove()
+    else if (frame.localName === 'iframe') frame.setAttribute('sandbox', REMOTE_FRAME_SANDBOX)
+  }
 }
 
 /**
