@@ -9,6 +9,7 @@ import { recentConversions } from './recentConversions.js'
 import { insertTypedText } from './typedText.js'
 import { guardConverter } from './pageSafeMarkup.js'
 import { keepMindMapHighlighterManual } from './mindMapHighlighter.js'
+import { embeddedPictures } from './embeddedPictures.js'
 
 keepMindMapHighlighterManual()
 
@@ -44,11 +45,13 @@ const POINTING_EVENTS = ['pointerdown', 'mousedown', 'click', 'compositionstart'
  */
 export function createVditor(options) {
   const previews = previewRendering({ whenShown })
+  const pictures = embeddedPictures()
   const instance = new Vditor('vditor', {
     ...options,
     renderPreviews: previews.render,
+    ...(options.input && { input: (text) => options.input(pictures.restore(text)) }),
     after: () => {
-      startWorkers = convertInPieces(instance, options.cdn ?? '')
+      startWorkers = convertInPieces(instance, options.cdn ?? '', pictures)
       guardConverter(instance.vditor.lute)
       setTimeout(() => startWorkers(), WORKERS_START_MS)
       for (const type of EDITING_EVENTS) instance.vditor.element.addEventListener(type, finishFill, true)
@@ -79,8 +82,16 @@ export function createVditor(options) {
     startHistory()
   }
 
+  // the component holds stand-ins for long data addresses; whatever is read from it has them back (see embeddedPictures)
+  instance.embeddedPictures = pictures
+  for (const name of ['getValue', 'getHTML']) {
+    const read = instance[name].bind(instance)
+    instance[name] = (...args) => pictures.restore(read(...args))
+  }
+
   const setValue = instance.setValue.bind(instance)
-  instance.setValue = (markdown, clearStack) => {
+  instance.setValue = (fullMarkdown, clearStack) => {
+    const markdown = pictures.shorten(fullMarkdown)
     takeFilled()
     const fill = ++fills
     historyWaits = false
@@ -104,9 +115,9 @@ export function createVditor(options) {
   instance.filledSnapshot = () => filled
   for (const name of ['insertValue', 'updateValue']) {
     const change = instance[name].bind(instance)
-    instance[name] = (...args) => {
+    instance[name] = (text, ...rest) => {
       finishFill()
-      return change(...args)
+      return change(pictures.shorten(text), ...rest)
     }
   }
   return instance
@@ -121,7 +132,7 @@ export function createVditor(options) {
  * A snapshot of the editing area (see textSnapshot) can be converted to its text in a worker thread too
  * (`snapshotMarkdown`): null when it cannot, and the page converts it by itself.
  */
-function convertInPieces(instance, cdn) {
+function convertInPieces(instance, cdn, pictures) {
   const { lute } = instance.vditor
   const convert = lute.Md2VditorDOM.bind(lute)
   let parallel = null
@@ -135,11 +146,12 @@ function convertInPieces(instance, cdn) {
     })
   }
   instance.snapshotMarkdown = async (snapshot) =>
-    snapshot.mode === 'wysiwyg' && parallel ? parallel.toMarkdown(snapshot.content) : null
+    snapshot.mode === 'wysiwyg' && parallel ? pictures.restore(await parallel.toMarkdown(snapshot.content)) : null
   let prepared = null
   const recent = recentConversions()
-  instance.prepareValue = async (markdown) => {
+  instance.prepareValue = async (fullMarkdown) => {
     prepared = null
+    const markdown = pictures.shorten(fullMarkdown)
     const pieces = markdownChunks(markdown, WORKER_PIECE_SIZE)
     if (pieces.length < 2 || !parallel) return
     if (recent.has(markdown)) {
