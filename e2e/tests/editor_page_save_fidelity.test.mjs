@@ -36,9 +36,10 @@ const NOTES = [
 
 // 1 MB of sections with unique headings (the page converts such a document in pieces), then its own last line
 function largeDocument() {
+  const prose = 'Words of a long paragraph that goes on for a while, as real notes do. 中文的句子也在这里。'.repeat(4)
   const section = (index) =>
     [`## Section ${index}`, '', `Paragraph ${index} with **bold**, \`code\` and a [link](https://example.invalid/${index}).`, '',
-      '- an item', '- another item', '', '```js', `const value = ${index}`, '```', '', ''].join('\n')
+      prose, '', '- an item', '- another item', '', ...(index % 20 === 0 ? ['```js', `const value = ${index}`, '```', ''] : []), ''].join('\n')
   const parts = ['# Large document', '', '']
   let length = 0
   for (let index = 0; length < 1_000_000; index++) {
@@ -96,7 +97,16 @@ async function caretAfter(after) {
 async function typeOneKeyAndSave(file, after, original) {
   await caretAfter(after)
   await typeAtCaret('X', editor.sandbox.env)
-  await waitForEditorText(session(), (text) => text.includes(`${after}X`), 'the typed key')
+  // the caret's block only: the text of a whole 1 MB document takes seconds to read
+  await waitFor(
+    () => session().executeScript(
+      `const node = getSelection().anchorNode;
+       const block = (node?.nodeType === 1 ? node : node?.parentElement)?.closest('[data-block]');
+       return block?.textContent.includes(arguments[0]) ?? false;`,
+      [`${after}X`],
+    ),
+    { ...LONG_WAIT, what: 'the typed key' },
+  )
   await pressKeysInWindow(EDITOR_TITLE, 'ctrl+s', editor.sandbox.env)
   return waitFor(
     async () => {
