@@ -264,3 +264,44 @@ describe('the page\'s editor on the patched component', () => {
     expect(paused).not.toHaveBeenCalled()
   })
 })
+
+describe('typing into the page\'s editor keeps the rest of the text where it was', () => {
+  let page
+  beforeAll(async () => {
+    document.body.innerHTML = '<div id="vditor"></div>'
+    await new Promise((after) => {
+      page = createVditor(editorOptions({ getEditor: () => page, after, input: () => {}, inputPaused: () => {} }))
+    })
+  })
+
+  // Types `typed` at the end of the text of the first block holding `after`, as the engine leaves a typed key: the
+  // character in the text node, the caret after it, an input event.
+  function typeAfter(after, typed) {
+    const area = page.vditor.wysiwyg.element
+    const walker = document.createTreeWalker(area, NodeFilter.SHOW_TEXT)
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const at = node.data.indexOf(after)
+      if (at < 0) continue
+      node.insertData(at + after.length, typed)
+      getSelection().collapse(node, at + after.length + typed.length)
+      area.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: typed, bubbles: true }))
+      return
+    }
+    throw new Error(`"${after}" is not in the text`)
+  }
+
+  const NOTES = '# Notes\n\nSee [the guide][g] for details.\n\n[g]: https://example.invalid/guide\n\n## Next\n\nLast line.\n'
+  it.each([
+    ['a reference definition, typed before it', NOTES, 'details.'],
+    ['a reference definition, typed after it', NOTES, 'Last line.'],
+    ['two definition blocks apart', '[a]: https://example.invalid/a\n\nUses [one][a] and [two][b].\n\n[b]: https://example.invalid/b\n\n## End\n\nLast.\n', 'two'],
+    ['a footnote', '# Notes\n\nA claim[^1] here.\n\n[^1]: The source of it.\n\n## Next\n\nLast line.\n', 'here'],
+    ['front matter and an HTML block', '---\ntitle: notes\n---\n\n# Notes\n\n<div class="box">\nboxed\n</div>\n\nText after the box.\n', 'after'],
+  ])('%s', (kind, markdown, after) => {
+    page.setValue(markdown, true)
+    typeAfter(after, 'X')
+    const edited = markdown.replace(after, `${after}X`)
+    const { lute } = page.vditor
+    expect(page.getValue()).toBe(lute.VditorDOM2Md(lute.Md2VditorDOM(edited)))
+  })
+})

@@ -10,6 +10,7 @@ import { insertTypedText } from './typedText.js'
 import { guardConverter } from './pageSafeMarkup.js'
 import { safeRendererMarkup } from './rendererMarkup.js'
 import { keepMindMapHighlighterManual } from './mindMapHighlighter.js'
+import { embeddedPictures } from './embeddedPictures.js'
 
 keepMindMapHighlighterManual()
 // what the renderers draw into a document (the Editor page's and the preview window's) passes the page's rules
@@ -17,9 +18,6 @@ Vditor.setRendererMarkupFilter((html) => safeRendererMarkup(html))
 
 // the length of the pieces the workers convert: small ones keep every worker busy until the last piece
 const WORKER_PIECE_SIZE = 8_000
-
-// the converter threads start once the first document is shown, or this long after the page is ready
-const WORKERS_START_MS = 3_000
 
 // what a user does to change the text: the component's previews are all rendered first
 const EDITING_EVENTS = ['keydown', 'beforeinput', 'paste', 'drop']
@@ -47,13 +45,14 @@ const POINTING_EVENTS = ['pointerdown', 'mousedown', 'click', 'compositionstart'
  */
 export function createVditor(options) {
   const previews = previewRendering({ whenShown })
+  const pictures = embeddedPictures()
   const instance = new Vditor('vditor', {
     ...options,
     renderPreviews: previews.render,
+    ...(options.input && { input: (text) => options.input(pictures.restore(text)) }),
     after: () => {
-      startWorkers = convertInPieces(instance, options.cdn ?? '')
+      startWorkers = convertInPieces(instance, options.cdn ?? '', pictures)
       guardConverter(instance.vditor.lute)
-      setTimeout(() => startWorkers(), WORKERS_START_MS)
       for (const type of EDITING_EVENTS) instance.vditor.element.addEventListener(type, finishFill, true)
       for (const type of POINTING_EVENTS) instance.vditor.element.addEventListener(type, takeFilled, true)
       insertTypedText(instance.vditor.wysiwyg.element)
@@ -63,6 +62,7 @@ export function createVditor(options) {
   })
   loadHighlighter(options.preview?.hljs ?? {}, options.cdn ?? '')
 
+  // starts the converter threads once a document is large enough to be converted in pieces (see convertInPieces)
   let startWorkers = () => {}
   let fills = 0
   let historyWaits = false
@@ -82,8 +82,16 @@ export function createVditor(options) {
     startHistory()
   }
 
+  // the component holds stand-ins for long data addresses; whatever is read from it has them back (see embeddedPictures)
+  instance.embeddedPictures = pictures
+  for (const name of ['getValue', 'getHTML']) {
+    const read = instance[name].bind(instance)
+    instance[name] = (...args) => pictures.restore(read(...args))
+  }
+
   const setValue = instance.setValue.bind(instance)
-  instance.setValue = (markdown, clearStack) => {
+  instance.setValue = (fullMarkdown, clearStack) => {
+    const markdown = pictures.shorten(fullMarkdown)
     takeFilled()
     const fill = ++fills
     historyWaits = false
@@ -97,8 +105,8 @@ export function createVditor(options) {
       setTimeout(() => {
         if (fill === fills) takeFilled()
         if (clearStack && fill === fills) startHistory()
-        // once the first document is shown: the converter threads do not compete with the page's start and open
-        if (markdown) startWorkers()
+        // once the document is shown: the converter threads do not compete with the page's start and open
+        startWorkers(markdown)
       }, 0),
     )
     return result
@@ -107,9 +115,9 @@ export function createVditor(options) {
   instance.filledSnapshot = () => filled
   for (const name of ['insertValue', 'updateValue']) {
     const change = instance[name].bind(instance)
-    instance[name] = (...args) => {
+    instance[name] = (text, ...rest) => {
       finishFill()
-      return change(...args)
+      return change(pictures.shorten(text), ...rest)
     }
   }
   return instance
@@ -123,14 +131,19 @@ export function createVditor(options) {
  *
  * A snapshot of the editing area (see textSnapshot) can be converted to its text in a worker thread too
  * (`snapshotMarkdown`): null when it cannot, and the page converts it by itself.
+ *
+ * Each thread loads the converter's 3.8 MB script again (the page's script policy lets it take no script from the
+ * page), so the threads start only with the first document large enough to be converted in pieces: a page that
+ * shows only smaller documents loads the script once, and converts them as fast by itself.
  */
-function convertInPieces(instance, cdn) {
+function convertInPieces(instance, cdn, pictures) {
   const { lute } = instance.vditor
   const convert = lute.Md2VditorDOM.bind(lute)
   let parallel = null
   const setup = converterSetup(instance.vditor.options)
-  const startWorkers = () => {
-    parallel ??= parallelConversion({
+  const startWorkers = (markdown) => {
+    if (parallel || markdownChunks(markdown, WORKER_PIECE_SIZE).length < 2) return
+    parallel = parallelConversion({
       scriptUrl: new URL(`${cdn}/dist/js/lute/lute.min.js`, globalThis.location.href).href,
       setup,
       convertHere: convert,
@@ -138,12 +151,14 @@ function convertInPieces(instance, cdn) {
     })
   }
   instance.snapshotMarkdown = async (snapshot) =>
-    snapshot.mode === 'wysiwyg' && parallel ? parallel.toMarkdown(snapshot.content) : null
+    snapshot.mode === 'wysiwyg' && parallel ? pictures.restore(await parallel.toMarkdown(snapshot.content)) : null
   let prepared = null
   const recent = recentConversions()
-  instance.prepareValue = async (markdown) => {
+  instance.prepareValue = async (fullMarkdown) => {
     prepared = null
+    const markdown = pictures.shorten(fullMarkdown)
     const pieces = markdownChunks(markdown, WORKER_PIECE_SIZE)
+    startWorkers(markdown)
     if (pieces.length < 2 || !parallel) return
     if (recent.has(markdown)) {
       const known = recent.get(markdown, parallel.settings())

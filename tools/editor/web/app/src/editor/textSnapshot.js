@@ -89,7 +89,11 @@ export function editingArea(component) {
  * @param {{ mode: string, content: string }} snapshot
  */
 export function snapshotText(component, snapshot) {
-  const { lute } = component.vditor
+  const restore = component.embeddedPictures?.restore ?? ((text) => text)
+  return restore(convertedText(component.vditor.lute, snapshot))
+}
+
+function convertedText(lute, snapshot) {
   if (snapshot.mode === 'sv') return `${snapshot.content}\n`.replace(/\u00a0/g, ' ').replace(/\n\n$/, '\n')
   if (snapshot.mode === 'ir') return lute.VditorIRDOM2Md(snapshot.content)
   return lute.VditorDOM2Md(snapshot.content)
