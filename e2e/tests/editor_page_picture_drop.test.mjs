@@ -87,6 +87,7 @@ test('a dropped 1 MB picture leaves the window answering keys, and the file hold
     },
     { ...LONG_WAIT, what: 'the save' },
   )
-  assert.ok(saved.includes(`pictureabcd![alt](data:application/octet-stream;base64,${PICTURE.toString('base64')})Qwxyz`), 'the picture is embedded whole, before the typed text')
+  // a dropped picture goes in as a block of its own, the keys typed after it in the paragraph that follows
+  assert.ok(saved.includes(`pictureabcd\n\n![alt](data:application/octet-stream;base64,${PICTURE.toString('base64')})\n\nQwxyz`), 'the picture is embedded whole, between the text before it and the typed text')
   assert.ok(!saved.includes('blob:'), 'no stand-in address reaches the file')
 })

@@ -14,8 +14,9 @@ const CANDIDATE = /<(?:base|link|meta|style|form|i?frame|frameset|object|embed)[
 const PAGE_WIDE = 'base, link, meta'
 const FRAMES = 'iframe, frame, frameset, object, embed'
 // what a framed remote page may do: run as the page of its own site, with its own windows and forms, but never
-// navigate the program's window (no allow-top-navigation), whatever the document's own sandbox says
-const REMOTE_FRAME_SANDBOX = 'allow-scripts allow-same-origin allow-forms allow-popups allow-presentation'
+// navigate the program's window (no allow-top-navigation), whatever the document's own sandbox says; a download it
+// starts meets the program's own download rule, which refuses it
+const REMOTE_FRAME_SANDBOX = 'allow-scripts allow-same-origin allow-forms allow-popups allow-presentation allow-downloads'
 // an id or a name in markup that is shown
 const NAMED = /\s(?:id|name)\s*=/i
 // in the editing area, a document's own markup is shown only in the previews of its HTML blocks
